@@ -1,0 +1,101 @@
+// mp_types: the settings, the per-thread error state, the exception classes
+// and the radix tables shared by the whole multi-precision library.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// ---- Digits -----------------------------------------------------------------
+
+// One digit holds DIGIT_BIT bits in the low part of an unsigned 32-bit word;
+// bit 31 of a stored digit is always clear.
+using mp_digit = uint32_t;
+
+inline constexpr int32_t DIGIT_BIT = 31;
+inline constexpr mp_digit MP_DIGIT_MASK = 0x7FFFFFFFu;
+inline constexpr uint16_t MP_MAXDIGITS = 32640;                  // 0x7F80
+inline constexpr int32_t MP_MAXBIT = int32_t{MP_MAXDIGITS} * 31;  // 1011840
+inline constexpr uint16_t MP_MAGIC = 0xBAF5;
+
+// ---- Error state ------------------------------------------------------------
+
+inline constexpr int32_t MP_OKAY = 0;
+
+// Non-zero means an earlier operation on this thread failed: every operation
+// that reads or writes an mp_int then returns at once and changes nothing.
+extern thread_local int32_t mp_error;
+
+void set_mp_error(int32_t v);
+
+// ---- Settings (process-wide, written only by the start-up) -------------------
+
+extern uint16_t mp_mul_cutoff;        // schoolbook -> Karatsuba for products
+extern uint16_t mp_sqr_cutoff;        // schoolbook -> Karatsuba for squares
+extern uint16_t mp_recdiv_cutoff;     // divisor length above which division recurses
+extern uint16_t mp_toom3_mul_cutoff;  // Karatsuba -> Toom-3 for products
+extern uint16_t mp_toom3_sqr_cutoff;  // Karatsuba -> Toom-3 for squares
+extern bool mp_show_plus;             // text conversion writes "+" before non-negative values
+extern bool mp_uppercase;             // digit values 10..35 as upper-case letters
+extern bool mp_clear_wipe;            // mp_clear zeroes the digits in use before release
+
+// ---- Radix tables -------------------------------------------------------------
+
+// Indexed by the radix 2..36: mp_radix_exp[r] is the largest k with
+// r^k <= 2^31 - 1 and mp_radix_pow[r] = r^k, the largest chunk of radix
+// digits one mp_digit holds. Entries 0 and 1 are unused.
+extern int32_t mp_radix_pow[37];
+extern int32_t mp_radix_exp[37];
+
+void mp_init_radix_tables();
+
+// ---- Exceptions ---------------------------------------------------------------
+
+// The common base by which callers catch every library error; what() is the
+// message, which begins with the name of the raising operation.
+class MPXError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+class MPXMemory : public MPXError {  // memory for digits cannot be obtained
+ public:
+  using MPXError::MPXError;
+};
+class MPXRange : public MPXError {  // an argument lies outside its domain
+ public:
+  using MPXError::MPXError;
+};
+class MPXMaxDigits : public MPXError {  // more than MP_MAXDIGITS digits needed
+ public:
+  using MPXError::MPXError;
+};
+class MPXNotInit : public MPXError {  // a record without a digit array
+ public:
+  using MPXError::MPXError;
+};
+
+// An internal consistency check failed: a fault inside the library, never a
+// user error. The message carries the check's text, the unit and the line,
+// e.g. "|a| >= |b| in s_mp_sub (mp_base, line 9802)".
+class MPAssertionFailure : public std::logic_error {
+ public:
+  MPAssertionFailure(const std::string& text, const char* unit, int line);
+  const std::string& text() const { return text_; }
+  const char* unit() const { return unit_; }
+  int line() const { return line_; }
+
+ private:
+  std::string text_;
+  const char* unit_;
+  int line_;
+};
+
+[[noreturn]] void mp_assert_failed(const char* text, const char* unit, int line);
+
+// ---- Start-up -----------------------------------------------------------------
+
+// Sets every setting of this unit to its default, clears mp_error on the
+// calling thread, checks the processor and fills the radix tables. The settings
+// are constant-initialised to the same values, so the library also works when
+// no start-up has run.
+void mp_types_startup();

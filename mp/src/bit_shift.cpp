@@ -1,0 +1,141 @@
+// Shifts by bits, doubling and halving in place, remainders modulo powers of
+// two, and digit-window views. Shifts act on the magnitude; the sign stays
+// with the value, so a right shift truncates toward zero.
+#include <cstring>
+
+#include "mp_internal.h"
+
+void mp_shl(const mp_int& a, int32_t n, mp_int& b) {
+  mp_copy(a, b);
+  if (mp_failed()) return;
+  if (b.used == 0 || n <= 0) return;
+  if (n > MP_MAXBIT) throw MPXRange("mp_shl: b>MP_MAXBIT");
+  const int32_t q = n / DIGIT_BIT;
+  const int32_t r = n % DIGIT_BIT;
+  // Reserve the digit that the bit shift may carry into.
+  const int64_t need = int64_t{b.used} + q + 1;
+  if (b.alloc < need) {
+    if (need > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
+    mp_grow(b, static_cast<uint16_t>(need));
+    if (mp_failed()) return;
+  }
+  if (q > 0) {
+    mp_lshd(b, q);
+    if (mp_failed()) return;
+  }
+  if (r != 0 && q < b.used) {
+    const mp_digit mask = (mp_digit{1} << r) - 1;
+    mp_digit carry = 0;
+    mp_digit* p = b.pdigits;
+    for (uint32_t i = static_cast<uint32_t>(q); i < b.used; ++i) {
+      const mp_digit next = (p[i] >> (DIGIT_BIT - r)) & mask;
+      p[i] = ((p[i] << r) | carry) & MP_DIGIT_MASK;
+      carry = next;
+    }
+    if (carry != 0) p[b.used++] = carry;
+  }
+  mp_clamp(b);
+}
+
+void mp_shr(const mp_int& a, int32_t n, mp_int& b) {
+  if (mp_failed()) return;
+  if (n <= 0 || a.used == 0) {
+    mp_copy(a, b);
+    return;
+  }
+  if (n > MP_MAXBIT) {
+    mp_zero(b);
+    return;
+  }
+  mp_copy(a, b);
+  if (mp_failed()) return;
+  if (n >= DIGIT_BIT) mp_rshd(b, n / DIGIT_BIT);
+  const int32_t r = n % DIGIT_BIT;
+  if (r != 0 && b.used != 0) {
+    const mp_digit mask = (mp_digit{1} << r) - 1;
+    mp_digit carry = 0;
+    mp_digit* p = b.pdigits;
+    for (int i = b.used - 1; i >= 0; --i) {
+      const mp_digit low = p[i] & mask;
+      p[i] = (p[i] >> r) | (carry << (DIGIT_BIT - r));
+      carry = low;
+    }
+  }
+  mp_clamp(b);
+}
+
+void mp_shl1(mp_int& a) {
+  if (mp_failed()) return;
+  if (a.used == 0) return;
+  if (a.alloc < a.used + 1 && a.pdigits[a.used - 1] > 0x3FFFFFFFu) {
+    mp_grow(a, static_cast<uint16_t>(a.used + 1));
+    if (mp_failed()) return;
+  }
+  mp_digit carry = 0;
+  mp_digit* p = a.pdigits;
+  for (uint32_t i = 0; i < a.used; ++i) {
+    const mp_digit next = (p[i] >> 30) & 1;
+    p[i] = ((p[i] << 1) | carry) & MP_DIGIT_MASK;
+    carry = next;
+  }
+  if (carry != 0) p[a.used++] = 1;
+}
+
+void mp_shr1(mp_int& a) {
+  if (mp_failed()) return;
+  if (a.used == 0) return;
+  mp_digit carry = 0;
+  mp_digit* p = a.pdigits;
+  for (int i = a.used - 1; i >= 0; --i) {
+    const mp_digit x = p[i];
+    p[i] = (x >> 1) | (carry << 30);
+    carry = x & 1;
+  }
+  mp_clamp(a);
+}
+
+void mp_mod_2d(const mp_int& a, int32_t n, mp_int& b) {
+  if (n <= 0) {
+    mp_zero(b);
+    return;
+  }
+  const uint16_t aused = a.used;  // b may be a
+  mp_copy(a, b);
+  if (mp_failed()) return;
+  if (int64_t{n} >= int64_t{DIGIT_BIT} * aused) return;
+  const uint32_t q = static_cast<uint32_t>(n) / DIGIT_BIT;
+  const uint32_t r = static_cast<uint32_t>(n) % DIGIT_BIT;
+  b.pdigits[q] &= (mp_digit{1} << r) - 1;
+  if (q + 1 < b.used) {
+    std::memset(b.pdigits + q + 1, 0, size_t{b.used - q - 1} * sizeof(mp_digit));
+    b.used = static_cast<uint16_t>(q + 1);
+  }
+  mp_clamp(b);
+}
+
+void mp_mod_2d_pos(const mp_int& a, int32_t n, mp_int& b) {
+  mp_mod_2d(a, n, b);
+  if (mp_failed() || b.sign == 0) return;
+  mp_int t{};
+  mp_clear_guard guard(t);
+  mp_init(t);
+  mp_2expt(t, n);
+  mp_add(t, b, t);  // 2^n + b lies in 1 .. 2^n - 1
+  mp_mod_2d(t, n, b);
+}
+
+void s_mp_digit_window(const mp_int& a, uint16_t first, uint16_t last, mp_int& w) {
+  if (mp_failed()) return;
+  if (first >= a.used || first > last) {
+    w.pdigits = a.pdigits;
+    w.used = 0;
+  } else {
+    const uint16_t top = last < a.used - 1 ? last : static_cast<uint16_t>(a.used - 1);
+    w.pdigits = a.pdigits + first;
+    w.used = static_cast<uint16_t>(top - first + 1);
+  }
+  w.alloc = w.used;
+  w.sign = 0;
+  w.magic = MP_MAGIC;
+  while (w.used > 0 && w.pdigits[w.used - 1] == 0) --w.used;  // clamp within the window
+}

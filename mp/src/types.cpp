@@ -1,0 +1,86 @@
+#include "mp/mp_types.h"
+
+thread_local int32_t mp_error = MP_OKAY;
+
+uint16_t mp_mul_cutoff = 16;
+uint16_t mp_sqr_cutoff = 32;
+uint16_t mp_recdiv_cutoff = 32;
+uint16_t mp_toom3_mul_cutoff = 32;
+uint16_t mp_toom3_sqr_cutoff = 64;
+bool mp_show_plus = false;
+bool mp_uppercase = false;
+bool mp_clear_wipe = false;
+
+namespace {
+
+struct radix_tables {
+  int32_t pow[37]{};
+  int32_t exp[37]{};
+};
+
+constexpr radix_tables make_radix_tables() {
+  radix_tables t;
+  for (int32_t r = 2; r <= 36; ++r) {
+    int32_t limit = 2147483647, p = 1, k = 0;
+    while (r <= limit) {
+      p *= r;
+      ++k;
+      limit /= r;
+    }
+    t.pow[r] = p;
+    t.exp[r] = k;
+  }
+  return t;
+}
+
+constexpr radix_tables kRadixTables = make_radix_tables();
+static_assert(kRadixTables.exp[2] == 30 && kRadixTables.pow[2] == (1 << 30));
+static_assert(kRadixTables.exp[10] == 9 && kRadixTables.pow[10] == 1000000000);
+static_assert(kRadixTables.exp[36] == 5 && kRadixTables.pow[36] == 60466176);
+
+// Stands for the run-time's processor-class indicator: every processor this
+// code compiles for is at least of class 2.
+constexpr int kProcessorClass = 2;
+
+}  // namespace
+
+int32_t mp_radix_pow[37];
+int32_t mp_radix_exp[37];
+
+// The tables are also filled before main() runs, so that text conversion works
+// in a program that never calls the start-up.
+static const bool kRadixTablesFilled = (mp_init_radix_tables(), true);
+
+void mp_init_radix_tables() {
+  for (int r = 0; r <= 36; ++r) {
+    mp_radix_pow[r] = kRadixTables.pow[r];
+    mp_radix_exp[r] = kRadixTables.exp[r];
+  }
+}
+
+void set_mp_error(int32_t v) { mp_error = v; }
+
+MPAssertionFailure::MPAssertionFailure(const std::string& text, const char* unit, int line)
+    : std::logic_error(text + " (" + unit + ", line " + std::to_string(line) + ")"),
+      text_(text),
+      unit_(unit),
+      line_(line) {}
+
+void mp_assert_failed(const char* text, const char* unit, int line) {
+  throw MPAssertionFailure(text, unit, line);
+}
+
+void mp_types_startup() {
+  (void)kRadixTablesFilled;
+  mp_show_plus = false;
+  mp_uppercase = false;
+  mp_clear_wipe = false;
+  set_mp_error(MP_OKAY);
+  mp_mul_cutoff = 16;
+  mp_sqr_cutoff = 32;
+  mp_recdiv_cutoff = 32;
+  mp_toom3_mul_cutoff = 2 * mp_mul_cutoff;
+  mp_toom3_sqr_cutoff = 2 * mp_sqr_cutoff;
+  if (kProcessorClass < 2) mp_assert_failed("CPU386 or better", "mp_types", 677);
+  mp_init_radix_tables();
+}

@@ -1,0 +1,161 @@
+// Shared test helpers: building mp_int values from digits, converting to and
+// from GMP (the independent oracle), checking the record's invariants, and
+// random operands with long runs of one and zero bits.
+#pragma once
+
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mp/mp_base.h"
+
+namespace mpt {
+
+// An initialised mp_int released at the end of its scope.
+struct Int {
+  mp_int v{};
+  Int() { mp_init(v); }
+  explicit Int(int32_t x) { mp_init_set_int(v, x); }
+  Int(const Int& o) { mp_init_copy(v, o.v); }
+  Int& operator=(const Int&) = delete;
+  ~Int() { mp_clear(v); }
+  operator mp_int&() { return v; }
+  operator const mp_int&() const { return v; }
+};
+
+// A GMP integer released at the end of its scope.
+struct Z {
+  mpz_t z;
+  Z() { mpz_init(z); }
+  explicit Z(const char* dec) { mpz_init_set_str(z, dec, 10); }
+  Z(const Z& o) { mpz_init_set(z, o.z); }
+  Z& operator=(const Z&) = delete;
+  ~Z() { mpz_clear(z); }
+  operator mpz_ptr() { return z; }
+  operator mpz_srcptr() const { return z; }
+};
+
+// Writes the given digits (least significant first) and sign into x,
+// then clamps.
+inline void set_digits(mp_int& x, const std::vector<mp_digit>& d, bool negative = false) {
+  mp_zero(x);
+  if (d.empty()) return;
+  mp_grow(x, static_cast<uint16_t>(d.size()));
+  for (size_t i = 0; i < d.size(); ++i) x.pdigits[i] = d[i] & MP_DIGIT_MASK;
+  x.used = static_cast<uint16_t>(d.size());
+  x.sign = negative ? 1 : 0;
+  mp_clamp(x);
+}
+
+inline std::vector<mp_digit> digits_of(const mp_int& x) {
+  return std::vector<mp_digit>(x.pdigits, x.pdigits + x.used);
+}
+
+// z := the value of x (31-bit digits: one nail bit per 32-bit word).
+inline void to_mpz(const mp_int& x, mpz_ptr z) {
+  mpz_import(z, x.used, -1, sizeof(mp_digit), 0, 1, x.pdigits);
+  if (x.sign == 1) mpz_neg(z, z);
+}
+
+// x := the value of z.
+inline void from_mpz(mpz_srcptr z, mp_int& x) {
+  const size_t bits = mpz_sizeinbase(z, 2);
+  std::vector<mp_digit> d((bits + 30) / 31 + 1, 0);
+  size_t count = 0;
+  mpz_export(d.data(), &count, -1, sizeof(mp_digit), 0, 1, z);
+  d.resize(count);
+  set_digits(x, d, mpz_sgn(z) < 0);
+}
+
+inline std::string to_dec(const mp_int& x) {
+  Z z;
+  to_mpz(x, z);
+  char* s = mpz_get_str(nullptr, 10, z);
+  std::string r(s);
+  void (*freefunc)(void*, size_t);
+  mp_get_memory_functions(nullptr, nullptr, &freefunc);
+  freefunc(s, r.size() + 1);
+  return r;
+}
+
+inline std::string to_dec(mpz_srcptr z) {
+  char* s = mpz_get_str(nullptr, 10, z);
+  std::string r(s);
+  void (*freefunc)(void*, size_t);
+  mp_get_memory_functions(nullptr, nullptr, &freefunc);
+  freefunc(s, r.size() + 1);
+  return r;
+}
+
+inline void set_dec(mp_int& x, const char* dec) {
+  Z z(dec);
+  from_mpz(z, x);
+}
+
+// Empty string when x keeps every invariant of the record, else what is wrong.
+inline std::string invariant_violation(const mp_int& x) {
+  if (x.magic != MP_MAGIC) return "magic";
+  if (x.pdigits == nullptr) return "no digit array";
+  if (x.used > x.alloc) return "used > alloc";
+  if (x.sign > 1) return "sign not 0 or 1";
+  for (uint32_t i = 0; i < x.alloc; ++i)
+    if (x.pdigits[i] > MP_DIGIT_MASK) return "digit " + std::to_string(i) + " has bit 31 set";
+  if (x.used > 0 && x.pdigits[x.used - 1] == 0) return "not clamped";
+  if (x.used == 0 && x.sign != 0) return "negative zero";
+  for (uint32_t i = x.used; i < x.alloc; ++i)
+    if (x.pdigits[i] != 0) return "digit " + std::to_string(i) + " above used is not zero";
+  return "";
+}
+
+#define EXPECT_MP_VALID(x) EXPECT_EQ(::mpt::invariant_violation(x), "")
+
+// Random operands in the shapes that find carry and borrow faults: uniform
+// digits, long runs of one bits and of zero bits, and all-ones digits.
+class Rng {
+ public:
+  explicit Rng(uint64_t seed) : g_(seed) {}
+  uint64_t next() { return g_(); }
+  uint32_t below(uint32_t n) { return static_cast<uint32_t>(g_() % n); }
+  bool coin() { return (g_() & 1) != 0; }
+
+  std::vector<mp_digit> digits(size_t n) {
+    std::vector<mp_digit> d(n, 0);
+    if (n == 0) return d;
+    switch (below(4)) {
+      case 0:
+        for (auto& x : d) x = static_cast<mp_digit>(g_()) & MP_DIGIT_MASK;
+        break;
+      case 1:  // all ones
+        for (auto& x : d) x = MP_DIGIT_MASK;
+        break;
+      default: {  // runs of ones and zeros of random lengths
+        const size_t bits = n * 31;
+        size_t pos = 0;
+        bool one = coin();
+        while (pos < bits) {
+          size_t len = 1 + below(coin() ? 8 : 200);
+          for (size_t k = pos; k < bits && k < pos + len; ++k)
+            if (one) d[k / 31] |= mp_digit{1} << (k % 31);
+          pos += len;
+          one = !one;
+        }
+      }
+    }
+    if (d.back() == 0) d.back() = 1 + below(MP_DIGIT_MASK);  // exactly n digits
+    return d;
+  }
+
+  // Sets x to a random value of exactly n digits (zero for n = 0) and random sign.
+  void fill(mp_int& x, size_t n, bool allow_negative = true) {
+    set_digits(x, digits(n), allow_negative && coin());
+  }
+
+ private:
+  std::mt19937_64 g_;
+};
+
+}  // namespace mpt
