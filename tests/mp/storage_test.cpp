@@ -67,14 +67,15 @@ TEST(Storage, InitSizeRoundsToGranule) {
   EXPECT_EQ(a.pdigits, nullptr);
   mp_int b{};
   EXPECT_THROW(mp_init_size2(a, b, 32641), MPXMaxDigits);
-  // 32633 rounds up past the limit only with a coarser granule.
-  mp_set_allocprec(64);
+  // 32640 is a multiple of every granule, so only the primitive itself can
+  // be asked for more.
   try {
-    mp_init_size(a, 32633);
+    mp_init_prim(a, 32641);
     FAIL();
   } catch (const MPXMaxDigits& e) {
     EXPECT_STREQ(e.what(), "mp_init_prim");
   }
+  EXPECT_EQ(a.pdigits, nullptr);
   mp_set_allocprec(16);
 }
 
