@@ -1,4 +1,41 @@
 // Part of mp_base; included by mp/mp_base.h.
+//
+// Products and squares. The dispatchers mp_mul and mp_sqr choose the method by
+// the operands' digit counts and the cutoffs of mp_types; the recursive methods
+// cut their operands into digit windows and call the dispatcher again for
+// every sub-product. The result may be the same record as any operand.
 #pragma once
 
 #include "mp/mp_base.h"
+
+// ---- Multiplication ------------------------------------------------------------
+
+// c := a b. Schoolbook below mp_mul_cutoff, Karatsuba below
+// mp_toom3_mul_cutoff, Toom-3 above; a long operand at least twice as long as
+// a short one of mp_mul_cutoff digits or more is cut into slices.
+void mp_mul(const mp_int& a, const mp_int& b, mp_int& c);
+// c := a d for one digit d < 2^31 (bit 31 of d is ignored, as by mp_set).
+void mp_mul_d(const mp_int& a, mp_digit d, mp_int& c);
+// c := a n for a signed 32-bit n.
+void mp_mul_int(const mp_int& a, int32_t n, mp_int& c);
+// The same, but for n = -2^31 the caller's initialised tmp takes the value n
+// instead of a temporary of its own; tmp is untouched for every other n.
+void mp_mul_int_tmp(const mp_int& a, int32_t n, mp_int& c, mp_int& tmp);
+
+// The cores work on magnitudes; the sign of c is the caller's to set.
+// |c| := |a| |b| mod 2^(31 digs), the low digs digits of the product.
+void s_mp_mul_digs(const mp_int& a, const mp_int& b, mp_int& c, uint16_t digs);
+// |c| := |a| |b| by splitting into halves (three half-size products).
+void s_mp_karatsuba_mul(const mp_int& a, const mp_int& b, mp_int& c);
+// |c| := |a| |b| by splitting into thirds (five third-size products).
+void s_mp_toom3_mul(const mp_int& a, const mp_int& b, mp_int& c);
+
+// ---- Squaring ------------------------------------------------------------------
+
+// b := a^2, never negative. Schoolbook below mp_sqr_cutoff, Karatsuba below
+// mp_toom3_sqr_cutoff, Toom-3 above.
+void mp_sqr(const mp_int& a, mp_int& b);
+// b := |a|^2; the sign of b is set by mp_sqr.
+void s_mp_sqr(const mp_int& a, mp_int& b);
+void s_mp_karatsuba_sqr(const mp_int& a, mp_int& b);
+void s_mp_toom3_sqr(const mp_int& a, mp_int& b);

@@ -1,0 +1,126 @@
+// The product dispatcher and the products by a digit and by a 32-bit integer.
+//
+// mp_mul picks the method by the length mn of the shorter operand: schoolbook
+// below mp_mul_cutoff, Karatsuba below mp_toom3_mul_cutoff, Toom-3 above. When
+// the longer operand has at least 2·mn digits, splitting both into halves or
+// thirds would multiply mostly empty pieces, so the longer one is cut instead
+// into slices of mn digits, each multiplied by the whole shorter operand and
+// accumulated from the top slice down:
+//   t1 = top·S;  then per slice  t1 = t1·2^(31·mn) + slice·S.
+// Every sub-product goes through mp_mul again, so each level chooses afresh.
+#include <climits>
+
+#include "mp_internal.h"
+
+void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
+  if (mp_failed()) return;
+  // Everything needed from the operands is read here, before c (which may be
+  // either of them) is written.
+  const uint16_t neg = a.sign != b.sign ? 1 : 0;
+  const bool a_short = b.used > a.used;
+  const mp_int& shorter = a_short ? a : b;
+  const mp_int& longer = a_short ? b : a;
+  const uint32_t mn = shorter.used;
+  const uint32_t mx = longer.used;
+
+  if (mn < mp_mul_cutoff || mx < 2 * mn) {
+    if (mn == 0) {
+      mp_zero(c);
+      return;
+    }
+    if (mn >= mp_toom3_mul_cutoff) {
+      s_mp_toom3_mul(a, b, c);
+    } else if (mn >= mp_mul_cutoff) {
+      s_mp_karatsuba_mul(a, b, c);
+    } else if (a.used == 1) {
+      mp_mul_d(b, a.pdigits[0], c);
+    } else if (b.used == 1) {
+      mp_mul_d(a, b.pdigits[0], c);
+    } else {
+      s_mp_mul_digs(a, b, c, static_cast<uint16_t>(uint32_t{a.used} + b.used + 1));
+    }
+  } else {
+    mp_int t1{}, t2{};
+    mp_clear_guard guard(t1, t2);
+    mp_init2(t1, t2);
+    if (mp_failed()) return;
+    const uint32_t q = mx / mn;  // at least 2
+    uint32_t lo = q * mn;
+    uint32_t hi = lo + mn - 1;
+    const mp_int s = mp_magnitude_alias(shorter);
+    mp_int w{};
+    // The top slice holds the mx mod mn leading digits; it is empty, and
+    // t1 = 0, when mn divides mx.
+    s_mp_digit_window(longer, static_cast<uint16_t>(lo), static_cast<uint16_t>(hi), w);
+    mp_mul(w, s, t1);
+    for (uint32_t k = 0; k < q; ++k) {
+      lo -= mn;
+      hi -= mn;
+      s_mp_digit_window(longer, static_cast<uint16_t>(lo), static_cast<uint16_t>(hi), w);
+      mp_mul(w, s, t2);
+      mp_lshd(t1, static_cast<int32_t>(mn));
+      mp_add(t1, t2, t1);
+    }
+    mp_exch(t1, c);  // the guard releases c's old array
+  }
+  if (mp_failed()) return;
+  c.sign = c.used > 0 ? neg : 0;
+}
+
+void mp_mul_d(const mp_int& a, mp_digit d, mp_int& c) {
+  if (mp_failed()) return;
+  // A digit has 31 bits; a set bit 31 would carry a 32-bit value into the top
+  // digit, so it is dropped as everywhere a digit is taken in.
+  d &= MP_DIGIT_MASK;
+  if (a.used == 0 || d == 0) {
+    mp_zero(c);
+    return;
+  }
+  if (d == 1) {
+    mp_copy(a, c);
+    return;
+  }
+  const uint32_t n = a.used;
+  mp_grow(c, static_cast<uint16_t>(n + 1));
+  if (mp_failed()) return;
+  const uint32_t olduse = c.used;
+  c.sign = a.sign;
+  // The arrays are taken after the growth: when c is a, a's array has moved.
+  const mp_digit* pa = a.pdigits;
+  mp_digit* pc = c.pdigits;
+  uint64_t carry = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t r = uint64_t{pa[i]} * d + carry;  // a[i] is read before c[i] is written
+    pc[i] = mp_lo(r);
+    carry = mp_hi(r);
+  }
+  pc[n] = static_cast<mp_digit>(carry);
+  c.used = static_cast<uint16_t>(n + 1);
+  for (uint32_t i = n + 1; i < olduse; ++i) pc[i] = 0;
+  mp_clamp(c);
+}
+
+void mp_mul_int(const mp_int& a, int32_t n, mp_int& c) {
+  if (mp_failed()) return;
+  if (n == INT32_MIN) {  // its magnitude 2^31 is not a digit
+    mp_int t{};
+    mp_clear_guard guard(t);
+    mp_init_set_int(t, n);
+    if (mp_failed()) return;
+    mp_mul(a, t, c);
+    return;
+  }
+  mp_mul_d(a, static_cast<mp_digit>(n < 0 ? -n : n), c);
+  if (n < 0) mp_chs_inplace(c);
+}
+
+void mp_mul_int_tmp(const mp_int& a, int32_t n, mp_int& c, mp_int& tmp) {
+  if (mp_failed()) return;
+  if (n == INT32_MIN) {
+    mp_set_int(tmp, n);
+    mp_mul(a, tmp, c);
+    return;
+  }
+  mp_mul_d(a, static_cast<mp_digit>(n < 0 ? -n : n), c);
+  if (n < 0) mp_chs_inplace(c);
+}
