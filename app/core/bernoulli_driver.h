@@ -1,0 +1,79 @@
+// The Bernoulli table run: B(n) for every even n up to an upper index, by the
+// recurrence over scaled fractions, reported from a lower index on. The run
+// knows nothing of any toolkit; its front end (a window, the command line, a
+// test) supplies the four small interfaces below.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "report.h"
+
+namespace bz {
+
+// Where the report goes: cleared at the start of a run, then one Windows-1252
+// line at a time (see report.h).
+class report_sink {
+ public:
+  virtual ~report_sink() = default;
+  virtual void clear() = 0;
+  virtual void append_line(const std::string& line) = 0;
+};
+
+// The two progress captions. During a run the index caption shows the last
+// multiple of 20 reached and the time caption the elapsed seconds at that
+// moment ("1.23 s"); at the end the index caption becomes empty and the time
+// caption shows the total time.
+class progress_sink {
+ public:
+  virtual ~progress_sink() = default;
+  virtual void set_index_caption(const std::string& text) = 0;
+  virtual void set_time_caption(const std::string& text) = 0;
+};
+
+// Called at every 20th index after the captions are set: a window repaints
+// and handles input there (which may start a nested run; the run keeps all its
+// state local, so that is safe); the command line does nothing.
+class event_pump {
+ public:
+  virtual ~event_pump() = default;
+  virtual void process_pending_events() = 0;
+};
+
+// A monotonic counter and its frequency in counts per second.
+class tick_clock {
+ public:
+  virtual ~tick_clock() = default;
+  virtual int64_t frequency() = 0;
+  virtual int64_t counter() = 0;
+};
+
+// std::chrono::steady_clock as a tick_clock.
+class steady_tick_clock final : public tick_clock {
+ public:
+  int64_t frequency() override;
+  int64_t counter() override;
+};
+
+struct run_ports {
+  report_sink& report;
+  progress_sink& progress;
+  event_pump& events;
+  tick_clock& clock;
+  char decimal_separator = '.';
+};
+
+struct run_result {
+  op_counts counts;
+  long double seconds = 0;
+};
+
+// One run, from the texts of the two index fields. A text that is not an
+// integer raises integer_text_error after the report has been cleared and
+// before any computation; a library error (MPXError and its kind) passes
+// through with the lines appended so far left in the report and every integer
+// of the run released.
+run_result run_bernoulli_table(const std::string& lower_text, const std::string& upper_text,
+                               const run_ports& ports);
+
+}  // namespace bz
