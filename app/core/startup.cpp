@@ -1,13 +1,19 @@
 #include "startup.h"
 
+#include "mp/isaac.h"
 #include "mp/mp_base.h"
+#include "mp/mp_prime.h"
+#include "mp/mp_prng.h"
 #include "mp/mp_types.h"
 
 namespace bz {
 
 void start_units() {
   mp_types_startup();
+  isaac_startup();
+  mp_prng_startup();
   mp_base_startup();
+  mp_prime_startup();
 }
 
 }  // namespace bz
