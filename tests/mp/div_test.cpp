@@ -1,0 +1,550 @@
+// Long division: the schoolbook and recursive methods, the division core and
+// the public entry points. Signs (truncating against floored), zero divisors,
+// the error state, aliasing of outputs with operands, the method switch, and
+// differential tests against GMP.
+#include <functional>
+
+#include "test_util.h"
+
+namespace {
+
+using mpt::Int;
+using mpt::Z;
+
+std::string dec(const mp_int& x) { return mpt::to_dec(x); }
+std::string dec(mpz_srcptr z) { return mpt::to_dec(z); }
+
+// Sets mp_recdiv_cutoff for one scope.
+struct CutoffScope {
+  uint16_t saved = mp_recdiv_cutoff;
+  explicit CutoffScope(uint16_t c) { mp_recdiv_cutoff = c; }
+  ~CutoffScope() { mp_recdiv_cutoff = saved; }
+};
+
+// x := v * m, with v a small signed value and m a GMP factor (for turning the
+// small sign cases into multi-digit ones).
+void set_scaled(mp_int& x, int32_t v, mpz_srcptr m) {
+  Z z;
+  mpz_mul_si(z, m, v);
+  mpt::from_mpz(z, x);
+}
+
+TEST(Div, TruncatingAndFlooredSigns) {
+  const struct {
+    int32_t a, b, q, r, mod;
+  } cases[] = {
+      {-7, 2, -3, -1, 1}, {7, -2, -3, 1, -1}, {-7, -2, 3, -1, -1}, {7, 2, 3, 1, 1},
+      {-6, 3, -2, 0, 0},  {6, -3, -2, 0, 0},  {9, 9, 1, 0, 0},      {9, -9, -1, 0, 0},
+      {-9, 9, -1, 0, 0},  {3, 7, 0, 3, 3},    {-3, 7, 0, -3, 4},    {3, -7, 0, 3, -4},
+      {0, 5, 0, 0, 0},    {0, -5, 0, 0, 0},
+  };
+  // The same cases with one-digit operands (factor 1) and with operands of
+  // several digits (the factor scales quotient 1 and remainders by m).
+  Z one, big;
+  mpz_set_ui(one, 1);
+  mpz_ui_pow_ui(big, 2, 200);
+  mpz_add_ui(big, big, 12345);
+  for (mpz_srcptr m : {static_cast<mpz_srcptr>(one), static_cast<mpz_srcptr>(big)}) {
+    for (const auto& c : cases) {
+      Int a, b, q(77), r(77), rs(77), qs(77), md(77), rm(77), qd(77);
+      set_scaled(a, c.a, m);
+      set_scaled(b, c.b, m);
+      const std::string what = std::to_string(c.a) + " / " + std::to_string(c.b) +
+                               " scaled by " + dec(m);
+      Int eq, er, emod;
+      mpz_t zz;
+      mpz_init(zz);
+      mpz_mul_si(zz, m, c.r);
+      mpt::from_mpz(zz, er);
+      mpz_mul_si(zz, m, c.mod);
+      mpt::from_mpz(zz, emod);
+      mpz_clear(zz);
+      mp_set_int(eq, c.q);
+
+      mp_divrem(a, b, &q.v, &r.v);
+      s_mp_div(a, b, &qs.v, &rs.v);
+      mp_div(a, b, qd);
+      mp_mod(a, b, md);
+      mp_divrem(a, b, nullptr, &rm.v);  // without a quotient: floored
+      for (const mp_int* x : {&q.v, &qs.v, &qd.v}) {
+        EXPECT_EQ(mp_cmp(*x, eq), 0) << what << " q=" << dec(*x);
+        EXPECT_MP_VALID(*x);
+      }
+      for (const mp_int* x : {&r.v, &rs.v}) {
+        EXPECT_EQ(mp_cmp(*x, er), 0) << what << " r=" << dec(*x);
+        EXPECT_MP_VALID(*x);
+      }
+      for (const mp_int* x : {&md.v, &rm.v}) {
+        EXPECT_EQ(mp_cmp(*x, emod), 0) << what << " mod=" << dec(*x);
+        EXPECT_MP_VALID(*x);
+      }
+    }
+  }
+}
+
+TEST(Div, DividendBelowDivisorIsTheRemainder) {
+  Int a, b, q(5), r;
+  mpt::set_digits(a, {1, 2, 3}, true);
+  mpt::set_digits(b, {1, 2, 4});
+  s_mp_div(a, b, &q.v, &r.v);
+  EXPECT_EQ(q.v.used, 0);
+  EXPECT_EQ(q.v.sign, 0);
+  EXPECT_EQ(mp_cmp(r, a), 0);  // sign included
+  EXPECT_MP_VALID(q.v);
+  EXPECT_MP_VALID(r.v);
+}
+
+TEST(Div, NormalisedDivisorNeedsNoShift) {
+  // Top digits with bit 30 set (no shift) and with only bit 0 set (shift 30):
+  // both must agree with GMP.
+  for (mp_digit top : {mp_digit{0x40000000}, mp_digit{0x7FFFFFFF}, mp_digit{1}}) {
+    Int a, b, q, r;
+    mpt::set_digits(a, {0x7FFFFFFF, 0x12345678, 0x7FFFFFFF, 0x7FFFFFFF, 0x2AAAAAAA, 0x7FFFFFFF});
+    mpt::set_digits(b, {0x7FFFFFFF, 5, top});
+    s_mp_div(a, b, &q.v, &r.v);
+    Z za, zb, zq, zr;
+    mpt::to_mpz(a, za);
+    mpt::to_mpz(b, zb);
+    mpz_tdiv_qr(zq, zr, za, zb);
+    EXPECT_EQ(dec(q), dec(zq)) << "top " << top;
+    EXPECT_EQ(dec(r), dec(zr)) << "top " << top;
+    EXPECT_MP_VALID(q.v);
+    EXPECT_MP_VALID(r.v);
+  }
+}
+
+// The estimate is the three-by-two quotient of the leading digits, capped at
+// 2^31 - 1, whenever the leading dividend digits are below the divisor's.
+TEST(Div, QuotientDigitEstimate) {
+  using u128 = unsigned __int128;
+  mpt::Rng rng(77);
+  auto check = [](mp_digit x2, mp_digit x1, mp_digit x0, mp_digit y1, mp_digit y0) {
+    const u128 x = (u128{x2} << 62) | (u128{x1} << 31) | x0;
+    const u128 y = (u128{y1} << 31) | y0;
+    u128 q = x / y;
+    if (q > MP_DIGIT_MASK) q = MP_DIGIT_MASK;
+    EXPECT_EQ(s_mp_qdigit_estimate(x2, x1, x0, y1, y0), static_cast<mp_digit>(q))
+        << x2 << " " << x1 << " " << x0 << " / " << y1 << " " << y0;
+  };
+  const mp_digit M = MP_DIGIT_MASK, H = 0x40000000;
+  // Leading digits equal to the divisor's, all-ones digits, the least
+  // normalised divisor: the places where the correction loop and the cap act.
+  check(H, 0, 0, H, 0);
+  check(H, 0, 0, H, 1);
+  check(H - 1, M, M, H, 0);
+  check(M, M - 1, M, M, M);
+  check(M, 0, 0, M, M);
+  check(M - 1, M, M, M, M);
+  check(H, M, M, H, M);
+  check(0, M, M, H, 0);
+  for (int i = 0; i < 200000; ++i) {
+    const mp_digit y1 = H | (static_cast<mp_digit>(rng.next()) & (H - 1));
+    const mp_digit y0 = rng.coin() ? static_cast<mp_digit>(rng.next()) & M : M - rng.below(4);
+    mp_digit x2 = rng.coin() ? y1 : rng.below(y1 + 1);
+    mp_digit x1 = rng.coin() ? static_cast<mp_digit>(rng.next()) & M : M - rng.below(3);
+    const mp_digit x0 = static_cast<mp_digit>(rng.next()) & M;
+    if (x2 == y1 && x1 >= y0) x1 = y0 == 0 ? 0 : rng.below(y0);  // keep x2 x1 < y1 y0
+    if (x2 == y1 && x1 == 0 && y0 == 0) x2 = y1 - 1;
+    check(x2, x1, x0, y1, y0);
+  }
+}
+
+TEST(Div, ZeroDivisorRaises) {
+  for (int32_t av : {0, 7, -7}) {
+    Int a(av), zero, q(42), r(43);
+    const struct {
+      const char* msg;
+      std::function<void()> call;
+    } cases[] = {
+        {"mp_divrem: b=0", [&] { mp_div(a, zero, q); }},
+        {"mp_divrem: b=0", [&] { mp_divrem(a, zero, &q.v, &r.v); }},
+        {"mp_divrem: b=0", [&] { mp_divrem(a, zero, &q.v, nullptr); }},
+        {"mp_mod_int: b=0", [&] { mp_divrem(a, zero, nullptr, &r.v); }},
+        {"mp_mod_int: b=0", [&] { mp_mod(a, zero, r); }},
+        {"s_mp_div_d: b=0", [&] { s_mp_divrem(a, zero, &q.v, &r.v); }},
+        {"s_mp_div_d: b=0", [&] { s_mp_div(a, zero, &q.v, &r.v); }},
+    };
+    for (const auto& c : cases) {
+      try {
+        c.call();
+        ADD_FAILURE() << "no exception: " << c.msg << " a=" << av;
+      } catch (const MPXRange& e) {
+        EXPECT_STREQ(e.what(), c.msg);
+      }
+      EXPECT_EQ(mp_get_int(q), 42) << c.msg;
+      EXPECT_EQ(mp_get_int(r), 43) << c.msg;
+    }
+    mp_divrem(a, zero, nullptr, nullptr);  // nothing asked: nothing happens
+  }
+}
+
+TEST(Div, ErrorStateChangesNothing) {
+  mpt::Rng rng(3);
+  Int a, b, zero, q(42), r(43), c(44), rq(45), rr(46);
+  rng.fill(a, 120, false);
+  rng.fill(b, 40, false);
+  set_mp_error(1);
+  mp_div(a, b, q);
+  mp_divrem(a, b, &q.v, &r.v);
+  mp_divrem(a, zero, &q.v, &r.v);  // no raise either
+  mp_divrem(a, zero, nullptr, &r.v);
+  mp_mod(a, b, c);
+  mp_mod(a, zero, c);
+  s_mp_div(a, b, &q.v, &r.v);
+  s_mp_div(a, zero, &q.v, &r.v);
+  s_mp_divrem(a, b, &q.v, &r.v);  // would go recursive
+  s_mp_recdiv(a, b, true, rq, rr);
+  set_mp_error(MP_OKAY);
+  EXPECT_EQ(mp_get_int(q), 42);
+  EXPECT_EQ(mp_get_int(r), 43);
+  EXPECT_EQ(mp_get_int(c), 44);
+  EXPECT_EQ(mp_get_int(rq), 45);
+  EXPECT_EQ(mp_get_int(rr), 46);
+  EXPECT_EQ(q.v.used, 1);
+  EXPECT_EQ(r.v.used, 1);
+}
+
+// Quotient and remainder written into the operands themselves, for every
+// method: one-digit divisor, schoolbook, recursive.
+TEST(Div, OutputsMayBeOperands) {
+  mpt::Rng rng(11);
+  const struct {
+    size_t na, nb;
+  } sizes[] = {{5, 1}, {12, 5}, {150, 40}};
+  enum Alias { QA, QB, RA, RB, QA_RB, QB_RA, MOD_A, MOD_B };
+  for (const auto& s : sizes) {
+    Int a0, b0;
+    rng.fill(a0, s.na);
+    rng.fill(b0, s.nb);
+    a0.v.sign = 1;
+    Z za, zb, zq, zr, zm;
+    mpt::to_mpz(a0, za);
+    mpt::to_mpz(b0, zb);
+    mpz_tdiv_qr(zq, zr, za, zb);
+    mpz_fdiv_r(zm, za, zb);
+    for (Alias al : {QA, QB, RA, RB, QA_RB, QB_RA, MOD_A, MOD_B}) {
+      Int a(a0), b(b0), q, r;
+      const std::string what = "sizes " + std::to_string(s.na) + "/" + std::to_string(s.nb) +
+                               " alias " + std::to_string(al);
+      switch (al) {
+        case QA: mp_divrem(a, b, &a.v, &r.v); EXPECT_EQ(dec(a), dec(zq)) << what; EXPECT_EQ(dec(r), dec(zr)) << what; break;
+        case QB: mp_divrem(a, b, &b.v, &r.v); EXPECT_EQ(dec(b), dec(zq)) << what; EXPECT_EQ(dec(r), dec(zr)) << what; break;
+        case RA: mp_divrem(a, b, &q.v, &a.v); EXPECT_EQ(dec(q), dec(zq)) << what; EXPECT_EQ(dec(a), dec(zr)) << what; break;
+        case RB: mp_divrem(a, b, &q.v, &b.v); EXPECT_EQ(dec(q), dec(zq)) << what; EXPECT_EQ(dec(b), dec(zr)) << what; break;
+        case QA_RB: mp_divrem(a, b, &a.v, &b.v); EXPECT_EQ(dec(a), dec(zq)) << what; EXPECT_EQ(dec(b), dec(zr)) << what; break;
+        case QB_RA: mp_divrem(a, b, &b.v, &a.v); EXPECT_EQ(dec(b), dec(zq)) << what; EXPECT_EQ(dec(a), dec(zr)) << what; break;
+        case MOD_A: mp_mod(a, b, a); EXPECT_EQ(dec(a), dec(zm)) << what; break;
+        case MOD_B: mp_mod(a, b, b); EXPECT_EQ(dec(b), dec(zm)) << what; break;
+      }
+      EXPECT_MP_VALID(a.v);
+      EXPECT_MP_VALID(b.v);
+    }
+  }
+}
+
+TEST(Div, LongDividendExhaustsQuotientTemporary) {
+  // The schoolbook quotient temporary has two digits more than the dividend.
+  Int a, b, q;
+  mp_grow(a, 32639);
+  for (int i = 0; i < 32639; ++i) a.v.pdigits[i] = 1;
+  a.v.used = 32639;
+  mpt::set_digits(b, {0, 1});
+  try {
+    mp_div(a, b, q);
+    FAIL();
+  } catch (const MPXMaxDigits& e) {
+    EXPECT_STREQ(e.what(), "mp_init_size");
+  }
+  a.v.pdigits[32638] = 0;  // 32638 digits fit
+  a.v.used = 32638;
+  mp_div(a, b, q);
+  EXPECT_EQ(q.v.used, 32637);
+  EXPECT_MP_VALID(q.v);
+}
+
+// ---- Recursive division --------------------------------------------------------
+
+// Q, R of s_mp_recdiv against GMP for the given magnitudes.
+void expect_recdiv(const mp_int& A, const mp_int& B, const std::string& what) {
+  Int Q(99), R(98);
+  s_mp_recdiv(A, B, true, Q, R);
+  Z za, zb, zq, zr;
+  mpt::to_mpz(A, za);
+  mpt::to_mpz(B, zb);
+  mpz_tdiv_qr(zq, zr, za, zb);
+  EXPECT_EQ(dec(Q), dec(zq)) << what << " A=" << dec(A) << " B=" << dec(B);
+  EXPECT_EQ(dec(R), dec(zr)) << what << " A=" << dec(A) << " B=" << dec(B);
+  EXPECT_MP_VALID(Q.v);
+  EXPECT_MP_VALID(R.v);
+}
+
+TEST(RecDiv, BitLengthsOddEvenAndBlockEdges) {
+  mpt::Rng rng(2024);
+  for (uint16_t cutoff : {2, 3, 5, 32}) {
+    CutoffScope scope(cutoff);
+    for (int iter = 0; iter < 300; ++iter) {
+      const size_t nb = cutoff + 1 + rng.below(cutoff == 32 ? 60 : 12);
+      Int A, B;
+      rng.fill(B, nb, false);
+      // Trim B to a random bit length: odd and even lengths, odd halves.
+      const int32_t bits = mp_bitsize(B) - static_cast<int32_t>(rng.below(31));
+      mp_mod_2d(B, bits, B);
+      mp_setbit(B, bits - 1);
+      const int32_t m = mp_bitsize(B);
+      switch (iter % 4) {
+        case 0:  // random dividend of up to several blocks
+          rng.fill(A, nb + rng.below(4 * static_cast<uint32_t>(nb)), false);
+          break;
+        case 1: {  // bit length an exact multiple of m: no partial top block
+          const int32_t blocks = 1 + static_cast<int32_t>(rng.below(4));
+          rng.fill(A, static_cast<size_t>(m * blocks / 31 + 2), false);
+          mp_mod_2d(A, m * blocks, A);
+          mp_setbit(A, m * blocks - 1);
+          break;
+        }
+        case 2: {  // an exact multiple of B
+          Int f;
+          rng.fill(f, 1 + rng.below(3 * static_cast<uint32_t>(nb)), false);
+          mp_mul(B, f, A);
+          break;
+        }
+        default:  // shorter than B, or B itself, or B - 1
+          mp_copy(B, A);
+          if (rng.coin()) mp_dec(A);
+          if (rng.coin()) mp_shr(A, 1 + static_cast<int32_t>(rng.below(40)), A);
+          break;
+      }
+      expect_recdiv(A, B, "cutoff " + std::to_string(cutoff) + " case " + std::to_string(iter % 4));
+    }
+  }
+}
+
+TEST(RecDiv, WithoutQuotientLeavesQuotientAlone) {
+  mpt::Rng rng(5);
+  Int A, B, Q(1234), R;
+  rng.fill(A, 200, false);
+  rng.fill(B, 70, false);
+  s_mp_recdiv(A, B, false, Q, R);
+  EXPECT_EQ(mp_get_int(Q), 1234);
+  Z za, zb, zr;
+  mpt::to_mpz(A, za);
+  mpt::to_mpz(B, zb);
+  mpz_tdiv_r(zr, za, zb);
+  EXPECT_EQ(dec(R), dec(zr));
+}
+
+// The 3n-by-2n step on constructed operands: the estimate 2^k - 1 (top bits of
+// A3 equal to B1) and estimates that are one and two too large must all occur
+// and give GMP's quotient and remainder, also when A3 is the quotient or the
+// remainder record.
+TEST(RecDiv, ThreeByTwoStepEstimateAndCorrections) {
+  mpt::Rng rng(99);
+  int top_estimate = 0, corrections[3] = {0, 0, 0};
+  for (int iter = 0; iter < 600; ++iter) {
+    const int32_t k = 40 + static_cast<int32_t>(rng.below(1500));
+    // B1 of exactly k bits; B0 below 2^k, often near 2^k to force corrections.
+    Int B1, B0, D, A3, A4, T;
+    rng.fill(B1, static_cast<size_t>(k / 31 + 1), false);
+    mp_mod_2d(B1, k, B1);
+    mp_setbit(B1, k - 1);
+    rng.fill(B0, static_cast<size_t>(k / 31 + 1), false);
+    mp_mod_2d(B0, k, B0);
+    if (rng.coin()) {
+      mp_2expt(T, k);
+      mp_dec(T);
+      mp_sub(T, B0, T);  // small complement
+      mp_mod_2d(T, static_cast<int32_t>(rng.below(20)), T);
+      mp_2expt(B0, k);
+      mp_dec(B0);
+      mp_sub(B0, T, B0);
+    }
+    mp_shl(B1, k, D);
+    mp_or(D, B0, D);
+    // A3 < D: either with top bits equal to B1, or just below B1 2^k, or random.
+    switch (rng.below(3)) {
+      case 0:
+        mp_shl(B1, k, A3);
+        rng.fill(T, static_cast<size_t>(k / 31 + 1), false);
+        if (B0.v.used != 0) {
+          mp_mod(T, B0, T);
+        } else {
+          mp_zero(T);
+        }
+        mp_add(A3, T, A3);
+        break;
+      case 1:
+        mp_shl(B1, k, A3);
+        rng.fill(T, 1 + rng.below(static_cast<uint32_t>(k / 31 + 1)), false);
+        mp_mod_2d(T, k - 1, T);
+        mp_sub(A3, T, A3);
+        mp_dec(A3);
+        break;
+      default:
+        rng.fill(A3, static_cast<size_t>(2 * k / 31 + 1), false);
+        mp_mod(A3, D, A3);
+    }
+    rng.fill(A4, static_cast<size_t>(k / 31 + 1), false);
+    mp_mod_2d(A4, k, A4);
+
+    // Which path and how many corrections, from GMP.
+    Z zA3, zB1, zB0, zD, zA, zq, zr, zest, zt;
+    mpt::to_mpz(A3, zA3);
+    mpt::to_mpz(B1, zB1);
+    mpt::to_mpz(D, zD);
+    mpt::to_mpz(A4, zt);
+    mpz_mul_2exp(zA, zA3, k);
+    mpz_add(zA, zA, zt);
+    mpz_tdiv_qr(zq, zr, zA, zD);
+    mpz_tdiv_q_2exp(zt, zA3, k);
+    if (mpz_cmp(zt, zB1) >= 0) {
+      ++top_estimate;
+      mpz_set_ui(zest, 1);
+      mpz_mul_2exp(zest, zest, k);
+      mpz_sub_ui(zest, zest, 1);
+    } else {
+      mpz_tdiv_q(zest, zA3, zB1);
+    }
+    mpz_sub(zt, zest, zq);
+    ASSERT_TRUE(mpz_cmp_ui(zt.z, 2) <= 0 && mpz_sgn(zt.z) >= 0) << "estimate off by " << dec(zt);
+    ++corrections[mpz_get_ui(zt)];
+
+    const std::string what = "k=" + std::to_string(k) + " A3=" + dec(A3) + " A4=" + dec(A4) +
+                             " B1=" + dec(B1) + " B0=" + dec(B0);
+    const int alias = iter % 3;  // 0: separate, 1: A3 is Q, 2: A3 is R
+    Int Q, R;
+    if (alias == 1) mp_copy(A3, Q);
+    if (alias == 2) mp_copy(A3, R);
+    const mp_int& a3 = alias == 1 ? Q.v : alias == 2 ? R.v : A3.v;
+    s_mp_recdiv_32(a3, A4, D, B1, B0, k, false, Q, R);
+    EXPECT_EQ(dec(Q), dec(zq)) << what;
+    EXPECT_EQ(dec(R), dec(zr)) << what;
+    EXPECT_MP_VALID(Q.v);
+    EXPECT_MP_VALID(R.v);
+  }
+  EXPECT_GT(top_estimate, 0);
+  EXPECT_GT(corrections[0], 0);
+  EXPECT_GT(corrections[1], 0);
+  EXPECT_GT(corrections[2], 0);
+}
+
+TEST(RecDiv, SplitBits) {
+  const struct {
+    std::vector<mp_digit> src;
+    int32_t k;
+    std::vector<mp_digit> hi, lo;
+  } cases[] = {
+      {{0x5, 0x3}, 31, {0x3}, {0x5}},
+      {{0x5, 0x3}, 1, {0x40000002, 0x1}, {0x1}},
+      {{0x5, 0x3}, 0, {0x5, 0x3}, {}},
+      {{0x5, 0x3}, -4, {0x5, 0x3}, {}},
+      {{}, 10, {}, {}},
+      {{0x5, 0x3}, 100, {}, {0x5, 0x3}},
+  };
+  for (const auto& c : cases) {
+    Int src, hi(7), lo(7), hi_only(7);
+    mpt::set_digits(src, c.src);
+    s_mp_split_bits(src, c.k, hi, &lo.v);
+    s_mp_split_bits(src, c.k, hi_only, nullptr);
+    EXPECT_EQ(mpt::digits_of(hi), c.hi) << "k=" << c.k;
+    EXPECT_EQ(mpt::digits_of(lo), c.lo) << "k=" << c.k;
+    EXPECT_EQ(mpt::digits_of(hi_only), c.hi) << "k=" << c.k;
+    EXPECT_MP_VALID(lo.v);
+    // hi may be src itself.
+    s_mp_split_bits(src, c.k, src, nullptr);
+    EXPECT_EQ(mpt::digits_of(src), c.hi) << "k=" << c.k;
+  }
+}
+
+// ---- Differential test of the entry points -------------------------------------
+
+struct DivCase {
+  size_t na, nb;
+};
+
+void check_against_gmp(const mp_int& a, const mp_int& b, const char* label) {
+  Z za, zb, zq, zr, zm;
+  mpt::to_mpz(a, za);
+  mpt::to_mpz(b, zb);
+  mpz_tdiv_qr(zq, zr, za, zb);
+  mpz_fdiv_r(zm, za, zb);
+  Int q(5), r(6), qd(7), m(8), rm(9);
+  mp_divrem(a, b, &q.v, &r.v);
+  mp_div(a, b, qd);
+  mp_mod(a, b, m);
+  mp_divrem(a, b, nullptr, &rm.v);
+  const auto ops = [&]() {
+    return std::string(label) + " a=" + dec(a) + " b=" + dec(b);
+  };
+  ASSERT_EQ(dec(q), dec(zq)) << "mp_divrem q " << ops();
+  ASSERT_EQ(dec(r), dec(zr)) << "mp_divrem r " << ops();
+  ASSERT_EQ(dec(qd), dec(zq)) << "mp_div " << ops();
+  ASSERT_EQ(dec(m), dec(zm)) << "mp_mod " << ops();
+  ASSERT_EQ(dec(rm), dec(zm)) << "mp_divrem without q " << ops();
+  for (const mp_int* x : {&q.v, &r.v, &qd.v, &m.v, &rm.v}) EXPECT_MP_VALID(*x);
+}
+
+TEST(DivDiff, AroundTheMethodSwitch) {
+  // Divisors of 32 and 33 digits with dividends near the recursion boundary,
+  // and 40 digits by 72 (schoolbook) and 73 (recursive) digits.
+  const DivCase cases[] = {{64, 32}, {65, 32}, {66, 32}, {80, 32}, {65, 33}, {66, 33},
+                           {67, 33}, {100, 33}, {72, 40}, {73, 40}, {74, 40}, {33, 33},
+                           {32, 33}, {200, 33}, {400, 100}, {401, 200}};
+  mpt::Rng rng(0xd1u);
+  Int a, b;
+  for (const auto& c : cases) {
+    for (int rep = 0; rep < 40; ++rep) {
+      rng.fill(a, c.na);
+      rng.fill(b, c.nb);
+      ASSERT_NO_FATAL_FAILURE(check_against_gmp(a, b, ("sizes " + std::to_string(c.na) + "/" +
+                                                       std::to_string(c.nb)).c_str()));
+    }
+  }
+}
+
+TEST(DivDiff, RandomSizes) {
+  mpt::Rng rng(0x0d1f5eedu);
+  Int a, b;
+  for (int iter = 0; iter < 2500; ++iter) {
+    size_t nb, na;
+    switch (iter % 5) {
+      case 0: nb = 1; na = rng.below(30); break;  // one-digit divisors
+      case 1: nb = 2 + rng.below(10); na = rng.below(40); break;
+      case 2: nb = 2 + rng.below(60); na = nb + rng.below(120); break;
+      case 3: nb = 20 + rng.below(200); na = nb + rng.below(400); break;
+      default: nb = 1 + rng.below(80); na = nb + rng.below(3); break;  // short quotients
+    }
+    rng.fill(a, na);
+    rng.fill(b, nb);
+    ASSERT_NO_FATAL_FAILURE(check_against_gmp(a, b, "random"));
+  }
+}
+
+TEST(DivDiff, LargeOperands) {
+  const DivCase cases[] = {{2000, 1000}, {4000, 2000}, {4000, 33}, {5000, 4900},
+                           {6000, 1500}, {3000, 2999}, {8000, 4000}};
+  mpt::Rng rng(0xb16u);
+  Int a, b;
+  for (const auto& c : cases) {
+    for (int rep = 0; rep < 2; ++rep) {
+      rng.fill(a, c.na);
+      rng.fill(b, c.nb);
+      ASSERT_NO_FATAL_FAILURE(check_against_gmp(a, b, ("sizes " + std::to_string(c.na) + "/" +
+                                                       std::to_string(c.nb)).c_str()));
+    }
+  }
+}
+
+TEST(DivDiff, SmallRecursionCutoff) {
+  // A small cutoff drives the recursion many levels deep on short operands.
+  CutoffScope scope(3);
+  mpt::Rng rng(0xc0ffeeu);
+  Int a, b;
+  for (int iter = 0; iter < 1500; ++iter) {
+    const size_t nb = 1 + rng.below(40);
+    rng.fill(a, nb + rng.below(80));
+    rng.fill(b, nb);
+    ASSERT_NO_FATAL_FAILURE(check_against_gmp(a, b, "cutoff 3"));
+  }
+}
+
+}  // namespace
