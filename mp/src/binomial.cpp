@@ -1,0 +1,227 @@
+// Binomial coefficients.
+//
+// Negative arguments are reduced to non-negative ones by the usual identities
+// (see mp_numth.h), then C(n, k) = C(n, n-k) is taken with the smaller k.
+//
+// Small k (up to 63): a running product. After step i the product is the odd
+// part of C(n-k+i, i), with its power of two counted apart in `twos`: the step
+// multiplies by the odd part of n-k+i and divides exactly by the odd part of i,
+// so every factor and divisor is a machine word and no division leaves a
+// remainder. One shift adds the power of two at the end.
+//
+// Larger k: the prime factorisation. By Kummer's theorem the exponent of a
+// prime p in C(n, k) is the number of borrows when k is subtracted from n in
+// base p, found with machine integers. Primes above n-k divide n! once and
+// neither k! nor (n-k)!, primes in (n/2, n-k] cancel out, and the exponent of
+// 2 is the number of carries when k and n-k are added in binary. The prime
+// powers are multiplied in a balanced order: the stack works as a binary
+// counter of the powers pushed so far, each entry holding the product of 2^level
+// of them, and two entries of equal level are joined at once, so every
+// multiplication has operands built from equally many prime powers.
+#include <array>
+#include <cmath>
+
+#include "mp/mp_numth.h"
+#include "mp/mp_prime.h"
+#include "mp_internal.h"
+
+namespace {
+
+constexpr std::array<uint8_t, 256> make_one_bits() {
+  std::array<uint8_t, 256> t{};
+  for (uint32_t b = 1; b < 256; ++b) t[b] = static_cast<uint8_t>(t[b >> 1] + (b & 1));
+  return t;
+}
+constexpr std::array<uint8_t, 256> kOneBits = make_one_bits();
+static_assert(kOneBits[0] == 0 && kOneBits[0x80] == 1 && kOneBits[0xFF] == 8 && kOneBits[0xA5] == 4);
+
+// The stack of prime-power products. Entries are initialised the first time
+// the top reaches them and all of those are released when the stack goes out
+// of scope, also when an exception passes.
+struct factor_stack {
+  static constexpr int32_t kSize = 32;
+  struct entry {
+    mp_int v;
+    int32_t level;
+  };
+  entry e[kSize]{};
+  int32_t top = -1;
+  int32_t highest = -1;
+
+  factor_stack() = default;
+  factor_stack(const factor_stack&) = delete;
+  factor_stack& operator=(const factor_stack&) = delete;
+  ~factor_stack() {
+    for (int32_t i = 0; i <= highest; ++i) mp_clear(e[i].v);
+  }
+};
+
+// c := C(n, k) for 2^31 <= n < 2^32 and 0 <= k <= n, which only arises from
+// a negative n whose reflection k - n - 1 leaves the signed range. The
+// factors need not fit a digit, so this is a plain running product:
+// C(m-1, i-1) (m) = C(m, i) i with m = n - k + i.
+void binomial_wide(uint32_t n, uint32_t k, mp_int& c) {
+  if (k > n - k) k = n - k;
+  // C(n, k) >= (n/k)^k: a result that cannot fit is refused at once rather
+  // than after tens of thousands of steps of the product.
+  if (k > 0 && k * std::log2(static_cast<double>(n) / k) > MP_MAXBIT + 1.0)
+    throw MPXMaxDigits("mp_binomial");
+  mp_set1(c);
+  mp_int t{};
+  mp_clear_guard guard(t);
+  mp_init(t);
+  for (uint32_t i = 1; i <= k && !mp_failed(); ++i) {
+    const uint32_t f = n - k + i;
+    mp_set(t, f & MP_DIGIT_MASK);
+    if (f > MP_DIGIT_MASK) mp_setbit(t, DIGIT_BIT);
+    mp_mul(c, t, c);
+    mp_digit r;
+    mp_div_d(c, i, &c, r);
+  }
+}
+
+}  // namespace
+
+int32_t popcount32(uint32_t x) {
+  return kOneBits[x & 255] + kOneBits[(x >> 8) & 255] + kOneBits[(x >> 16) & 255] + kOneBits[x >> 24];
+}
+
+int32_t binom_prime_exponent(int32_t p, int32_t n, int32_t k) {
+  if (p < 2) return 0;  // no base: n would never shrink (p = 1) or divide by 0
+  int32_t count = 0, borrow = 0;
+  while (n > 0) {
+    borrow = (n % p) < (k % p) + borrow ? 1 : 0;
+    count += borrow;
+    n /= p;
+    k /= p;
+  }
+  return count;
+}
+
+void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
+  if (mp_failed()) return;
+  if (n < k) {
+    mp_zero(c);
+    return;
+  }
+  if (k == 1) {
+    mp_set_int(c, n);
+    return;
+  }
+  mp_set1(c);
+  if (n < 2 || k == 0 || n == k) return;
+  mp_int t{};
+  mp_clear_guard guard(t);
+  mp_init(t);
+  if (mp_failed()) return;
+  uint32_t kk = k;
+  if (static_cast<uint32_t>(n) - kk < kk) kk = static_cast<uint32_t>(n) - kk;
+  uint32_t f = static_cast<uint32_t>(n) - kk + 1;  // up to n + 1 = 2^31 after the last step
+  int32_t twos = 0;
+  for (uint32_t i = 1; i <= kk; ++i) {
+    uint32_t x = f;
+    while ((x & 1) == 0) {
+      x >>= 1;
+      ++twos;
+    }
+    mp_mul_int_tmp(c, static_cast<int32_t>(x), c, t);
+    uint16_t y = static_cast<uint16_t>(i);
+    while ((y & 1) == 0) {
+      y = static_cast<uint16_t>(y >> 1);
+      --twos;
+    }
+    uint16_t r;
+    mp_div_w(c, y, &c, r);
+    ++f;
+  }
+  if (twos > 0) mp_shl(c, twos, c);
+}
+
+void mp_binomial(int32_t n, int32_t k, mp_int& c) {
+  if (mp_failed()) return;
+  mp_set1(c);
+  if (k == 0 || n == k) return;
+  // Compared in 64 bits: n - 1 must not wrap for n = -2^31.
+  if (k == 1 || int64_t{k} == int64_t{n} - 1) {
+    mp_set_int(c, n);
+    return;
+  }
+  if (k < 0) {
+    if (n >= 0 || k > n) {
+      mp_zero(c);
+      return;
+    }
+    // k <= n < 0: both -k - 1 and n - k lie in 0 .. 2^31 - 1.
+    mp_binomial(-(k + 1), n - k, c);
+    if ((n - k) & 1) mp_chs_inplace(c);
+    return;
+  }
+  if (n < 0) {
+    // k - n - 1 reaches 2^32 - 2 for large k and -n.
+    const int64_t m = int64_t{k} - n - 1;
+    if (m > INT32_MAX)
+      binomial_wide(static_cast<uint32_t>(m), static_cast<uint32_t>(k), c);
+    else
+      mp_binomial(static_cast<int32_t>(m), k, c);
+    if (k & 1) mp_chs_inplace(c);
+    return;
+  }
+  if (n < k) {
+    mp_zero(c);
+    return;
+  }
+  if (k > n - k) k = n - k;
+  if (k <= 63) {
+    s_mp_binomial_small(n, static_cast<uint16_t>(k), c);
+    return;
+  }
+
+  const int32_t m = n - k;
+  const int32_t h = n / 2;
+  const int32_t e2 = popcount32(static_cast<uint32_t>(k)) + popcount32(static_cast<uint32_t>(m)) -
+                     popcount32(static_cast<uint32_t>(n));
+  prime_iter it;
+  prime_iter_init(2, it);  // delivers 2, whose exponent is e2
+  factor_stack st;
+  while (!mp_failed()) {
+    prime_iter_next(it);
+    // Primes are compared unsigned: those from 2^31 on read as negative.
+    const int32_t p = it.prime;
+    if (static_cast<uint32_t>(p) > static_cast<uint32_t>(n)) break;
+    int32_t e;
+    if (p > m)
+      e = 1;
+    else if (p > h)
+      e = 0;
+    else
+      e = binom_prime_exponent(p, n, k);
+    if (e <= 0) continue;
+    if (st.top >= factor_stack::kSize - 1) throw MPXRange("mp_binomial: stack too small");
+    ++st.top;
+    if (st.top > st.highest) {
+      mp_init(st.e[st.top].v);
+      if (mp_failed()) return;  // nothing assembled; the stack releases its entries
+      st.highest = st.top;
+    }
+    mp_int& x = st.e[st.top].v;
+    if (e == 1)
+      mp_set_int(x, p);
+    else if (e == 2)
+      mp_set_int(x, p * p);  // e = 2 needs p^2 <= n
+    else
+      mp_set_power(x, p, e);
+    st.e[st.top].level = 0;
+    while (st.top > 0 && st.e[st.top - 1].level == st.e[st.top].level) {
+      mp_mul(st.e[st.top - 1].v, st.e[st.top].v, st.e[st.top - 1].v);
+      --st.top;
+      ++st.e[st.top].level;
+    }
+  }
+  if (!mp_failed() && st.top >= 0) {
+    mp_exch(c, st.e[st.top].v);  // c held 1, which the stack now releases
+    for (int32_t j = st.top - 1; j >= 0; --j) mp_mul(c, st.e[j].v, c);
+  }
+  mp_shl(c, e2, c);
+}
+
+void mp_numth_startup() { mp_gcd_use_mod = true; }

@@ -1,0 +1,203 @@
+// Binomial coefficients against GMP: both methods, the change between them
+// at k = 64, the rules for negative arguments and the extremes of the 32-bit
+// range.
+#include <bit>
+#include <climits>
+
+#include "mp/mp_numth.h"
+#include "test_util.h"
+
+namespace {
+
+using mpt::Int;
+using mpt::Z;
+
+// C(n, k) by the identities for negative arguments, with GMP underneath.
+void reference(int64_t n, int64_t k, mpz_ptr r) {
+  if (k >= 0) {
+    if (n >= 0) {
+      mpz_bin_uiui(r, static_cast<unsigned long>(n), static_cast<unsigned long>(k));
+    } else {
+      mpz_bin_uiui(r, static_cast<unsigned long>(k - n - 1), static_cast<unsigned long>(k));
+      if (k & 1) mpz_neg(r, r);
+    }
+    return;
+  }
+  if (n >= 0 || k > n) {
+    mpz_set_ui(r, 0);
+    return;
+  }
+  mpz_bin_uiui(r, static_cast<unsigned long>(-k - 1), static_cast<unsigned long>(n - k));
+  if ((n - k) & 1) mpz_neg(r, r);
+}
+
+::testing::AssertionResult binomial_matches(int32_t n, int32_t k) {
+  Int c(12345);
+  mp_binomial(n, k, c);
+  const std::string bad = mpt::invariant_violation(c);
+  if (!bad.empty()) return ::testing::AssertionFailure() << "C(" << n << ", " << k << "): " << bad;
+  Z got, want;
+  mpt::to_mpz(c, got);
+  reference(n, k, want);
+  if (mpz_cmp(got, want) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "C(" << n << ", " << k << ") = " << mpt::to_dec(got)
+                                       << ", want " << mpt::to_dec(want);
+}
+
+TEST(Binomial, EveryKOfSmallN) {
+  // Both methods: the prime powers from n = 128 on, for 64 <= k <= n - 64.
+  for (int32_t n = 60; n <= 140; ++n)
+    for (int32_t k = -2; k <= n + 2; ++k) ASSERT_TRUE(binomial_matches(n, k));
+}
+
+TEST(Binomial, EveryKOfLargeN) {
+  for (int32_t n : {1000, 5001})
+    for (int32_t k = 0; k <= n; ++k) ASSERT_TRUE(binomial_matches(n, k));
+}
+
+TEST(Binomial, RandomArguments) {
+  mpt::Rng rng(4);
+  for (int i = 0; i < 200; ++i) {
+    // Small k on the whole range of n, and the prime powers for n below
+    // 60000.
+    const int32_t n = i % 2 ? static_cast<int32_t>(rng.below(INT32_MAX))
+                            : static_cast<int32_t>(rng.below(60000));
+    int32_t k = static_cast<int32_t>(i % 2 ? rng.below(64) : rng.below(static_cast<uint32_t>(n) + 1));
+    if (i % 4 == 1) k = n - k;
+    ASSERT_TRUE(binomial_matches(n, k));
+  }
+  // Near the size limit: about a million bits.
+  ASSERT_TRUE(binomial_matches(1000000, 500000));
+}
+
+TEST(Binomial, NegativeArguments) {
+  for (int32_t n = -40; n <= 40; ++n)
+    for (int32_t k = -40; k <= 40; ++k) ASSERT_TRUE(binomial_matches(n, k));
+  const int32_t big[] = {INT32_MIN, INT32_MIN + 1, INT32_MIN + 2, -100, -2, -1, 0, 1, 2, 100,
+                         INT32_MAX - 1, INT32_MAX};
+  // Pairs whose result is small, among them reflections k - n - 1 beyond
+  // 2^31 - 1: C(-2, 2^31 - 1) = -C(2^31, 1).
+  for (int32_t n : big)
+    for (int32_t k : big) {
+      const int64_t lo = std::min<int64_t>(std::abs(int64_t{k}), std::abs(int64_t{n} - k));
+      const bool small = (k >= 0 && n >= 0 && lo <= 3) || (n < 0 && k >= 0 && std::min<int64_t>(k, -int64_t{n} - 1) <= 3) ||
+                         (k < 0 && (n >= 0 || k > n || std::min<int64_t>(-int64_t{k} - 1, n - int64_t{k}) <= 3));
+      if (small) {
+        ASSERT_TRUE(binomial_matches(n, k));
+      }
+    }
+  // Reflections beyond 2^31 - 1 with larger results.
+  const struct {
+    int32_t n, k;
+  } wide[] = {{INT32_MIN, 100}, {INT32_MIN + 1, 1000}, {-1000, INT32_MAX - 5}, {-70, INT32_MAX - 64}};
+  for (auto w : wide) ASSERT_TRUE(binomial_matches(w.n, w.k));
+}
+
+TEST(Binomial, GivenValues) {
+  const struct {
+    int32_t n, k;
+    const char* want;
+  } cases[] = {
+      {0, 0, "1"},
+      {-5, 0, "1"},
+      {-5, -5, "1"},
+      {7, 7, "1"},
+      {7, 1, "7"},
+      {-3, -4, "-3"},
+      {5, 7, "0"},
+      {5, -1, "0"},
+      {-3, -2, "0"},
+      {-1, 3, "-1"},
+      {-4, -6, "10"},
+      {127, 63, "11975573020964041433067793888190275875"},
+      {128, 64, "23951146041928082866135587776380551750"},
+      {200, 100, "90548514656103281165404177077484163874504589675413336841320"},
+      {2147483647, 2, "2305843005992468481"},
+      {2147483647, 2147483645, "2305843005992468481"},
+      {INT32_MIN, 1, "-2147483648"},
+      {-2, INT32_MAX, "-2147483648"},
+      {-3, INT32_MAX, "-2305843010287435776"},
+      {-1, INT32_MAX, "-1"},
+  };
+  for (auto c : cases) {
+    Int r(99);
+    mp_binomial(c.n, c.k, r);
+    EXPECT_EQ(mpt::to_dec(r), c.want) << "C(" << c.n << ", " << c.k << ")";
+    EXPECT_MP_VALID(r.v);
+  }
+}
+
+TEST(Binomial, RunningProductDirectly) {
+  const struct {
+    int32_t n;
+    uint16_t k;
+  } cases[] = {{0, 0}, {1, 0}, {1, 1}, {5, 1}, {5, 6}, {-3, 2}, {10, 10}, {10, 7}, {300, 150},
+               {5001, 2500}, {70000, 65535}, {INT32_MAX, 63}, {INT32_MAX, 2}};
+  for (auto c : cases) {
+    Int r(7);
+    s_mp_binomial_small(c.n, c.k, r);
+    EXPECT_MP_VALID(r.v);
+    Z got, want;
+    mpt::to_mpz(r, got);
+    if (c.n >= 0) mpz_bin_uiui(want, static_cast<unsigned long>(c.n), c.k);
+    EXPECT_EQ(mpz_cmp(got, want), 0) << "C(" << c.n << ", " << c.k << ")";
+  }
+}
+
+TEST(Binomial, PrimeExponent) {
+  for (int32_t p : {2, 3, 5, 7, 11, 13, 31, 97, 251}) {
+    for (int32_t n = 0; n <= 600; n += 7) {
+      for (int32_t k = 0; k <= n; k += 3) {
+        Z c, prime;
+        mpz_bin_uiui(c, static_cast<unsigned long>(n), static_cast<unsigned long>(k));
+        mpz_set_ui(prime, static_cast<unsigned long>(p));
+        const auto v = static_cast<int32_t>(mpz_remove(c, c, prime));
+        ASSERT_EQ(binom_prime_exponent(p, n, k), v) << p << " " << n << " " << k;
+      }
+    }
+  }
+  EXPECT_EQ(binom_prime_exponent(2, 1 << 30, 1), 30);
+  EXPECT_EQ(binom_prime_exponent(2, INT32_MAX, 1 << 30), 0);  // all ones: no borrow
+  EXPECT_EQ(binom_prime_exponent(46337, INT32_MAX, 46336), 1);
+  EXPECT_EQ(binom_prime_exponent(1, 10, 3), 0);
+  EXPECT_EQ(binom_prime_exponent(0, 10, 3), 0);
+}
+
+TEST(Binomial, Popcount) {
+  mpt::Rng rng(9);
+  for (int i = 0; i < 10000; ++i) {
+    const auto x = static_cast<uint32_t>(rng.next());
+    ASSERT_EQ(popcount32(x), std::popcount(x)) << x;
+  }
+  EXPECT_EQ(popcount32(0), 0);
+  EXPECT_EQ(popcount32(0xFFFFFFFFu), 32);
+}
+
+TEST(Binomial, Failures) {
+  // Too large for MP_MAXDIGITS: the exception passes, the stack's entries are
+  // released (checked by the sanitizer build).
+  Int c;
+  EXPECT_THROW(mp_binomial(2200000, 1100000, c), MPXMaxDigits);
+  // A reflection too large to fit is refused at once.
+  try {
+    mp_binomial(INT32_MIN, INT32_MAX, c);
+    FAIL() << "no exception";
+  } catch (const MPXMaxDigits& e) {
+    EXPECT_STREQ(e.what(), "mp_binomial");
+  }
+  // The error state leaves the result alone.
+  mp_set_int(c, 5);
+  set_mp_error(1);
+  mp_binomial(10, 3, c);
+  s_mp_binomial_small(10, 3, c);
+  set_mp_error(MP_OKAY);
+  EXPECT_EQ(mp_get_int(c), 5);
+}
+
+TEST(Binomial, Startup) {
+  mp_gcd_use_mod = false;
+  mp_numth_startup();
+  EXPECT_TRUE(mp_gcd_use_mod);
+}
+
+}  // namespace
