@@ -1,0 +1,194 @@
+// Greatest common divisors against GMP's mpz_gcd, with and without the
+// remainder step, and the small routines beside them.
+#include <climits>
+#include <numeric>
+
+#include "mp/mp_numth.h"
+#include "test_util.h"
+
+namespace {
+
+using mpt::Int;
+using mpt::Z;
+
+// Runs the body once with the remainder step and once without it.
+class Gcd : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { mp_gcd_use_mod = GetParam(); }
+  void TearDown() override { mp_gcd_use_mod = true; }
+};
+
+::testing::AssertionResult gcd_matches(const mp_int& a, const mp_int& b) {
+  Int c(-777);
+  mp_gcd(a, b, c);
+  std::string bad = mpt::invariant_violation(c);
+  Z za, zb, want, got;
+  mpt::to_mpz(a, za);
+  mpt::to_mpz(b, zb);
+  mpz_gcd(want, za, zb);
+  mpt::to_mpz(c, got);
+  if (bad.empty() && mpz_cmp(got, want) != 0) bad = "wrong value";
+  if (bad.empty()) {
+    // The result written over either input.
+    Int a2, b2;
+    mp_copy(a, a2);
+    mp_copy(b, b2);
+    mp_gcd(a2, b, a2);
+    mp_gcd(a, b2, b2);
+    if (mp_cmp(a2, c) != 0 || mp_cmp(b2, c) != 0) bad = "differs when aliased";
+  }
+  if (bad.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << bad << ": gcd(" << mpt::to_dec(za) << ", "
+                                       << mpt::to_dec(zb) << ") gave " << mpt::to_dec(c);
+}
+
+TEST_P(Gcd, RandomWithSharedFactors) {
+  mpt::Rng rng(GetParam() ? 11 : 12);
+  for (int i = 0; i < 400; ++i) {
+    Int g, a, b;
+    rng.fill(g, 1 + rng.below(i < 300 ? 4 : 30));
+    rng.fill(a, rng.below(i < 300 ? 5 : 40));
+    rng.fill(b, rng.below(i < 300 ? 5 : 40));
+    mp_mul(a, g, a);
+    mp_mul(b, g, b);
+    // A common power of two, and sometimes extra twos on one side.
+    const int32_t twos = static_cast<int32_t>(rng.below(100));
+    mp_shl(a, twos + static_cast<int32_t>(rng.below(3) == 0 ? rng.below(70) : 0), a);
+    mp_shl(b, twos, b);
+    ASSERT_TRUE(gcd_matches(a, b));
+    ASSERT_TRUE(gcd_matches(b, a));
+  }
+}
+
+TEST_P(Gcd, VeryUnequalSizes) {
+  mpt::Rng rng(3);
+  const struct {
+    size_t long_digits, short_digits;
+  } shapes[] = {{1600, 1}, {1600, 2}, {500, 3}, {300, 1}, {40, 38}, {3, 1}, {2, 1}, {200, 199}};
+  for (auto s : shapes) {
+    // Without the remainder step the loop takes a pass per bit of the
+    // difference in length: keep that case short.
+    if (!GetParam() && s.long_digits > 500) continue;
+    for (int i = 0; i < 4; ++i) {
+      Int a, b;
+      rng.fill(a, s.long_digits);
+      rng.fill(b, s.short_digits);
+      if (i == 1) mp_mul(a, b, a);  // an exact multiple: zero remainder
+      if (i == 2) {                 // a shared odd factor
+        Int f;
+        rng.fill(f, 1, false);
+        mp_set_int(f, mp_get_int(f) | 1);
+        mp_mul(a, f, a);
+        mp_mul(b, f, b);
+      }
+      ASSERT_TRUE(gcd_matches(a, b)) << s.long_digits << "/" << s.short_digits;
+      ASSERT_TRUE(gcd_matches(b, a)) << s.long_digits << "/" << s.short_digits;
+    }
+  }
+}
+
+TEST_P(Gcd, GivenValues) {
+  const struct {
+    const char *a, *b, *want;
+  } cases[] = {
+      {"0", "0", "0"},
+      {"0", "-7", "7"},
+      {"-12", "0", "12"},
+      {"-12", "18", "6"},
+      {"12", "-18", "6"},
+      {"-12", "-18", "6"},
+      {"1", "1", "1"},
+      {"2147483648", "-2147483648", "2147483648"},
+      {"3802951800684688204490109616128", "72", "24"},  // 3 * 2^100
+      {"1099511627776", "103079215104", "34359738368"},  // 2^40, 2^35 * 3
+      {"4611686018427387904", "2147483648", "2147483648"},  // 2^62, 2^31
+  };
+  for (auto c : cases) {
+    Int a, b, r(5);
+    mpt::set_dec(a, c.a);
+    mpt::set_dec(b, c.b);
+    mp_gcd(a, b, r);
+    EXPECT_EQ(mpt::to_dec(r), c.want) << c.a << " " << c.b;
+    EXPECT_MP_VALID(r.v);
+  }
+  // gcd(a, a) = |a|, also for all three the same record.
+  mpt::Rng rng(8);
+  for (size_t n : {1, 2, 5, 60}) {
+    Int a;
+    rng.fill(a, n);
+    Int want(a);
+    want.v.sign = 0;
+    Int r;
+    mp_gcd(a, a, r);
+    EXPECT_EQ(mp_cmp(r, want), 0) << n;
+    mp_gcd(a, a, a);
+    EXPECT_EQ(mp_cmp(a, want), 0) << n;
+    EXPECT_MP_VALID(a.v);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RemainderStep, Gcd, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithMod" : "WithoutMod"; });
+
+TEST(GcdParts, CntLsb) {
+  const struct {
+    const char* a;
+    int32_t want;
+  } cases[] = {{"0", 0},   {"1", 0},  {"-8", 3}, {"2147483648", 31}, {"1267650600228229401496703205376", 100},
+               {"-6", 1},  {"1073741824", 30}, {"4611686018427387904", 62}};
+  for (auto c : cases) {
+    Int a;
+    mpt::set_dec(a, c.a);
+    EXPECT_EQ(mp_cnt_lsb(a), c.want) << c.a;
+  }
+  mpt::Rng rng(2);
+  for (int i = 0; i < 2000; ++i) {
+    Int a;
+    rng.fill(a, 1 + rng.below(6));
+    mp_shl(a, static_cast<int32_t>(rng.below(200)), a);
+    Z z;
+    mpt::to_mpz(a, z);
+    ASSERT_EQ(mp_cnt_lsb(a), static_cast<int32_t>(mpz_scan1(z, 0))) << mpt::to_dec(a);
+  }
+  Int a(8);
+  set_mp_error(1);
+  EXPECT_EQ(mp_cnt_lsb(a), 0);
+  set_mp_error(MP_OKAY);
+}
+
+TEST(GcdParts, Gcd32) {
+  const struct {
+    uint32_t a, b, want;
+  } u[] = {{0, 0, 0}, {0, 5, 5}, {5, 0, 5}, {48, 18, 6}, {18, 48, 6}, {7, 7, 7},
+           {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, {0x80000000u, 0xC0000000u, 0x40000000u},
+           {4294967291u, 4294967279u, 1}, {1u << 31, 0, 1u << 31}};
+  for (auto c : u) EXPECT_EQ(gcd32u(c.a, c.b), c.want) << c.a << " " << c.b;
+  EXPECT_EQ(gcd32(INT32_MIN, 6), 2u);
+  EXPECT_EQ(gcd32(INT32_MIN, 0), 1u << 31);
+  EXPECT_EQ(gcd32(INT32_MIN, INT32_MIN), 1u << 31);
+  EXPECT_EQ(gcd32(-12, -18), 6u);
+  EXPECT_EQ(gcd32(0, -7), 7u);
+  mpt::Rng rng(6);
+  for (int i = 0; i < 100000; ++i) {
+    uint32_t a = static_cast<uint32_t>(rng.next()) >> rng.below(32);
+    uint32_t b = static_cast<uint32_t>(rng.next()) >> rng.below(32);
+    if (i % 3 == 0) {
+      const uint32_t g = 1 + rng.below(1000);
+      a = a / g * g;
+      b = b / g * g;
+    }
+    ASSERT_EQ(gcd32u(a, b), std::gcd(a, b)) << a << " " << b;
+    const auto sa = static_cast<int32_t>(a), sb = static_cast<int32_t>(b);
+    ASSERT_EQ(gcd32(sa, sb), std::gcd(static_cast<int64_t>(sa), static_cast<int64_t>(sb))) << sa << " " << sb;
+  }
+}
+
+TEST(GcdParts, ErrorStateLeavesResult) {
+  Int a(12), b(18), c(5);
+  set_mp_error(1);
+  mp_gcd(a, b, c);
+  set_mp_error(MP_OKAY);
+  EXPECT_EQ(mp_get_int(c), 5);
+}
+
+}  // namespace
