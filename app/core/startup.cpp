@@ -2,6 +2,7 @@
 
 #include "mp/isaac.h"
 #include "mp/mp_base.h"
+#include "mp/mp_numth.h"
 #include "mp/mp_prime.h"
 #include "mp/mp_prng.h"
 #include "mp/mp_types.h"
@@ -14,6 +15,7 @@ void start_units() {
   mp_prng_startup();
   mp_base_startup();
   mp_prime_startup();
+  mp_numth_startup();
 }
 
 }  // namespace bz
