@@ -1,0 +1,482 @@
+// Products: signs and zeros, the choice of method by length, every method
+// against GMP, aliasing of result and operands, the truncated schoolbook
+// product, products by a digit and a 32-bit integer, the digit limit, the
+// error state, allocation failures, and a differential run against GMP.
+#include <climits>
+#include <functional>
+
+#include "mul_test_util.h"
+
+namespace {
+
+using mpt::Int;
+using mpt::Z;
+using mult::AllocSpy;
+using mult::same;
+
+// z := the product of the operands by GMP.
+void gmp_mul(const mp_int& a, const mp_int& b, mpz_ptr z) {
+  Z za, zb;
+  mpt::to_mpz(a, za);
+  mpt::to_mpz(b, zb);
+  mpz_mul(z, za, zb);
+}
+
+std::string operands(const mp_int& a, const mp_int& b) {
+  return " a=" + mult::describe(a) + " b=" + mult::describe(b);
+}
+
+TEST(Mul, SignsAndZeros) {
+  const struct {
+    const char *a, *b, *product;
+  } cases[] = {
+      {"0", "-5", "0"},
+      {"-5", "0", "0"},
+      {"-3", "-4", "12"},
+      {"-3", "4", "-12"},
+      {"3", "-4", "-12"},
+      {"2147483647", "2147483647", "4611686014132420609"},
+      {"-2147483648", "2147483648", "-4611686018427387904"},
+      // A zero times a long negative value: a non-negative zero.
+      {"0", "-123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890"
+            "123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "0"},
+      {"-99999999999999999999999999999999999999", "-99999999999999999999999999999999999999",
+       "9999999999999999999999999999999999999800000000000000000000000000000000000001"},
+  };
+  for (const auto& c : cases) {
+    Int a, b, p;
+    mpt::set_dec(a, c.a);
+    mpt::set_dec(b, c.b);
+    mp_mul(a, b, p);
+    EXPECT_EQ(mpt::to_dec(p), c.product) << c.a << " * " << c.b;
+    EXPECT_MP_VALID(p);
+  }
+}
+
+// The method shows in the temporaries each one makes first: the schoolbook
+// product one array of a.used + b.used + 1 digits (rounded to 16); Karatsuba
+// two of 2B + 4; Toom-3 five default arrays of 16; slicing two default arrays
+// and then those of the slice's method; the product by a digit none at all.
+TEST(Mul, MethodChosenByLength) {
+  const std::vector<uint32_t> k16 = {16, 16, 16, 16, 16};
+  const struct {
+    size_t na, nb;
+    const char* method;
+    std::vector<uint32_t> first;  // the first fresh arrays, in order
+    bool only;                    // and no others
+  } cases[] = {
+      {15, 15, "schoolbook", {32}, true},
+      {15, 40, "schoolbook (short one below the cutoff)", {64}, true},
+      {2, 20, "schoolbook", {32}, true},
+      {1, 20, "mp_mul_d", {}, true},
+      {20, 1, "mp_mul_d", {}, true},
+      {16, 16, "Karatsuba", {32, 32}, false},
+      {16, 31, "Karatsuba (balanced)", {48, 48}, false},
+      {31, 16, "Karatsuba (balanced)", {48, 48}, false},
+      {16, 32, "sliced into 16-digit Karatsuba pieces", {16, 16, 32, 32}, false},
+      {31, 31, "Karatsuba", {48, 48}, false},
+      {31, 61, "Karatsuba", {80, 80}, false},
+      {32, 32, "Toom-3", {16, 16, 16, 16, 16, 32}, false},
+      {32, 63, "Toom-3", {16, 16, 16, 16, 16, 32}, false},
+      {64, 32, "sliced into Toom-3 pieces", {16, 16, 16, 16, 16, 16, 16, 32}, false},
+  };
+  mpt::Rng rng(3);
+  for (const auto& c : cases) {
+    Int a, b, p;
+    rng.fill(a, c.na);
+    rng.fill(b, c.nb);
+    std::vector<uint32_t> sizes;
+    {
+      AllocSpy spy;
+      mp_mul(a, b, p);
+      sizes = spy.sizes;
+    }
+    const std::string what = std::to_string(c.na) + "x" + std::to_string(c.nb) + " " + c.method;
+    if (c.only) {
+      EXPECT_EQ(sizes, c.first) << what;
+    } else {
+      ASSERT_GE(sizes.size(), c.first.size()) << what;
+      EXPECT_EQ(std::vector<uint32_t>(sizes.begin(), sizes.begin() + c.first.size()), c.first) << what;
+    }
+    Z want;
+    gmp_mul(a, b, want);
+    EXPECT_TRUE(same(p, want, [&] { return what; }));
+  }
+}
+
+// Each core on its own, on shapes the dispatcher would not give it: empty and
+// one-digit operands, very unequal lengths, empty upper halves and thirds.
+// The cores return the product of the magnitudes.
+TEST(Mul, EveryCoreMatchesGmp) {
+  using Core = std::function<void(const mp_int&, const mp_int&, mp_int&)>;
+  const struct {
+    const char* name;
+    Core f;
+  } cores[] = {
+      {"s_mp_mul_digs",
+       [](const mp_int& a, const mp_int& b, mp_int& c) {
+         s_mp_mul_digs(a, b, c, static_cast<uint16_t>(a.used + b.used + 1));
+       }},
+      {"s_mp_karatsuba_mul", s_mp_karatsuba_mul},
+      {"s_mp_toom3_mul", s_mp_toom3_mul},
+  };
+  const size_t shapes[][2] = {{0, 0}, {0, 5},   {5, 0},   {1, 1},  {1, 40},   {40, 1},  {2, 3},
+                              {3, 70}, {70, 3}, {16, 16}, {17, 33}, {32, 32}, {33, 100}, {64, 65},
+                              {100, 7}, {150, 149}};
+  mpt::Rng rng(11);
+  for (const auto& core : cores) {
+    for (const auto& s : shapes) {
+      Int a, b, c;
+      rng.fill(a, s[0]);
+      rng.fill(b, s[1]);
+      Z want;
+      gmp_mul(a, b, want);
+      mpz_abs(want, want);
+      core.f(a, b, c);
+      EXPECT_TRUE(same(c, want, [&] { return std::string(core.name) + operands(a, b); }));
+    }
+  }
+}
+
+// c = a·b into a, into b, and a·a into a, for every method.
+TEST(Mul, ResultMayBeEitherOperand) {
+  const size_t shapes[][2] = {{5, 7},    {1, 20},  {20, 1},   {16, 20},  {20, 16},
+                              {16, 40},  {40, 16}, {35, 35},  {100, 60}, {60, 100},
+                              {200, 500}, {500, 200}, {90, 1000}};
+  mpt::Rng rng(17);
+  for (const auto& s : shapes) {
+    Int a, b;
+    rng.fill(a, s[0]);
+    rng.fill(b, s[1]);
+    Z want, square;
+    gmp_mul(a, b, want);
+    gmp_mul(a, a, square);
+    const std::string shape = std::to_string(s[0]) + "x" + std::to_string(s[1]);
+
+    Int into_a(a);
+    mp_mul(into_a, b, into_a);
+    EXPECT_TRUE(same(into_a, want, [&] { return "into a " + shape; }));
+    Int into_b(b);
+    mp_mul(a, into_b, into_b);
+    EXPECT_TRUE(same(into_b, want, [&] { return "into b " + shape; }));
+    Int both(a);
+    mp_mul(both, both, both);
+    EXPECT_TRUE(same(both, square, [&] { return "a*a into a " + shape; }));
+  }
+}
+
+// The low digs digits of the product of the magnitudes; the upper rows and
+// the digits above digs are never formed.
+TEST(Mul, SchoolbookKeepsLowDigits) {
+  mpt::Rng rng(23);
+  Int a, b;
+  rng.fill(a, 9);
+  rng.fill(b, 12);
+  Z full;
+  gmp_mul(a, b, full);
+  mpz_abs(full, full);
+  for (uint16_t digs : {0, 1, 2, 8, 9, 12, 13, 20, 21, 22, 30}) {
+    Int c(77);
+    s_mp_mul_digs(a, b, c, digs);
+    Z want;
+    mpz_tdiv_r_2exp(want, full, 31u * digs);
+    EXPECT_TRUE(same(c, want, [&] { return "digs=" + std::to_string(digs); }));
+  }
+  // All-ones digits: the longest carry chains, cut in the middle of one.
+  mpt::set_digits(a, std::vector<mp_digit>(10, MP_DIGIT_MASK));
+  for (uint16_t digs : {5, 10, 11, 19, 20}) {
+    Int c;
+    s_mp_mul_digs(a, a, c, digs);
+    Z za, want;
+    mpt::to_mpz(a, za);
+    mpz_mul(want, za, za);
+    mpz_tdiv_r_2exp(want, want, 31u * digs);
+    EXPECT_TRUE(same(c, want, [&] { return "all ones, digs=" + std::to_string(digs); }));
+  }
+}
+
+TEST(MulDigit, Table) {
+  const std::string ones20 = [] {
+    Int x;
+    mpt::set_digits(x, std::vector<mp_digit>(20, MP_DIGIT_MASK));
+    return mpt::to_dec(x);
+  }();
+  const struct {
+    std::string a;
+    mp_digit d;
+  } cases[] = {
+      {"0", 5},
+      {"12345", 0},
+      {"-12345", 1},        // a copy, sign kept
+      {"-12345", 0},        // zero, non-negative
+      {"-7", 3},
+      {"2147483647", 2147483647},
+      {"-" + ones20, 2147483647},  // the top carry is a full digit
+      {ones20, 2},
+      {"4611686018427387904", 2},  // 2^62: three digits
+  };
+  for (const auto& c : cases) {
+    Int a, p, in_place;
+    mpt::set_dec(a, c.a.c_str());
+    Z za, want;
+    mpt::to_mpz(a, za);
+    mpz_mul_ui(want, za, c.d);
+    mp_mul_d(a, c.d, p);
+    EXPECT_TRUE(same(p, want, [&] { return c.a + " * " + std::to_string(c.d); }));
+    mp_copy(a, in_place);
+    mp_mul_d(in_place, c.d, in_place);
+    EXPECT_TRUE(same(in_place, want, [&] { return "in place " + c.a + " * " + std::to_string(c.d); }));
+  }
+  // A destination that held more digits keeps none of them.
+  Int a(3), p;
+  mpt::set_digits(p, std::vector<mp_digit>(30, 9));
+  mp_mul_d(a, 5, p);
+  EXPECT_EQ(mp_get_int(p), 15);
+  EXPECT_MP_VALID(p);
+  // Bit 31 of the digit is not part of it: the result stays a valid record.
+  mp_mul_d(a, 0x80000005u, p);
+  EXPECT_EQ(mp_get_int(p), 15);
+  EXPECT_MP_VALID(p);
+}
+
+TEST(MulInt, SignsAndTheMostNegativeValue) {
+  mpt::Rng rng(29);
+  Int big;
+  rng.fill(big, 25);
+  const std::string big_dec = mpt::to_dec(big);
+  for (const std::string& a : {std::string("0"), std::string("7"), std::string("-7"), big_dec, "-" + big_dec}) {
+    for (int32_t n : {0, 1, -1, 5, -5, INT32_MAX, -INT32_MAX, INT32_MIN}) {
+      Int x, p, t;
+      mpt::set_dec(x, a.c_str());
+      Z zx, want;
+      mpt::to_mpz(x, zx);
+      mpz_mul_si(want, zx, n);
+      auto what = [&] { return "mul_int " + a.substr(0, 30) + " * " + std::to_string(n); };
+      mp_mul_int(x, n, p);
+      EXPECT_TRUE(same(p, want, what));
+      // The variant with the caller's temporary, and in place.
+      Int scratch(99);
+      Int y(x);
+      mp_mul_int_tmp(y, n, y, scratch);
+      EXPECT_TRUE(same(y, want, what));
+      EXPECT_EQ(mp_get_int(scratch) == 99 && scratch.v.used == 1, n != INT32_MIN) << what();
+      if (n == INT32_MIN) {
+        EXPECT_EQ(mpt::to_dec(scratch), "-2147483648");
+        Int m(INT32_MIN);
+        mp_mul(x, m, t);
+        EXPECT_EQ(mp_cmp(t, p), 0) << what();
+      }
+    }
+  }
+}
+
+// The schoolbook path asks for a.used + b.used + 1 digits, one more than the
+// product can have, so it refuses a digit count that would still fit; the
+// recursive methods refuse when they pre-grow the result.
+TEST(Mul, DigitLimit) {
+  mpt::Rng rng(31);
+  Int a, b;
+  rng.fill(a, 15);
+  rng.fill(b, 32625);
+  const std::string da = mpt::to_dec(a), db = mpt::to_dec(b);
+  for (int into : {0, 1, 2}) {
+    Int c;
+    mp_int& dst = into == 1 ? a.v : into == 2 ? b.v : c.v;
+    try {
+      mp_mul(a, b, dst);
+      ADD_FAILURE() << "15 + 32625 digits: no exception";
+    } catch (const MPXMaxDigits& e) {
+      EXPECT_STREQ(e.what(), "mp_init_size");
+    }
+    EXPECT_EQ(mpt::to_dec(a), da);
+    EXPECT_EQ(mpt::to_dec(b), db);
+    EXPECT_MP_VALID(a);
+    EXPECT_MP_VALID(b);
+  }
+  // One digit less fits.
+  mp_rshd(b, 1);
+  Int p;
+  mp_mul(a, b, p);
+  Z want;
+  gmp_mul(a, b, want);
+  EXPECT_TRUE(same(p, want, [] { return "15 x 32624"; }));
+
+  // Toom-3 on two halves of the limit, and one digit more.
+  Int x, y, q;
+  rng.fill(x, 16320);
+  rng.fill(y, 16320);
+  mp_mul(x, y, q);
+  gmp_mul(x, y, want);
+  EXPECT_TRUE(same(q, want, [] { return "16320 x 16320"; }));
+  mp_lshd(y, 1);
+  Int r;  // q would already have room: its growth leaves headroom
+  try {
+    mp_mul(x, y, r);
+    ADD_FAILURE() << "16320 x 16321: no exception";
+  } catch (const MPXMaxDigits& e) {
+    EXPECT_STREQ(e.what(), "mp_grow");
+  }
+}
+
+TEST(Mul, ErrorStateChangesNothing) {
+  mpt::Rng rng(37);
+  const size_t shapes[][2] = {{1, 5}, {5, 7}, {16, 20}, {40, 40}, {16, 50}};
+  for (const auto& s : shapes) {
+    Int a, b, c(-42), tmp(99);
+    rng.fill(a, s[0]);
+    rng.fill(b, s[1]);
+    Int a0(a), b0(b);
+    set_mp_error(1);
+    mp_mul(a, b, c);
+    mp_mul(a, b, a);
+    mp_mul_d(a, 3, c);
+    mp_mul_int(a, -3, c);
+    mp_mul_int(a, INT32_MIN, c);
+    mp_mul_int_tmp(a, INT32_MIN, c, tmp);
+    s_mp_mul_digs(a, b, c, 5);
+    s_mp_karatsuba_mul(a, b, c);
+    s_mp_toom3_mul(a, b, c);
+    set_mp_error(MP_OKAY);
+    EXPECT_EQ(mp_get_int(c), -42);
+    EXPECT_EQ(c.v.used, 1);
+    EXPECT_EQ(mp_get_int(tmp), 99);
+    EXPECT_EQ(mp_cmp(a, a0), 0);
+    EXPECT_EQ(mp_cmp(b, b0), 0);
+  }
+}
+
+// Every allocation of a product made to fail in turn: the failure comes out
+// as MPXMemory, no digit array is leaked, the operands are unchanged and the
+// result stays a record that can be released.
+TEST(Mul, FailedAllocationLeaksNothing) {
+  const size_t shapes[][2] = {{10, 12}, {16, 24}, {40, 45}, {16, 70}};
+  mpt::Rng rng(41);
+  for (const auto& s : shapes) {
+    Int a, b;
+    rng.fill(a, s[0]);
+    rng.fill(b, s[1]);
+    Int a0(a), b0(b);
+    Z want;
+    gmp_mul(a, b, want);
+    for (int ok = 0;; ++ok) {
+      ASSERT_LT(ok, 1000);
+      Int c;
+      bool raised = false;
+      long live = 0;
+      {
+        AllocSpy spy(ok);
+        try {
+          mp_mul(a, b, c);
+        } catch (const MPXMemory&) {
+          raised = true;
+        }
+        live = spy.live;
+      }
+      const std::string what = std::to_string(s[0]) + "x" + std::to_string(s[1]) + " failing after " +
+                               std::to_string(ok) + " allocations";
+      EXPECT_EQ(live, 0) << what;
+      EXPECT_EQ(mp_cmp(a, a0), 0) << what;
+      EXPECT_EQ(mp_cmp(b, b0), 0) << what;
+      if (!raised) {
+        EXPECT_TRUE(same(c, want, [&] { return what; }));
+        break;
+      }
+    }
+  }
+}
+
+// ---- Differential run against GMP ------------------------------------------------
+
+// One product of random operands of the given lengths, with random signs and
+// a random choice of result: separate, into a, into b, or a·a into a.
+::testing::AssertionResult check_product(mpt::Rng& rng, size_t na, size_t nb, int iter) {
+  Int a, b, c;
+  rng.fill(a, na);
+  rng.fill(b, nb);
+  const int alias = static_cast<int>(rng.below(4));
+  const mp_int& y = alias == 3 ? a.v : b.v;
+  Z want;
+  gmp_mul(a, y, want);
+  const std::string ops = operands(a, y);
+  mp_int& dst = alias == 1 || alias == 3 ? a.v : alias == 2 ? b.v : c.v;
+  mp_mul(a, y, dst);
+  return same(dst, want, [&] {
+    return "mp_mul #" + std::to_string(iter) + " " + std::to_string(na) + "x" + std::to_string(nb) +
+           " alias=" + std::to_string(alias) + ops;
+  });
+}
+
+TEST(MulDiff, AroundEveryCutoff) {
+  mpt::Rng rng(20261216);
+  int iter = 0;
+  // Shorter lengths on both sides of the Karatsuba and Toom-3 cutoffs; longer
+  // lengths on both sides of the slicing boundary at twice the shorter one.
+  for (size_t mn : {1, 2, 3, 14, 15, 16, 17, 30, 31, 32, 33, 47, 63, 64, 65}) {
+    for (size_t mx : {mn, mn + 1, 2 * mn - 1, 2 * mn, 2 * mn + 1, 3 * mn - 1, 3 * mn, 3 * mn + 1,
+                      mn + rng.below(static_cast<uint32_t>(5 * mn))}) {
+      for (int rep = 0; rep < 2; ++rep) {
+        ASSERT_TRUE(check_product(rng, mn, mx, iter++));
+        ASSERT_TRUE(check_product(rng, mx, mn, iter++));
+      }
+    }
+  }
+}
+
+TEST(MulDiff, LargeBalancedAndUnbalanced) {
+  mpt::Rng rng(99);
+  for (int iter = 0; iter < 60; ++iter) {
+    size_t na = 1 + rng.below(6000), nb;
+    switch (iter % 3) {
+      case 0:  // balanced
+        nb = na - rng.below(static_cast<uint32_t>(na / 2 + 1));
+        break;
+      case 1:  // very unequal
+        nb = 16 + rng.below(200);
+        break;
+      default:  // anything
+        nb = 1 + rng.below(6000);
+    }
+    ASSERT_TRUE(check_product(rng, na, nb, iter));
+  }
+}
+
+TEST(MulDiff, DigitAndIntegerFactors) {
+  mpt::Rng rng(101);
+  for (int iter = 0; iter < 3000; ++iter) {
+    Int a, c;
+    rng.fill(a, rng.below(4) == 0 ? rng.below(3) : rng.below(300));
+    int32_t n;
+    switch (rng.below(4)) {
+      case 0:
+        n = static_cast<int32_t>(rng.below(3)) - 1;
+        break;
+      case 1:
+        n = rng.coin() ? INT32_MIN : INT32_MAX;
+        break;
+      default:
+        n = static_cast<int32_t>(rng.next());
+    }
+    Z za, want;
+    mpt::to_mpz(a, za);
+    const bool in_place = rng.coin();
+    mp_int& dst = in_place ? a.v : c.v;
+    if (n >= 0 && rng.coin()) {
+      mpz_mul_ui(want, za, static_cast<unsigned long>(n));
+      mp_mul_d(a, static_cast<mp_digit>(n), dst);
+      ASSERT_TRUE(same(dst, want, [&] {
+        return "mp_mul_d #" + std::to_string(iter) + " a=" + mult::describe(za) + " d=" + std::to_string(n) +
+               (in_place ? " in place" : "");
+      }));
+    } else {
+      mpz_mul_si(want, za, n);
+      mp_mul_int(a, n, dst);
+      ASSERT_TRUE(same(dst, want, [&] {
+        return "mp_mul_int #" + std::to_string(iter) + " a=" + mult::describe(za) + " n=" + std::to_string(n) +
+               (in_place ? " in place" : "");
+      }));
+    }
+  }
+}
+
+}  // namespace

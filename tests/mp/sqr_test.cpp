@@ -1,0 +1,249 @@
+// Squares: signs and zero, the choice of method by length, every method
+// against GMP and against the general product, squaring in place, all-ones
+// digits, the digit limit, the error state, allocation failures, and a
+// differential run against GMP.
+#include <functional>
+
+#include "mul_test_util.h"
+
+namespace {
+
+using mpt::Int;
+using mpt::Z;
+using mult::AllocSpy;
+using mult::same;
+
+void gmp_sqr(const mp_int& a, mpz_ptr z) {
+  Z za;
+  mpt::to_mpz(a, za);
+  mpz_mul(z, za, za);
+}
+
+TEST(Sqr, SignsAndZero) {
+  const struct {
+    const char *a, *square;
+  } cases[] = {
+      {"0", "0"},
+      {"-5", "25"},
+      {"2147483647", "4611686014132420609"},
+      {"-2147483648", "4611686018427387904"},
+      {"-99999999999999999999999999999999999999", "9999999999999999999999999999999999999800000000000000000000000000000000000001"},
+  };
+  for (const auto& c : cases) {
+    Int a, b(-1);
+    mpt::set_dec(a, c.a);
+    mp_sqr(a, b);
+    EXPECT_EQ(mpt::to_dec(b), c.square) << c.a;
+    EXPECT_MP_VALID(b);
+  }
+}
+
+// The method shows in the temporaries each one makes first: the schoolbook
+// square one array of 2·used + 1 digits (rounded to 16), Karatsuba two of
+// 2B + 4, Toom-3 four default arrays of 16.
+TEST(Sqr, MethodChosenByLength) {
+  const struct {
+    size_t n;
+    const char* method;
+    std::vector<uint32_t> first;
+    bool only;
+  } cases[] = {
+      {1, "schoolbook", {16}, true},
+      {31, "schoolbook", {64}, true},
+      {32, "Karatsuba", {48, 48}, false},
+      {63, "Karatsuba", {80, 80}, false},
+      {64, "Toom-3", {16, 16, 16, 16, 48}, false},
+  };
+  mpt::Rng rng(5);
+  for (const auto& c : cases) {
+    Int a, b;
+    rng.fill(a, c.n);
+    std::vector<uint32_t> sizes;
+    {
+      AllocSpy spy;
+      mp_sqr(a, b);
+      sizes = spy.sizes;
+    }
+    const std::string what = std::to_string(c.n) + " digits, " + c.method;
+    if (c.only) {
+      EXPECT_EQ(sizes, c.first) << what;
+    } else {
+      ASSERT_GE(sizes.size(), c.first.size()) << what;
+      EXPECT_EQ(std::vector<uint32_t>(sizes.begin(), sizes.begin() + c.first.size()), c.first) << what;
+    }
+    Z want;
+    gmp_sqr(a, want);
+    EXPECT_TRUE(same(b, want, [&] { return what; }));
+  }
+}
+
+// Every core on its own, on lengths the dispatcher would not give it (tiny
+// operands leave the upper half or third empty), and every length around the
+// cutoffs through the dispatcher, in place and against mp_mul(a, a, c).
+TEST(Sqr, EveryMethodAgreesWithGmpAndMul) {
+  using Core = std::function<void(const mp_int&, mp_int&)>;
+  const struct {
+    const char* name;
+    Core f;
+  } cores[] = {
+      {"s_mp_sqr", s_mp_sqr},
+      {"s_mp_karatsuba_sqr", s_mp_karatsuba_sqr},
+      {"s_mp_toom3_sqr", s_mp_toom3_sqr},
+      {"mp_sqr", mp_sqr},
+  };
+  mpt::Rng rng(7);
+  for (const auto& core : cores) {
+    for (size_t n : {0, 1, 2, 3, 4, 5, 7, 31, 32, 33, 63, 64, 65, 100, 191, 192, 193, 500}) {
+      Int a, b;
+      rng.fill(a, n);
+      Z want;
+      gmp_sqr(a, want);
+      auto what = [&] { return std::string(core.name) + " of " + mult::describe(a); };
+      core.f(a, b);
+      EXPECT_TRUE(same(b, want, what));
+      Int in_place(a);
+      core.f(in_place, in_place);
+      EXPECT_TRUE(same(in_place, want, [&] { return what() + " in place"; }));
+    }
+  }
+  for (size_t n : {31, 32, 63, 64, 129}) {
+    Int a, s, p;
+    rng.fill(a, n);
+    mp_sqr(a, s);
+    mp_mul(a, a, p);
+    EXPECT_EQ(mp_cmp(s, p), 0) << n << " digits";
+  }
+}
+
+// All digits 2^31 − 1: every step of the schoolbook rows carries as far as it
+// can. (2^k − 1)² = 2^2k − 2^(k+1) + 1.
+TEST(Sqr, AllOnesDigits) {
+  for (size_t n : {1, 2, 3, 15, 16, 30, 31, 32, 33, 63, 64, 65, 200, 1000}) {
+    Int a, b;
+    mpt::set_digits(a, std::vector<mp_digit>(n, MP_DIGIT_MASK), n % 2 == 1);
+    Z want, t;
+    mpz_setbit(want, 62 * n);
+    mpz_setbit(t, 31 * n + 1);
+    mpz_sub(want, want, t);
+    mpz_add_ui(want, want, 1);
+    mp_sqr(a, b);
+    EXPECT_TRUE(same(b, want, [&] { return "all ones, " + std::to_string(n) + " digits"; }));
+    s_mp_sqr(a, b);
+    EXPECT_TRUE(same(b, want, [&] { return "schoolbook, all ones, " + std::to_string(n) + " digits"; }));
+  }
+}
+
+// The schoolbook square asks for 2·used + 1 digits; the recursive methods
+// refuse when they pre-grow the result beyond the limit.
+TEST(Sqr, DigitLimit) {
+  mpt::Rng rng(13);
+  Int a, b;
+  rng.fill(a, 16320);
+  const std::string da = mpt::to_dec(a);
+  try {
+    s_mp_sqr(a, b);
+    ADD_FAILURE() << "schoolbook of 16320 digits: no exception";
+  } catch (const MPXMaxDigits& e) {
+    EXPECT_STREQ(e.what(), "mp_init_size");
+  }
+  EXPECT_EQ(mpt::to_dec(a), da);
+
+  mp_sqr(a, b);  // Toom-3: the square fits in 32640 digits
+  Z want;
+  gmp_sqr(a, want);
+  EXPECT_TRUE(same(b, want, [] { return "16320 digits"; }));
+
+  mp_rshd(a, 1);
+  s_mp_sqr(a, b);  // 16319 digits: 32639 digits asked for
+  gmp_sqr(a, want);
+  EXPECT_TRUE(same(b, want, [] { return "schoolbook, 16319 digits"; }));
+
+  rng.fill(a, 16321);
+  Int c;
+  try {
+    mp_sqr(a, c);
+    ADD_FAILURE() << "16321 digits: no exception";
+  } catch (const MPXMaxDigits& e) {
+    EXPECT_STREQ(e.what(), "mp_grow");
+  }
+}
+
+TEST(Sqr, ErrorStateChangesNothing) {
+  mpt::Rng rng(17);
+  for (size_t n : {3, 40, 70}) {
+    Int a, b(-42);
+    rng.fill(a, n);
+    Int a0(a);
+    set_mp_error(1);
+    mp_sqr(a, b);
+    mp_sqr(a, a);
+    s_mp_sqr(a, b);
+    s_mp_karatsuba_sqr(a, b);
+    s_mp_toom3_sqr(a, b);
+    set_mp_error(MP_OKAY);
+    EXPECT_EQ(mp_get_int(b), -42);
+    EXPECT_EQ(b.v.used, 1);
+    EXPECT_EQ(mp_cmp(a, a0), 0);
+    EXPECT_EQ(a.v.sign, a0.v.sign);
+  }
+}
+
+// Every allocation of a square made to fail in turn: MPXMemory comes out, no
+// digit array is leaked and the operand is unchanged.
+TEST(Sqr, FailedAllocationLeaksNothing) {
+  mpt::Rng rng(19);
+  for (size_t n : {10, 40, 70}) {
+    Int a;
+    rng.fill(a, n);
+    Int a0(a);
+    Z want;
+    gmp_sqr(a, want);
+    for (int ok = 0;; ++ok) {
+      ASSERT_LT(ok, 1000);
+      Int b;
+      bool raised = false;
+      long live = 0;
+      {
+        AllocSpy spy(ok);
+        try {
+          mp_sqr(a, b);
+        } catch (const MPXMemory&) {
+          raised = true;
+        }
+        live = spy.live;
+      }
+      const std::string what = std::to_string(n) + " digits failing after " + std::to_string(ok) + " allocations";
+      EXPECT_EQ(live, 0) << what;
+      EXPECT_EQ(mp_cmp(a, a0), 0) << what;
+      if (!raised) {
+        EXPECT_TRUE(same(b, want, [&] { return what; }));
+        break;
+      }
+    }
+  }
+}
+
+TEST(SqrDiff, AgainstGmp) {
+  mpt::Rng rng(424242);
+  std::vector<size_t> sizes;
+  for (size_t n : {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 96, 97, 127, 128, 191, 192, 193})
+    for (int rep = 0; rep < 4; ++rep) sizes.push_back(n);
+  for (int i = 0; i < 40; ++i) sizes.push_back(1 + rng.below(8000));
+  int iter = 0;
+  for (size_t n : sizes) {
+    Int a, b;
+    rng.fill(a, n);
+    Z want;
+    gmp_sqr(a, want);
+    const std::string op = mult::describe(a);
+    const bool in_place = rng.coin();
+    mp_int& dst = in_place ? a.v : b.v;
+    mp_sqr(a, dst);
+    ASSERT_TRUE(same(dst, want, [&] {
+      return "mp_sqr #" + std::to_string(iter) + (in_place ? " in place" : "") + " a=" + op;
+    }));
+    ++iter;
+  }
+}
+
+}  // namespace
