@@ -11,16 +11,31 @@
 
 namespace {
 
+// Division of a 64-bit value n < b 2^31 by a fixed b (2 <= b < 2^32) without
+// a hardware divide: with inv = floor((2^64 - 1) / b), the high half of n inv
+// is q or q - 1, because n inv / 2^64 falls short of n / b by less than
+// n / 2^64 < 1. One comparison fixes the rest.
+struct digit_divisor {
+  uint64_t b, inv;
+  explicit digit_divisor(uint64_t d) : b(d), inv(~uint64_t{0} / d) {}
+  uint64_t divrem(uint64_t n, uint64_t& rem) const {
+    uint64_t q = static_cast<uint64_t>((static_cast<unsigned __int128>(n) * inv) >> 64);
+    uint64_t r = n - q * b;
+    if (r >= b) {
+      ++q;
+      r -= b;
+    }
+    rem = r;
+    return q;
+  }
+};
+
 // q[i] := the quotient digits of a[0..n-1] by b (q may be a); returns the
 // remainder.
 uint64_t divide_digits(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
+  const digit_divisor div(b);
   uint64_t w = 0;
-  for (uint32_t i = n; i-- > 0;) {
-    w = (w << DIGIT_BIT) | a[i];
-    const uint64_t d = w / b;
-    w -= d * b;
-    q[i] = static_cast<mp_digit>(d);
-  }
+  for (uint32_t i = n; i-- > 0;) q[i] = static_cast<mp_digit>(div.divrem((w << DIGIT_BIT) | a[i], w));
   return w;
 }
 
@@ -109,8 +124,9 @@ void mp_mod_int(const mp_int& a, int32_t b, int32_t& r) {
     u = (v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v)) % m;
   } else {
     // No quotient is built: u < m keeps every step a 64-by-32-bit division.
+    const digit_divisor div(m);
     uint64_t w = 0;
-    for (uint32_t i = a.used; i-- > 0;) w = ((w << DIGIT_BIT) | a.pdigits[i]) % m;
+    for (uint32_t i = a.used; i-- > 0;) div.divrem((w << DIGIT_BIT) | a.pdigits[i], w);
     u = static_cast<uint32_t>(w);
   }
   // Turn the remainder of the magnitudes into the floored one: give it the
