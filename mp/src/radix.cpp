@@ -1,0 +1,135 @@
+// Conversion to text: the size bound and the entry points, which choose
+// between the chunked writer (radix_chunked.cpp) and the divide-and-conquer
+// conversion (radix_dc.cpp).
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "mp_internal.h"
+#include "radix_internal.h"
+
+const double mp_digits_per_bit[37] = {
+    0.0,                    0.0,                    0.0,
+    0x1.430939835353dp-1,  // 3
+    0x1.0000000000000p-1,  // 4
+    0x1.b903469050f73p-2,  // 5
+    0x1.8c23246dc0a9fp-2,  // 6
+    0x1.6cc193acea9b5p-2,  // 7
+    0x1.5555555555555p-2,  // 8: just below 1/3
+    0x1.430939835353dp-2,  // 9
+    0x1.34413509f79ffp-2,  // 10: 0.30102999566398120
+    0x1.28009c1dd6454p-2,  // 11
+    0x1.1da3383416064p-2,  // 12
+    0x1.14b94f8d9641fp-2,  // 13
+    0x1.0cf3ffed2d6acp-2,  // 14
+    0x1.0619dc46d3e15p-2,  // 15
+    0x1.0000000000000p-2,  // 16
+    0x1.f50b57eac5885p-3,  // 17
+    0x1.eb22cc68aa6e2p-3,  // 18
+    0x1.e21e1180c5dabp-3,  // 19
+    0x1.d9dcd21439835p-3,  // 20
+    0x1.d244c78367a0dp-3,  // 21
+    0x1.cb40589ac173ep-3,  // 22
+    0x1.c4bd95ba8d72bp-3,  // 23
+    0x1.bead76898f8cep-3,  // 24
+    0x1.b903469050f73p-3,  // 25
+    0x1.b3b433f2eb06fp-3,  // 26
+    0x1.aeb6f759c46fcp-3,  // 27
+    0x1.aa038eb0e3bfdp-3,  // 28
+    0x1.a593062b38d8cp-3,  // 29
+    0x1.a15f4c32b95a3p-3,  // 30
+    0x1.9d630dccc7ddfp-3,  // 31
+    0x1.999999999999ap-3,  // 32
+    0x1.95fec808a6094p-3,  // 33
+    0x1.928ee7b0b4f23p-3,  // 34
+    0x1.8f46acf8c06e3p-3,  // 35
+    0x1.8c23246dc0a9fp-3,  // 36
+};
+
+namespace {
+
+// trunc(b * d) with the product rounded to a 64-bit significand (to nearest,
+// ties to even) before the truncation, for 0 <= b < 2^31 and 0 < d < 1. This
+// is the extended-precision product, computed exactly in integers so that the
+// result does not depend on the platform's long double: for radix 8, 3 times
+// the double just below 1/3 must stay below 1.
+int32_t trunc_product_ext(int32_t b, double d) {
+  if (b <= 0) return 0;
+  int ex = 0;
+  const double f = std::frexp(d, &ex);  // d = f 2^ex, 0.5 <= f < 1
+  const auto m = static_cast<uint64_t>(std::ldexp(f, 53));
+  ex -= 53;  // d = m 2^ex exactly
+  using u128 = unsigned __int128;
+  u128 p = u128{static_cast<uint64_t>(b)} * m;  // exact, below 2^84
+  const int bits = 128 - (static_cast<uint64_t>(p >> 64) != 0
+                              ? std::countl_zero(static_cast<uint64_t>(p >> 64))
+                              : 64 + std::countl_zero(static_cast<uint64_t>(p)));
+  if (bits > 64) {
+    const int sh = bits - 64;
+    const u128 rem = p & ((u128{1} << sh) - 1);
+    const u128 half = u128{1} << (sh - 1);
+    p >>= sh;
+    if (rem > half || (rem == half && (p & 1) != 0)) ++p;
+    ex += sh;
+  }
+  // ex < 0: d < 1 and the rounding shift is at most 31 bits.
+  return static_cast<int32_t>(p >> -ex);
+}
+
+// Cuts the text after its last non-zero character.
+void cut_at_zero_bytes(std::string& s) {
+  size_t len = s.size();
+  while (len > 0 && s[len - 1] == '\0') --len;
+  s.resize(len);
+}
+
+}  // namespace
+
+void s_mp_reverse(char* buf, uint16_t len) {
+  if (len <= 1) return;
+  for (uint32_t i = 0, j = len - 1u; j > i; ++i, --j) {
+    const char c = buf[i];
+    buf[i] = buf[j];
+    buf[j] = c;
+  }
+}
+
+int32_t mp_radix_size(const mp_int& a, uint16_t radix) {
+  if (mp_failed()) return 0;
+  if (radix < 2 || radix > 36) throw MPXRange("mp_radix_size: radix out of range");
+  const int32_t s = a.sign == 1 || mp_show_plus ? 2 : 1;
+  const int32_t b = mp_bitsize(a);
+  if (radix == 2) return s + b;
+  return s + trunc_product_ext(b, mp_digits_per_bit[radix]) + 1;
+}
+
+std::string mp_radix_astr(const mp_int& a, uint16_t radix, bool plus) {
+  std::string text;
+  const int32_t n = mp_radix_size(a, radix) + 16;
+  if (mp_failed()) return text;
+  if (a.used == 0) {
+    text = plus ? "+0" : "0";
+    return text;
+  }
+  const int32_t e = mp_radix_exp[radix];
+  const bool pow2_radix = (radix & (radix - 1)) == 0;
+  const bool chunked = n <= 65000 && (pow2_radix || n < 80 || 5 * e >= a.used);
+  if (!chunked) return s_mp_radix_astr_dc(a, radix, plus, n);
+
+  text.assign(static_cast<size_t>(n), '\0');
+  uint16_t maxlen = static_cast<uint16_t>(n);
+  char* cursor = text.data();
+  s_mp_toradix_n(a, radix, plus, maxlen, cursor);
+  if (mp_failed()) {
+    text.clear();  // no partial text: the buffer holds nothing meaningful
+    return text;
+  }
+  cut_at_zero_bytes(text);
+  return text;
+}
+
+std::string mp_radix_str(const mp_int& a, uint16_t radix) {
+  return mp_radix_astr(a, radix, mp_show_plus);
+}
+
+std::string mp_decimal(const mp_int& a) { return mp_radix_str(a, 10); }

@@ -1,0 +1,386 @@
+// Conversion to text: every radix against GMP, both strategies on the same
+// values around their switch points, signs and letter case, the size bound,
+// and the chunked writer's buffer rules.
+#include <cstring>
+#include <functional>
+
+#include "test_util.h"
+
+namespace {
+
+using mpt::Int;
+using mpt::Z;
+
+// Restores the two text flags at the end of a test.
+struct FlagScope {
+  bool plus = mp_show_plus, upper = mp_uppercase;
+  ~FlagScope() {
+    mp_show_plus = plus;
+    mp_uppercase = upper;
+  }
+};
+
+// GMP's text of x; a negative base asks for upper-case letters.
+std::string gmp_str(const mp_int& x, int base) {
+  Z z;
+  mpt::to_mpz(x, z);
+  char* s = mpz_get_str(nullptr, base, z);
+  std::string r(s);
+  void (*freefunc)(void*, size_t);
+  mp_get_memory_functions(nullptr, nullptr, &freefunc);
+  freefunc(s, r.size() + 1);
+  return r;
+}
+
+// The chunked writer on its own, with ample room.
+std::string chunked(const mp_int& a, uint16_t radix, bool plus) {
+  std::string buf(65000, '#');
+  uint16_t maxlen = 65000;
+  char* cursor = buf.data();
+  s_mp_toradix_n(a, radix, plus, maxlen, cursor);
+  EXPECT_EQ(*cursor, '\0');
+  EXPECT_EQ(maxlen, 65000 - (cursor - buf.data()));
+  return std::string(buf.data(), cursor);
+}
+
+// The divide-and-conquer steps on their own, for any non-zero value: the
+// power table and the top level built as the conversion builds them.
+std::string divide_and_conquer(const mp_int& a, uint16_t radix) {
+  mp_radix_state st;
+  mp_init_multi(st.pw);
+  Int t;
+  mp_abs(a, t);
+  st.text.assign(static_cast<size_t>(mp_radix_size(a, radix) + 16), '\0');
+  if (a.sign == 1) st.text[st.pos++] = '-';
+  st.alphabet = mp_uppercase ? mp_upper_digits : mp_lower_digits;
+  mp_set(st.pw[0], radix);
+  int32_t L = 0;
+  while (2 * mp_bitsize(st.pw[L]) <= mp_bitsize(t) + 1) {
+    mp_sqr(st.pw[L], st.pw[L + 1]);
+    ++L;
+  }
+  st.radix = radix;
+  st.radix2 = mp_digit{radix} * radix;
+  s_mp_toradix_rec(st, t, L);
+  mp_clear_multi(st.pw);
+  st.text.resize(st.pos);
+  return st.text;
+}
+
+TEST(Radix, EdgeValues) {
+  FlagScope flags;
+  Int big;
+  const struct {
+    const char* value;  // decimal, through GMP
+    uint16_t radix;
+    bool plus, upper;
+    const char* text;
+  } cases[] = {
+      {"0", 10, false, false, "0"},
+      {"0", 10, true, false, "+0"},
+      {"0", 16, true, true, "+0"},
+      {"-1", 10, false, false, "-1"},
+      {"-1", 10, true, false, "-1"},  // a negative value never gets a plus
+      {"-255", 16, false, false, "-ff"},
+      {"-255", 16, false, true, "-FF"},
+      {"-255", 16, true, false, "-ff"},
+      {"255", 16, true, false, "+ff"},
+      {"35", 36, false, false, "z"},
+      {"35", 36, false, true, "Z"},
+      {"36", 36, false, false, "10"},
+      {"2147483647", 2, false, false, "1111111111111111111111111111111"},
+      {"1073741824", 2, false, false, "1000000000000000000000000000000"},
+      {"1000000000", 10, false, false, "1000000000"},
+      {"1000000000000000000", 10, false, false, "1000000000000000000"},
+      {"100000005", 10, false, false, "100000005"},
+  };
+  for (const auto& c : cases) {
+    mpt::set_dec(big, c.value);
+    mp_uppercase = c.upper;
+    EXPECT_EQ(mp_radix_astr(big, c.radix, c.plus), c.text) << c.value << " radix " << c.radix;
+    mp_show_plus = c.plus;
+    EXPECT_EQ(mp_radix_str(big, c.radix), c.text) << c.value << " radix " << c.radix;
+    mp_show_plus = false;
+    mp_uppercase = false;
+  }
+  mpt::set_dec(big, "-1234567890123456789012345678901234567890");
+  EXPECT_EQ(mp_decimal(big), "-1234567890123456789012345678901234567890");
+}
+
+TEST(Radix, PowersOfTenGiveFullRunsOfZeros) {
+  // 10^500 has 54 digits: past the chunked strategy's reach, so its zero
+  // halves come out as runs of 2^L zeros.
+  const struct {
+    int exp;
+    int add;  // added to 10^exp
+  } cases[] = {{500, 0}, {500, 1}, {500, -1}, {1000, 0}, {1000, 7}, {2048, 0}, {4096, -1}};
+  for (const auto& c : cases) {
+    Z z;
+    mpz_ui_pow_ui(z, 10, c.exp);
+    if (c.add >= 0) {
+      mpz_add_ui(z, z, c.add);
+    } else {
+      mpz_sub_ui(z, z, -c.add);
+    }
+    Int x;
+    mpt::from_mpz(z, x);
+    ASSERT_GT(x.v.used, 45);
+    EXPECT_EQ(mp_decimal(x), mpt::to_dec(z)) << "10^" << c.exp << " + " << c.add;
+  }
+}
+
+TEST(Radix, EveryRadixMatchesGmp) {
+  FlagScope flags;
+  mpt::Rng rng(0x7ad1u);
+  Int x;
+  for (int iter = 0; iter < 1200; ++iter) {
+    const size_t n = iter % 50 == 0 ? 100 + rng.below(400) : rng.below(30);
+    rng.fill(x, n);
+    for (uint16_t radix = 2; radix <= 36; ++radix) {
+      const bool upper = rng.coin();
+      const bool plus = rng.coin();
+      mp_uppercase = upper;
+      std::string expect = gmp_str(x, upper ? -radix : radix);
+      if (plus && x.v.sign == 0) expect = "+" + expect;
+      ASSERT_EQ(mp_radix_astr(x, radix, plus), expect)
+          << "radix " << radix << " upper " << upper << " plus " << plus << " x=" << mpt::to_dec(x);
+    }
+    mp_uppercase = false;
+  }
+}
+
+// Both strategies give the same text on the same values, around the switch
+// at 5 e digits (e the chunk exponent) and for powers of two beyond the
+// chunked writer's 16-bit capacity.
+TEST(Radix, BothStrategiesAroundTheSwitch) {
+  FlagScope flags;
+  mpt::Rng rng(0x5717u);
+  Int x;
+  for (uint16_t radix : {3, 7, 10, 11, 22, 35, 36}) {
+    const int32_t e = mp_radix_exp[radix];
+    for (int32_t used = 5 * e - 2; used <= 5 * e + 3; ++used) {
+      for (int rep = 0; rep < 4; ++rep) {
+        rng.fill(x, static_cast<size_t>(used));
+        mp_uppercase = rep % 2 == 1;
+        const std::string expect = gmp_str(x, mp_uppercase ? -radix : radix);
+        EXPECT_EQ(mp_radix_astr(x, radix, false), expect) << "radix " << radix << " used " << used;
+        EXPECT_EQ(chunked(x, radix, false), expect) << "radix " << radix << " used " << used;
+        EXPECT_EQ(divide_and_conquer(x, radix), expect) << "radix " << radix << " used " << used;
+      }
+    }
+  }
+  mp_uppercase = false;
+  // Power-of-two radices stay chunked up to a bound of 65000 characters.
+  for (uint16_t radix : {2, 4, 8, 16, 32}) {
+    for (size_t used : {2090u, 2100u, 2110u, 4000u}) {
+      rng.fill(x, used);
+      const int32_t n = mp_radix_size(x, radix) + 16;
+      const std::string expect = gmp_str(x, radix);
+      EXPECT_EQ(mp_radix_astr(x, radix, true), (x.v.sign == 0 ? "+" : "") + expect)
+          << "radix " << radix << " used " << used << " bound " << n;
+      if (n <= 65000) {
+        EXPECT_EQ(chunked(x, radix, false), expect) << "radix " << radix;
+      }
+    }
+  }
+}
+
+TEST(Radix, LargeValues) {
+  mpt::Rng rng(0x1a79eu);
+  Int x;
+  for (size_t used : {1000u, 3000u, 10000u}) {
+    rng.fill(x, used);
+    for (uint16_t radix : {10, 3, 36}) {
+      EXPECT_EQ(mp_radix_astr(x, radix, false), gmp_str(x, radix)) << "radix " << radix << " used " << used;
+    }
+  }
+}
+
+TEST(Radix, SizeBound) {
+  FlagScope flags;
+  const struct {
+    const char* value;
+    uint16_t radix;
+    bool show_plus;
+    int32_t size;
+  } cases[] = {
+      {"7", 8, false, 2},  // 3 times the double below 1/3 stays below 1
+      {"8", 8, false, 3},
+      {"1267650600228229401496703205376", 10, false, 32},  // 2^100
+      {"-1", 2, false, 3},
+      {"0", 10, false, 2},
+      {"0", 10, true, 3},
+      {"5", 10, true, 3},
+      {"-5", 10, true, 3},
+      {"15", 16, false, 3},
+      {"255", 16, false, 4},  // 8 bits: two digits, bound one above
+      {"256", 16, false, 4},
+  };
+  Int x;
+  for (const auto& c : cases) {
+    mpt::set_dec(x, c.value);
+    mp_show_plus = c.show_plus;
+    EXPECT_EQ(mp_radix_size(x, c.radix), c.size) << c.value << " radix " << c.radix;
+  }
+  mp_show_plus = false;
+
+  // Never below the real length (sign and zero byte included), in any radix,
+  // for values whose bit counts hit every multiple of the digit widths.
+  mpt::Rng rng(0x512eu);
+  for (int iter = 0; iter < 400; ++iter) {
+    const int32_t bits = 1 + static_cast<int32_t>(rng.below(iter < 300 ? 200 : 5000));
+    Int y;
+    mp_2expt(y, bits - 1);
+    if (rng.coin()) {  // all ones below the top bit: the largest value of that length
+      mp_2expt(y, bits);
+      mp_dec(y);
+    }
+    if (rng.coin()) y.v.sign = 1;
+    for (uint16_t radix = 2; radix <= 36; ++radix) {
+      for (bool sp : {false, true}) {
+        mp_show_plus = sp;
+        const int32_t real = static_cast<int32_t>(mp_radix_str(y, radix).size()) + 1;
+        ASSERT_GE(mp_radix_size(y, radix), real) << "bits " << bits << " radix " << radix;
+      }
+    }
+    mp_show_plus = false;
+  }
+
+  for (uint16_t radix : {0, 1, 37, 1000}) {
+    for (const auto& call : std::vector<std::function<void()>>{
+             [&] { mp_radix_size(x, radix); }, [&] { mp_radix_astr(x, radix, false); },
+             [&] { mp_radix_str(x, radix); }}) {
+      try {
+        call();
+        ADD_FAILURE() << "no exception for radix " << radix;
+      } catch (const MPXRange& e) {
+        EXPECT_STREQ(e.what(), "mp_radix_size: radix out of range");
+      }
+    }
+  }
+}
+
+TEST(Radix, ChunkedWriterBufferRules) {
+  // A buffer with a guard area: nothing may be written past maxlen characters.
+  auto write = [](int32_t value, uint16_t radix, bool plus, uint16_t maxlen) {
+    Int x(value);
+    std::string buf(maxlen + 8, '#');
+    uint16_t left = maxlen;
+    char* cursor = buf.data();
+    s_mp_toradix_n(x, radix, plus, left, cursor);
+    EXPECT_EQ(buf.substr(maxlen), std::string(8, '#')) << value << " maxlen " << maxlen;
+    EXPECT_EQ(*cursor, '\0');
+    return std::make_pair(std::string(buf.data(), cursor), left);
+  };
+  const struct {
+    int32_t value;
+    uint16_t radix;
+    bool plus;
+    uint16_t maxlen;
+    const char* text;
+    uint16_t left;
+  } cases[] = {
+      {123, 10, false, 2, "3", 1},  // only the lowest digit fits
+      {123, 10, false, 3, "23", 1},
+      {123, 10, false, 4, "123", 1},
+      {123, 10, false, 10, "123", 7},
+      {-123, 10, false, 3, "-3", 1},
+      {123, 10, true, 3, "+3", 1},
+      {0, 10, false, 2, "0", 2},  // zero leaves maxlen alone
+      {0, 10, true, 3, "+0", 3},
+      {1000000000, 10, false, 5, "0000", 1},
+      {1000000000, 10, false, 11, "1000000000", 1},
+      {1073741824, 2, false, 32, "1000000000000000000000000000000", 1},
+      {1073741824, 2, false, 5, "0000", 1},
+      {-2147483647, 16, false, 12, "-7fffffff", 3},
+  };
+  for (const auto& c : cases) {
+    const auto [text, left] = write(c.value, c.radix, c.plus, c.maxlen);
+    EXPECT_EQ(text, c.text) << c.value << " maxlen " << c.maxlen;
+    EXPECT_EQ(left, c.left) << c.value << " maxlen " << c.maxlen;
+  }
+
+  const struct {
+    int32_t value;
+    uint16_t radix;
+    bool plus;
+    uint16_t maxlen;
+  } bad[] = {{123, 10, false, 1}, {123, 10, false, 0}, {-123, 10, false, 2}, {0, 10, true, 2},
+             {5, 1, false, 10},   {5, 37, false, 10}};
+  for (const auto& c : bad) {
+    Int x(c.value);
+    char buf[16];
+    std::memset(buf, '#', sizeof buf);
+    uint16_t left = c.maxlen;
+    char* cursor = buf;
+    try {
+      s_mp_toradix_n(x, c.radix, c.plus, left, cursor);
+      ADD_FAILURE() << "no exception: " << c.value << " maxlen " << c.maxlen;
+    } catch (const MPXRange& e) {
+      EXPECT_STREQ(e.what(), "s_mp_toradix_n: radix out of range or maxlen too small");
+    }
+    EXPECT_EQ(cursor, buf);
+    EXPECT_EQ(left, c.maxlen);
+    EXPECT_EQ(std::string(buf, sizeof buf), std::string(sizeof buf, '#'));
+  }
+}
+
+TEST(Radix, Reverse) {
+  const struct {
+    const char* in;
+    uint16_t len;
+    const char* out;
+  } cases[] = {{"", 0, ""}, {"a", 1, "a"}, {"ab", 2, "ba"}, {"abc", 3, "cba"},
+               {"abcd", 4, "dcba"}, {"abcdef", 3, "cbadef"}};
+  for (const auto& c : cases) {
+    std::string s = c.in;
+    s_mp_reverse(s.data(), c.len);
+    EXPECT_EQ(s, c.out);
+  }
+}
+
+TEST(Radix, ErrorStateWritesNothing) {
+  Int x(12345);
+  char buf[8] = "#######";
+  uint16_t left = 8;
+  char* cursor = buf;
+  set_mp_error(1);
+  const int32_t size = mp_radix_size(x, 10);
+  const int32_t size_bad = mp_radix_size(x, 99);  // not even the radix is looked at
+  const std::string text = mp_radix_astr(x, 10, false);
+  const std::string dec = mp_decimal(x);
+  s_mp_toradix_n(x, 10, false, left, cursor);
+  set_mp_error(MP_OKAY);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(size_bad, 0);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(dec, "");
+  EXPECT_EQ(cursor, buf);
+  EXPECT_EQ(left, 8);
+  EXPECT_STREQ(buf, "#######");
+}
+
+TEST(Radix, RecursionGuardsItsInvariant) {
+  // A level-0 value that is not below radix^2 cannot come from correct
+  // arithmetic; the step reports it instead of writing garbage.
+  mp_radix_state st;
+  st.text.assign(16, '\0');
+  Int v(100), two_digits;
+  mpt::set_digits(two_digits, {0, 1});
+  for (const mp_int* x : {&v.v, &two_digits.v}) {
+    try {
+      s_mp_toradix_rec(st, *x, 0);
+      ADD_FAILURE() << "no exception";
+    } catch (const MPXRange& e) {
+      EXPECT_STREQ(e.what(), "mp_radix_astr: internal error");
+    }
+  }
+  Int ok(99);
+  s_mp_toradix_rec(st, ok, 0);
+  st.started = true;
+  s_mp_put_zeros(st, 3);
+  s_mp_put_zeros(st, -2);
+  EXPECT_EQ(st.text.substr(0, st.pos), "99000");
+}
+
+}  // namespace
