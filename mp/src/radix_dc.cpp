@@ -49,6 +49,27 @@ void put(mp_radix_state& st, char c) {
   st.text[st.pos++] = c;
 }
 
+// A value v of one digit at level >= 1, written as the recursion below would
+// write it: the same digits and the same leading-zero rule, but by machine
+// division, without a quotient and remainder record per level. Most calls of a
+// conversion are of this kind.
+void put_word(mp_radix_state& st, mp_digit v, int32_t level) {
+  char digits[32];  // least significant first; 31 suffice for radix 2
+  int32_t count = 0;
+  while (v != 0) {
+    digits[count++] = st.alphabet[v % st.radix];
+    v /= st.radix;
+  }
+  if (count > (int32_t{2} << level)) internal_error();  // v >= pw[level]^2
+  if (st.started) {
+    s_mp_put_zeros(st, (int32_t{2} << level) - count);
+  } else if (count == 0) {
+    return;
+  }
+  st.started = true;
+  while (count > 0) put(st, digits[--count]);
+}
+
 }  // namespace
 
 void s_mp_put_zeros(mp_radix_state& st, int32_t count) {
@@ -84,6 +105,11 @@ void s_mp_toradix_rec(mp_radix_state& st, const mp_int& x, int32_t level) {
     } else if (st.started) {
       put(st, '0');
     }
+    return;
+  }
+
+  if (x.used <= 1) {
+    put_word(st, x.used == 0 ? 0 : x.pdigits[0], level);
     return;
   }
 
