@@ -1,0 +1,16 @@
+// The `bernoulli` command; see cli.h.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "cli.h"
+#include "startup.h"
+
+int main(int argc, char** argv) {
+  bz::start_units();
+  // Into a file or a pipe the report goes in large blocks; on a terminal
+  // line by line.
+  static char out_buffer[1 << 16];
+  if (isatty(STDOUT_FILENO) != 1) std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+  return bz::bernoulli_command(argc, argv, stdout, stderr);
+}
