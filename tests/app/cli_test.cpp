@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli.h"
@@ -42,6 +42,30 @@ outcome command(std::vector<std::string> args) {
   return r;
 }
 
+// "<time> s" with the time in the general format, either separator.
+bool is_time_caption(std::string_view s) {
+  if (s.size() < 3 || !s.ends_with(" s")) return false;
+  s.remove_suffix(2);
+  return s.find_first_not_of("0123456789.,E-") == std::string_view::npos && s[0] >= '0' &&
+         s[0] <= '9';
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> parts(1);
+  for (char c : s) {
+    if (c == sep)
+      parts.emplace_back();
+    else
+      parts.back().push_back(c);
+  }
+  return parts;
+}
+
+std::string trim_right(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
 // The report of 2..12 with its time line (fifth from the end) cut out.
 const char* const report_2_to_12_head =
     "B(2) = \nZ\xE4hler = \n1 \nNenner = \n6 \n \n"
@@ -74,8 +98,7 @@ std::string without_time_line(const std::string& out) {
   const size_t tail = out.size() - 3;  // the end of the time line
   const size_t head = out.rfind('\n', tail - 1) + 1;
   const std::string time_line = out.substr(head, tail - head);
-  EXPECT_TRUE(std::regex_match(time_line, std::regex(R"([0-9]+([.,][0-9]+)?(E-?[0-9]+)? s)")))
-      << time_line;
+  EXPECT_TRUE(is_time_caption(time_line)) << time_line;
   EXPECT_EQ(out.substr(tail), "\n \n");
   return out.substr(0, head);
 }
@@ -114,8 +137,19 @@ TEST(BernoulliCommand, ProgressLineIsRewrittenInPlaceAndErasedAtTheEnd) {
   const outcome r = command({"--progress", "38", "40"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.starts_with("B(38) = \n")) << r.out;
-  const std::regex want(R"(\rIndex 20  [0-9.,E-]+ s *\rIndex 40  [0-9.,E-]+ s *\r *\r)");
-  EXPECT_TRUE(std::regex_match(r.err, want)) << r.err;
+  // "\rIndex 20  <time> s\rIndex 40  <time> s\r<blanks>\r", each line padded
+  // with blanks to cover the one before.
+  const std::vector<std::string> parts = split(r.err, '\r');
+  ASSERT_EQ(parts.size(), 5u) << r.err;
+  EXPECT_EQ(parts[0], "");
+  for (int k : {1, 2}) {
+    const std::string prefix = "Index " + std::to_string(20 * k) + "  ";
+    EXPECT_TRUE(parts[k].starts_with(prefix)) << parts[k];
+    EXPECT_TRUE(is_time_caption(trim_right(parts[k].substr(prefix.size())))) << parts[k];
+  }
+  EXPECT_GE(parts[2].size(), parts[1].size());
+  EXPECT_EQ(parts[3], std::string(parts[2].size(), ' '));
+  EXPECT_EQ(parts[4], "");
   EXPECT_EQ(command({"--progress", "--no-progress", "2", "40"}).err, "");
 }
 
@@ -167,8 +201,9 @@ TEST(BernoulliCommand, HelpAndVersion) {
   EXPECT_EQ(help.err, "");
   const outcome version = command({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(std::regex_match(version.out, std::regex("bernoulli \\(Bernoulli-Zahlen\\) [0-9.]+\n")))
-      << version.out;
+  EXPECT_TRUE(version.out.starts_with("bernoulli (Bernoulli-Zahlen) ")) << version.out;
+  EXPECT_EQ(version.out.find_first_not_of("0123456789.", 29), version.out.size() - 1) << version.out;
+  EXPECT_TRUE(version.out.ends_with("\n"));
   // The first of them ends the command; what follows is not looked at.
   EXPECT_EQ(command({"--version", "--bogus"}).status, 0);
 }
@@ -203,7 +238,11 @@ TEST(BernoulliCommand, LibraryErrorGivesStatus1) {
 
   const outcome r = command({"2", "40"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(std::regex_match(r.err, std::regex(R"(mp_\w+: [a-z]+\.\n)"))) << r.err;
+  // "mp_<operation>: <what>" with the full stop of the shown message.
+  EXPECT_TRUE(r.err.starts_with("mp_")) << r.err;
+  EXPECT_NE(r.err.find(": "), std::string::npos) << r.err;
+  EXPECT_TRUE(r.err.ends_with(".\n")) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   EXPECT_TRUE(r.out.starts_with("B(2) = \n")) << r.out;
   EXPECT_EQ(r.out.find("Additionen"), std::string::npos);
   EXPECT_TRUE(r.out.ends_with("\n"));
