@@ -1,6 +1,6 @@
 #include "mp/mp_types.h"
 
-thread_local int32_t mp_error = MP_OKAY;
+constinit thread_local int32_t mp_error = MP_OKAY;
 
 uint16_t mp_mul_cutoff = 16;
 uint16_t mp_sqr_cutoff = 32;

@@ -24,7 +24,7 @@ inline constexpr int32_t MP_OKAY = 0;
 
 // Non-zero means an earlier operation on this thread failed: every operation
 // that reads or writes an mp_int then returns at once and changes nothing.
-extern thread_local int32_t mp_error;
+extern thread_local constinit int32_t mp_error;
 
 void set_mp_error(int32_t v);
 

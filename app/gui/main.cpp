@@ -1,0 +1,15 @@
+// The desktop program: starts the library's units in order, then shows the
+// main window and runs the event loop until it is closed.
+#include <QApplication>
+
+#include "main_window.h"
+#include "startup.h"
+
+int main(int argc, char** argv) {
+  bz::start_units();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Bernoulli-Zahlen"));
+  TForm1 form;
+  form.show();
+  return QApplication::exec();
+}
