@@ -1,0 +1,203 @@
+// Side-by-side timing of the library's primitives against GMP on the same
+// operands, in the same run. Prints one row per case: our time, GMP's time and
+// the ratio ours/GMP (best of several batches, so that noise from the shared
+// machine inflates neither side).
+//
+//   primitives [--quick] [--filter SUBSTRING] [--csv FILE]
+#include <gmp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mp/mp_base.h"
+#include "mp/mp_numth.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+bool g_quick = false;
+
+// Seconds per call of f: batches sized to last about `target` seconds, best
+// of `rounds` batches.
+double time_per_call(const std::function<void()>& f) {
+  const double target = g_quick ? 0.01 : 0.05;
+  const int rounds = g_quick ? 3 : 5;
+  f();  // warm up
+  long reps = 1;
+  for (;;) {
+    const auto t0 = clock_type::now();
+    for (long i = 0; i < reps; ++i) f();
+    const double dt = std::chrono::duration<double>(clock_type::now() - t0).count();
+    if (dt >= target / 4 || reps > (1L << 28)) break;
+    reps *= 4;
+  }
+  double best = 1e300;
+  for (int r = 0; r < rounds; ++r) {
+    const auto t0 = clock_type::now();
+    for (long i = 0; i < reps; ++i) f();
+    best = std::min(best, std::chrono::duration<double>(clock_type::now() - t0).count() / reps);
+  }
+  return best;
+}
+
+struct Row {
+  std::string name;
+  double ours, gmp;
+};
+std::vector<Row> g_rows;
+FILE* g_csv = nullptr;
+const char* g_filter = nullptr;
+
+void report(const std::string& name, const std::function<void()>& ours, const std::function<void()>& gmp) {
+  if (g_filter != nullptr && name.find(g_filter) == std::string::npos) return;
+  // Interleave the two measurements so that both see the same machine.
+  const double a = time_per_call(ours);
+  const double b = time_per_call(gmp);
+  const double a2 = time_per_call(ours);
+  const double b2 = time_per_call(gmp);
+  const Row row{name, std::min(a, a2), std::min(b, b2)};
+  g_rows.push_back(row);
+  std::printf("%-34s %14.3f %14.3f %8.2f\n", row.name.c_str(), row.ours * 1e6, row.gmp * 1e6, row.ours / row.gmp);
+  std::fflush(stdout);
+  if (g_csv != nullptr) std::fprintf(g_csv, "%s,%.9g,%.9g\n", row.name.c_str(), row.ours, row.gmp);
+}
+
+// A pair of one operand in both representations.
+struct Operand {
+  mp_int m{};
+  mpz_t z;
+  Operand() {
+    mp_init(m);
+    mpz_init(z);
+  }
+  ~Operand() {
+    mp_clear(m);
+    mpz_clear(z);
+  }
+  Operand(const Operand&) = delete;
+  Operand& operator=(const Operand&) = delete;
+};
+
+std::mt19937_64 g_rng(12345);
+
+void random_operand(Operand& x, size_t digits) {
+  mp_zero(x.m);
+  if (digits == 0) {
+    mpz_set_ui(x.z, 0);
+    return;
+  }
+  mp_grow(x.m, static_cast<uint16_t>(digits));
+  for (size_t i = 0; i < digits; ++i) x.m.pdigits[i] = static_cast<mp_digit>(g_rng()) & MP_DIGIT_MASK;
+  if (x.m.pdigits[digits - 1] == 0) x.m.pdigits[digits - 1] = 1;
+  x.m.used = static_cast<uint16_t>(digits);
+  mpz_import(x.z, digits, -1, sizeof(mp_digit), 0, 1, x.m.pdigits);
+}
+
+void bench_mul() {
+  for (size_t n : {1, 4, 16, 32, 64, 256, 1024, 4096, 16000}) {
+    Operand a, b, c;
+    random_operand(a, n);
+    random_operand(b, n);
+    report("mp_mul " + std::to_string(n) + "x" + std::to_string(n), [&] { mp_mul(a.m, b.m, c.m); },
+           [&] { mpz_mul(c.z, a.z, b.z); });
+  }
+  Operand a, b, c;
+  random_operand(a, 160);
+  random_operand(b, 1600);
+  report("mp_mul 160x1600", [&] { mp_mul(a.m, b.m, c.m); }, [&] { mpz_mul(c.z, a.z, b.z); });
+}
+
+void bench_sqr() {
+  for (size_t n : {1, 4, 16, 32, 64, 256, 1024, 4096, 16000}) {
+    Operand a, c;
+    random_operand(a, n);
+    report("mp_sqr " + std::to_string(n), [&] { mp_sqr(a.m, c.m); }, [&] { mpz_mul(c.z, a.z, a.z); });
+  }
+}
+
+void bench_div() {
+  for (size_t n : {4, 16, 64, 256, 1024, 4096, 16000}) {
+    Operand a, b, q, r;
+    random_operand(a, 2 * n);
+    random_operand(b, n);
+    report("mp_divrem " + std::to_string(2 * n) + "/" + std::to_string(n), [&] { mp_divrem(a.m, b.m, &q.m, &r.m); },
+           [&] { mpz_tdiv_qr(q.z, r.z, a.z, b.z); });
+  }
+  Operand a, b, r;
+  random_operand(a, 1600);
+  random_operand(b, 1);
+  report("mp_mod 1600/1", [&] { mp_mod(a.m, b.m, r.m); }, [&] { mpz_fdiv_r(r.z, a.z, b.z); });
+}
+
+void bench_gcd() {
+  {
+    Operand a, b, g;
+    random_operand(a, 1);
+    random_operand(b, 1600);
+    report("mp_gcd 1 with 1600", [&] { mp_gcd(a.m, b.m, g.m); }, [&] { mpz_gcd(g.z, a.z, b.z); });
+  }
+  {
+    Operand a, b, g;
+    random_operand(a, 1000);
+    random_operand(b, 1000);
+    report("mp_gcd 1000 with 1000", [&] { mp_gcd(a.m, b.m, g.m); }, [&] { mpz_gcd(g.z, a.z, b.z); });
+  }
+}
+
+void bench_decimal() {
+  for (long dec : {1000L, 10000L, 100000L, 300000L}) {
+    Operand a;
+    const size_t digits = static_cast<size_t>(dec * 3.3219280948873623 / 31) + 1;
+    random_operand(a, digits);
+    std::vector<char> buf(mpz_sizeinbase(a.z, 10) + 2);
+    report("mp_decimal " + std::to_string(dec) + " dec. digits", [&] { (void)mp_decimal(a.m); },
+           [&] { mpz_get_str(buf.data(), 10, a.z); });
+  }
+}
+
+void bench_binomial() {
+  for (int32_t k : {2, 10, 100, 1000, 2500}) {
+    Operand c;
+    report("mp_binomial C(5001," + std::to_string(k) + ")", [&] { mp_binomial(5001, k, c.m); },
+           [&] { mpz_bin_uiui(c.z, 5001, static_cast<unsigned long>(k)); });
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* csv = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0) g_quick = true;
+    else if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc) g_filter = argv[++i];
+    else if (std::strcmp(argv[i], "--csv") == 0 && i + 1 < argc) csv = argv[++i];
+    else {
+      std::fprintf(stderr, "usage: primitives [--quick] [--filter SUBSTRING] [--csv FILE]\n");
+      return 2;
+    }
+  }
+  if (csv != nullptr) {
+    g_csv = std::fopen(csv, "w");
+    if (g_csv == nullptr) {
+      std::perror(csv);
+      return 1;
+    }
+    std::fprintf(g_csv, "name,ours_s,gmp_s\n");
+  }
+  std::printf("%-34s %14s %14s %8s\n", "case", "ours (us)", "GMP (us)", "ratio");
+  bench_mul();
+  bench_sqr();
+  bench_div();
+  bench_gcd();
+  bench_decimal();
+  bench_binomial();
+  if (g_csv != nullptr) std::fclose(g_csv);
+  return 0;
+}
