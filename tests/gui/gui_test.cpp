@@ -129,7 +129,7 @@ TEST_F(Window, ReportOfTwoToTwelve) {
   EXPECT_EQ(lines.back(), " ");
 
   // Kept for the README: the window after this run.
-  form->grab().save(QStringLiteral("bernoulli-gui-2-12.png"));
+  form->grab().save(QApplication::applicationDirPath() + QStringLiteral("/bernoulli-gui-2-12.png"));
 }
 
 TEST_F(Window, ProgressLabels) {
