@@ -148,7 +148,8 @@ TEST(BernoulliCommand, ProgressLineIsRewrittenInPlaceAndErasedAtTheEnd) {
     EXPECT_TRUE(is_time_caption(trim_right(parts[k].substr(prefix.size())))) << parts[k];
   }
   EXPECT_GE(parts[2].size(), parts[1].size());
-  EXPECT_EQ(parts[3], std::string(parts[2].size(), ' '));
+  // The erasing blanks cover the last text; its padding is blank already.
+  EXPECT_EQ(parts[3], std::string(trim_right(parts[2]).size(), ' '));
   EXPECT_EQ(parts[4], "");
   EXPECT_EQ(command({"--progress", "--no-progress", "2", "40"}).err, "");
 }
