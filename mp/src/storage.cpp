@@ -177,9 +177,10 @@ void mp_clear_multi(std::span<mp_int> v) {
 
 void mp_zero(mp_int& a) {
   if (mp_failed()) return;
+  // Digits from used up are zero already; only those in use need clearing.
+  if (a.pdigits != nullptr && a.used > 0) std::memset(a.pdigits, 0, size_t{a.used} * sizeof(mp_digit));
   a.sign = 0;
   a.used = 0;
-  if (a.alloc > 0 && a.pdigits != nullptr) std::memset(a.pdigits, 0, size_t{a.alloc} * sizeof(mp_digit));
 }
 
 void mp_clamp(mp_int& a) {
