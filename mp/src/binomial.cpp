@@ -19,7 +19,9 @@
 // of them, and two entries of equal level are joined at once, so every
 // multiplication has operands built from equally many prime powers.
 #include <array>
+#include <bit>
 #include <cmath>
+#include <vector>
 
 #include "mp/mp_numth.h"
 #include "mp/mp_prime.h"
@@ -80,6 +82,18 @@ void binomial_wide(uint32_t n, uint32_t k, mp_int& c) {
   }
 }
 
+// The primes below 2^16, from the prime bitmap; built on first use.
+const std::vector<uint16_t>& small_primes() {
+  static const std::vector<uint16_t> table = [] {
+    std::vector<uint16_t> v;
+    v.reserve(6542);
+    for (uint32_t x = 2; x < 65536; ++x)
+      if (is_prime32(x)) v.push_back(static_cast<uint16_t>(x));
+    return v;
+  }();
+  return table;
+}
+
 }  // namespace
 
 int32_t popcount32(uint32_t x) {
@@ -118,21 +132,32 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
   if (static_cast<uint32_t>(n) - kk < kk) kk = static_cast<uint32_t>(n) - kk;
   uint32_t f = static_cast<uint32_t>(n) - kk + 1;  // up to n + 1 = 2^31 after the last step
   int32_t twos = 0;
-  for (uint32_t i = 1; i <= kk; ++i) {
-    uint32_t x = f;
-    while ((x & 1) == 0) {
-      x >>= 1;
-      ++twos;
+  // Consecutive steps are taken together: the odd factors of a run of steps
+  // are multiplied into one word x and their odd divisors into one word y, as
+  // long as both stay digits, and c := c·x / y then costs one pass of each
+  // kind. After the run c is the odd part of C(n - kk + i, i) again, so the
+  // division is exact as it is for a single step.
+  uint32_t i = 1;
+  while (i <= kk) {
+    uint64_t x = 1, y = 1;
+    for (; i <= kk; ++i, ++f) {
+      uint32_t xf = f;
+      const int32_t tx = std::countr_zero(xf);
+      xf >>= tx;
+      uint32_t yf = i;
+      const int32_t ty = std::countr_zero(yf);
+      yf >>= ty;
+      // A single step always fits: xf < 2^31 and yf < 64.
+      if (x * xf > MP_DIGIT_MASK || y * yf > MP_DIGIT_MASK) break;
+      x *= xf;
+      y *= yf;
+      twos += tx - ty;
     }
-    mp_mul_int_tmp(c, static_cast<int32_t>(x), c, t);
-    uint16_t y = static_cast<uint16_t>(i);
-    while ((y & 1) == 0) {
-      y = static_cast<uint16_t>(y >> 1);
-      --twos;
+    if (x != 1) mp_mul_int_tmp(c, static_cast<int32_t>(x), c, t);
+    if (y != 1) {
+      mp_digit r;
+      s_mp_div_d(c, static_cast<mp_digit>(y), &c, r);
     }
-    uint16_t r;
-    mp_div_w(c, y, &c, r);
-    ++f;
   }
   if (twos > 0) mp_shl(c, twos, c);
 }
@@ -180,43 +205,72 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
   const int32_t h = n / 2;
   const int32_t e2 = popcount32(static_cast<uint32_t>(k)) + popcount32(static_cast<uint32_t>(m)) -
                      popcount32(static_cast<uint32_t>(n));
-  prime_iter it;
-  prime_iter_init(2, it);  // delivers 2, whose exponent is e2
+  // Primes up to n: from the table of small primes while it lasts, then from
+  // the iterator.
+  const std::vector<uint16_t>& small = small_primes();
+  size_t si = 1;  // past 2, whose exponent is e2
+  prime_iter it{};
+  bool iterating = false;
   factor_stack st;
-  while (!mp_failed()) {
-    prime_iter_next(it);
-    // Primes are compared unsigned: those from 2^31 on read as negative.
-    const int32_t p = it.prime;
-    if (static_cast<uint32_t>(p) > static_cast<uint32_t>(n)) break;
-    int32_t e;
-    if (p > m)
-      e = 1;
-    else if (p > h)
-      e = 0;
-    else
-      e = binom_prime_exponent(p, n, k);
-    if (e <= 0) continue;
+  // Prime powers are gathered into one word as long as their product stays a
+  // digit, and only the word is pushed: the same product with fewer and
+  // longer factors.
+  uint64_t word = 1;
+  auto push = [&](uint32_t v) {
     if (st.top >= factor_stack::kSize - 1) throw MPXRange("mp_binomial: stack too small");
     ++st.top;
     if (st.top > st.highest) {
       mp_init(st.e[st.top].v);
-      if (mp_failed()) return;  // nothing assembled; the stack releases its entries
+      if (mp_failed()) return;
       st.highest = st.top;
     }
-    mp_int& x = st.e[st.top].v;
-    if (e == 1)
-      mp_set_int(x, p);
-    else if (e == 2)
-      mp_set_int(x, p * p);  // e = 2 needs p^2 <= n
-    else
-      mp_set_power(x, p, e);
+    mp_set_int(st.e[st.top].v, static_cast<int32_t>(v));
     st.e[st.top].level = 0;
     while (st.top > 0 && st.e[st.top - 1].level == st.e[st.top].level) {
       mp_mul(st.e[st.top - 1].v, st.e[st.top].v, st.e[st.top - 1].v);
       --st.top;
       ++st.e[st.top].level;
     }
+  };
+  while (!mp_failed()) {
+    uint32_t p;
+    if (!iterating && si < small.size()) {
+      p = small[si++];
+    } else {
+      if (!iterating) {
+        iterating = true;
+        prime_iter_init(65536, it);  // the first prime above the table
+      } else {
+        prime_iter_next(it);
+      }
+      p = static_cast<uint32_t>(it.prime);
+      if (p == 0) break;  // past the largest 32-bit prime
+    }
+    if (p > static_cast<uint32_t>(n)) break;
+    // Its power in C(n, k); p^e <= n, so it is a 31-bit value.
+    uint32_t pe;
+    if (static_cast<int32_t>(p) > m) {
+      pe = p;
+    } else if (static_cast<int32_t>(p) > h) {
+      continue;
+    } else if (uint64_t{p} * p > static_cast<uint32_t>(n)) {
+      // At most one base-p borrow: in the lowest place.
+      if (static_cast<uint32_t>(n) % p >= static_cast<uint32_t>(k) % p) continue;
+      pe = p;
+    } else {
+      const int32_t e = binom_prime_exponent(static_cast<int32_t>(p), n, k);
+      if (e <= 0) continue;
+      pe = p;
+      for (int32_t j = 1; j < e; ++j) pe *= p;
+    }
+    if (word * pe > MP_DIGIT_MASK) {
+      push(static_cast<uint32_t>(word));
+      if (mp_failed()) break;
+      word = 1;
+    }
+    word *= pe;
   }
+  if (!mp_failed() && word != 1) push(static_cast<uint32_t>(word));
   if (!mp_failed() && st.top >= 0) {
     mp_exch(c, st.e[st.top].v);  // c held 1, which the stack now releases
     for (int32_t j = st.top - 1; j >= 0; --j) mp_mul(c, st.e[j].v, c);
