@@ -9,8 +9,66 @@
 //   t1 = top·S;  then per slice  t1 = t1·2^(31·mn) + slice·S.
 // Every sub-product goes through mp_mul again, so each level chooses afresh.
 #include <climits>
+#include <cstring>
 
 #include "mp_internal.h"
+#include "mul_digits.h"
+
+namespace {
+
+// How many record-level recursive products enclose the current one on this
+// thread. The outermost two levels run on records, exactly as described in
+// mul_karatsuba.cpp, mul_toom3.cpp and above: their temporaries, their
+// growth of the destination and the order of their allocations are what a
+// caller can see. Below them the sub-products are private, and are formed on
+// bare digit arrays.
+thread_local uint32_t mul_depth = 0;
+
+struct depth_guard {
+  depth_guard() { ++mul_depth; }
+  ~depth_guard() { --mul_depth; }
+  depth_guard(const depth_guard&) = delete;
+  depth_guard& operator=(const depth_guard&) = delete;
+};
+
+// Up to this many product digits no step of the recursive methods can reach
+// the digit limit, so the product may be formed on bare digit arrays; longer
+// products take the record-level methods, which raise at the step the limit
+// is crossed.
+constexpr uint32_t kDigitsPathLimit = MP_MAXDIGITS - 4 * 16;
+
+bool use_digits_path(uint32_t total) { return mul_depth >= 2 && total <= kDigitsPathLimit; }
+
+// c := a·b with the given sign, formed on digit arrays (mul_digits.h) by the
+// method mp_mul would choose at every level, in one work area: on the stack
+// for short operands, else one allocation. c is written last, so it may be a
+// or b; it is grown to a.used + b.used digits first when it has less room.
+void mul_by_digits(const mp_int& a, const mp_int& b, mp_int& c, uint16_t neg) {
+  constexpr uint32_t kStackDigits = 8192;
+  const uint32_t total = uint32_t{a.used} + b.used;
+  const uint32_t need = total + mp_digits::mul_work_size(a.used, b.used);
+  mp_digit local[kStackDigits];
+  mp_int heap{};
+  mp_clear_guard guard(heap);
+  mp_digit* r = local;
+  if (need > kStackDigits) {
+    heap.pdigits = static_cast<mp_digit*>(mp_getmem(need * sizeof(mp_digit)));
+    if (heap.pdigits == nullptr) throw MPXMemory("mp_init_prim: alloc");
+    r = heap.pdigits;
+  }
+  const uint32_t len = mp_digits::mul(r, a.pdigits, a.used, b.pdigits, b.used, r + total);
+  if (c.alloc < total) {
+    mp_grow(c, static_cast<uint16_t>(total));
+    if (mp_failed()) return;
+  }
+  const uint32_t olduse = c.used;
+  std::memcpy(c.pdigits, r, size_t{len} * sizeof(mp_digit));
+  if (olduse > len) std::memset(c.pdigits + len, 0, size_t{olduse - len} * sizeof(mp_digit));
+  c.used = static_cast<uint16_t>(len);
+  c.sign = len > 0 ? neg : 0;
+}
+
+}  // namespace
 
 void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
   if (mp_failed()) return;
@@ -28,6 +86,11 @@ void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
       mp_zero(c);
       return;
     }
+    if (mn >= mp_mul_cutoff && use_digits_path(mn + mx)) {
+      mul_by_digits(a, b, c, neg);
+      return;
+    }
+    const depth_guard depth;
     if (mn >= mp_toom3_mul_cutoff) {
       s_mp_toom3_mul(a, b, c);
     } else if (mn >= mp_mul_cutoff) {
@@ -39,7 +102,11 @@ void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
     } else {
       s_mp_mul_digs(a, b, c, static_cast<uint16_t>(uint32_t{a.used} + b.used + 1));
     }
+  } else if (use_digits_path(mn + mx)) {
+    mul_by_digits(a, b, c, neg);
+    return;
   } else {
+    const depth_guard depth;
     mp_int t1{}, t2{};
     mp_clear_guard guard(t1, t2);
     mp_init2(t1, t2);

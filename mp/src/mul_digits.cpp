@@ -1,0 +1,350 @@
+// Products on bare digit arrays: the schoolbook columns, Karatsuba, Toom-3 and
+// the slicing of unequal operands, with the dispatch of mp_mul. See
+// mul_digits.h for the conventions; the algorithms are those of the mp_int
+// level cores (mul_karatsuba.cpp, mul_toom3.cpp, mul.cpp), which hold their
+// full explanations.
+#include "mul_digits.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace mp_digits {
+namespace {
+
+void zero(mp_digit* r, uint32_t n) {
+  if (n > 0) std::memset(r, 0, size_t{n} * sizeof(mp_digit));
+}
+
+void copy(mp_digit* r, const mp_digit* a, uint32_t n) {
+  if (n > 0) std::memcpy(r, a, size_t{n} * sizeof(mp_digit));
+}
+
+int32_t cmp(const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  if (an != bn) return an > bn ? 1 : -1;
+  for (uint32_t i = an; i-- > 0;)
+    if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
+  return 0;
+}
+
+// r := a + b; r may be a or b. Returns the clamped length (r holds
+// max(an, bn) + 1 digits).
+uint32_t add(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  if (an < bn) {
+    std::swap(a, b);
+    std::swap(an, bn);
+  }
+  mp_digit carry = 0;
+  uint32_t i = 0;
+  for (; i < bn; ++i) {
+    const mp_digit t = a[i] + b[i] + carry;
+    r[i] = t & MP_DIGIT_MASK;
+    carry = t >> DIGIT_BIT;
+  }
+  for (; i < an; ++i) {
+    const mp_digit t = a[i] + carry;
+    r[i] = t & MP_DIGIT_MASK;
+    carry = t >> DIGIT_BIT;
+  }
+  r[an] = carry;
+  return carry != 0 ? an + 1 : clamp(r, an);
+}
+
+// r := a − b for a ≥ b; r may be a or b. Returns the clamped length.
+uint32_t sub(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  mp_digit borrow = 0;
+  uint32_t i = 0;
+  for (; i < bn; ++i) {
+    const mp_digit t = a[i] - b[i] - borrow;
+    r[i] = t & MP_DIGIT_MASK;
+    borrow = t >> DIGIT_BIT;
+  }
+  for (; i < an; ++i) {
+    const mp_digit t = a[i] - borrow;
+    r[i] = t & MP_DIGIT_MASK;
+    borrow = t >> DIGIT_BIT;
+  }
+  return clamp(r, an);
+}
+
+// r[0..rn) += a[0..an); the sum fits rn digits.
+void add_into(mp_digit* r, uint32_t rn, const mp_digit* a, uint32_t an) {
+  mp_digit carry = 0;
+  uint32_t i = 0;
+  for (; i < an; ++i) {
+    const mp_digit t = r[i] + a[i] + carry;
+    r[i] = t & MP_DIGIT_MASK;
+    carry = t >> DIGIT_BIT;
+  }
+  for (; carry != 0 && i < rn; ++i) {
+    const mp_digit t = r[i] + carry;
+    r[i] = t & MP_DIGIT_MASK;
+    carry = t >> DIGIT_BIT;
+  }
+}
+
+// A signed value: magnitude x[0..n) and a sign (never negative when n = 0).
+struct signed_digits {
+  mp_digit* x;
+  uint32_t n;
+  bool neg;
+};
+
+// r := a − b on magnitudes of either order; r may be a or b.
+signed_digits sub_signed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  if (cmp(a, an, b, bn) >= 0) return {r, sub(r, a, an, b, bn), false};
+  const uint32_t n = sub(r, b, bn, a, an);
+  return {r, n, n > 0};
+}
+
+// x := x / 3 for a multiple of 3; returns the clamped length.
+uint32_t div3(mp_digit* x, uint32_t n) {
+  uint64_t w = 0;
+  for (uint32_t i = n; i-- > 0;) {
+    const uint64_t t = (w << DIGIT_BIT) | x[i];
+    const uint64_t q = t / 3;
+    x[i] = static_cast<mp_digit>(q);
+    w = t - 3 * q;
+  }
+  return clamp(x, n);
+}
+
+// x := x / 2 for an even x; returns the clamped length.
+uint32_t half(mp_digit* x, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const mp_digit hi = i + 1 < n ? x[i + 1] : 0;
+    x[i] = (x[i] >> 1) | ((hi & 1) << (DIGIT_BIT - 1));
+  }
+  return clamp(x, n);
+}
+
+// x := 2x; x has room for n + 1 digits. Returns the clamped length.
+uint32_t twice(mp_digit* x, uint32_t n) {
+  mp_digit carry = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const mp_digit t = (x[i] << 1) | carry;
+    carry = x[i] >> (DIGIT_BIT - 1);
+    x[i] = t & MP_DIGIT_MASK;
+  }
+  x[n] = carry;
+  return carry != 0 ? n + 1 : clamp(x, n);
+}
+
+// The product of possibly empty operands: r[0..an+bn) := a·b.
+uint32_t mul_any(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w) {
+  if (an == 0 || bn == 0) {
+    zero(r, an + bn);
+    return 0;
+  }
+  return mul(r, a, an, b, bn, w);
+}
+
+uint32_t karatsuba(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w) {
+  const uint32_t m = std::max(an, bn);
+  const uint32_t B = (m + 1) / 2;
+  const uint32_t total = an + bn;
+  const mp_digit* x0 = a;
+  const uint32_t x0n = clamp(a, std::min(B, an));
+  const mp_digit* x1 = a + B;
+  const uint32_t x1n = an > B ? an - B : 0;
+  const mp_digit* y0 = b;
+  const uint32_t y0n = clamp(b, std::min(B, bn));
+  const mp_digit* y1 = b + B;
+  const uint32_t y1n = bn > B ? bn - B : 0;
+
+  mp_digit* t1 = w;
+  mp_digit* t2 = t1 + B + 1;
+  mp_digit* z1 = t2 + B + 1;
+  mp_digit* rest = z1 + 2 * B + 2;
+  const uint32_t t1n = add(t1, x1, x1n, x0, x0n);
+  const uint32_t t2n = add(t2, y1, y1n, y0, y0n);
+  uint32_t z1n = mul_any(z1, t1, t1n, t2, t2n, rest);
+
+  // z0 in the low 2B digits of r, z2 above them.
+  zero(r, total);
+  if (x0n > 0 && y0n > 0) mul(r, x0, x0n, y0, y0n, rest);
+  if (x1n > 0 && y1n > 0) mul(r + 2 * B, x1, x1n, y1, y1n, rest);
+  const uint32_t z0n = clamp(r, 2 * B);
+  const uint32_t z2n = clamp(r + 2 * B, total - 2 * B);
+
+  z1n = sub(z1, z1, z1n, r, z0n);
+  z1n = sub(z1, z1, z1n, r + 2 * B, z2n);  // x1·y0 + x0·y1
+  add_into(r + B, total - B, z1, z1n);
+  return clamp(r, total);
+}
+
+uint32_t toom3(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w) {
+  const uint32_t total = an + bn;
+  const uint32_t B = (std::max(an, bn) + 2) / 3;
+  // The three pieces of each operand, clamped.
+  auto piece = [B](const mp_digit* x, uint32_t xn, uint32_t k, uint32_t& len) {
+    const uint32_t lo = k * B;
+    const uint32_t hi = k == 2 ? xn : std::min(xn, lo + B);
+    len = hi > lo ? clamp(x + lo, hi - lo) : 0;
+    return x + lo;
+  };
+  uint32_t a0n, a1n, a2n, b0n, b1n, b2n;
+  const mp_digit* a0 = piece(a, an, 0, a0n);
+  const mp_digit* a1 = piece(a, an, 1, a1n);
+  const mp_digit* a2 = piece(a, an, 2, a2n);
+  const mp_digit* b0 = piece(b, bn, 0, b0n);
+  const mp_digit* b1 = piece(b, bn, 1, b1n);
+  const mp_digit* b2 = piece(b, bn, 2, b2n);
+
+  // Evaluations: at 1 and 2 below B + 3 digits, at −1 below B + 2.
+  const uint32_t E = B + 4;
+  mp_digit* ap1 = w;
+  mp_digit* am1 = ap1 + E;
+  mp_digit* ap2 = am1 + E;
+  mp_digit* bp1 = ap2 + E;
+  mp_digit* bm1 = bp1 + E;
+  mp_digit* bp2 = bm1 + E;
+  // Products: the evaluations' products below 2B + 8 digits.
+  const uint32_t P = 2 * E;
+  mp_digit* w0 = bp2 + E;
+  mp_digit* w1 = w0 + P;
+  mp_digit* w2 = w1 + P;
+  mp_digit* w3 = w2 + P;
+  mp_digit* w4 = w3 + P;
+  mp_digit* rest = w4 + P;
+
+  auto evaluate = [](const mp_digit* x0, uint32_t x0n, const mp_digit* x1, uint32_t x1n, const mp_digit* x2,
+                     uint32_t x2n, mp_digit* p1, uint32_t& p1n, signed_digits& m1, mp_digit* p2, uint32_t& p2n) {
+    const uint32_t en = add(p1, x0, x0n, x2, x2n);  // x0 + x2
+    m1 = sub_signed(m1.x, p1, en, x1, x1n);         // x(−1)
+    p1n = add(p1, p1, en, x1, x1n);                 // x(1)
+    p2n = add(p2, p1, p1n, x2, x2n);
+    p2n = twice(p2, p2n);
+    p2n = sub(p2, p2, p2n, x0, x0n);  // x(2) = x0 + 2 x1 + 4 x2
+  };
+  uint32_t ap1n, ap2n, bp1n, bp2n;
+  signed_digits am{am1, 0, false}, bm{bm1, 0, false};
+  evaluate(a0, a0n, a1, a1n, a2, a2n, ap1, ap1n, am, ap2, ap2n);
+  evaluate(b0, b0n, b1, b1n, b2, b2n, bp1, bp1n, bm, bp2, bp2n);
+
+  uint32_t w1n = mul_any(w1, am.x, am.n, bm.x, bm.n, rest);
+  const bool w1neg = w1n > 0 && (am.neg != bm.neg);  // p(−1)
+  uint32_t w2n = mul_any(w2, ap1, ap1n, bp1, bp1n, rest);  // p(1)
+  uint32_t w3n = mul_any(w3, ap2, ap2n, bp2, bp2n, rest);  // p(2)
+  const uint32_t w0n = mul_any(w0, a0, a0n, b0, b0n, rest);  // p(0)
+  const uint32_t w4n = mul_any(w4, a2, a2n, b2, b2n, rest);  // p(∞)
+
+  // Interpolation, the same steps as s_mp_toom3_mul.
+  w3n = w1neg ? add(w3, w3, w3n, w1, w1n) : sub(w3, w3, w3n, w1, w1n);  // p(2) − p(−1) ≥ 0
+  w3n = div3(w3, w3n);
+  w1n = w1neg ? add(w1, w2, w2n, w1, w1n) : sub(w1, w2, w2n, w1, w1n);  // p(1) − p(−1) ≥ 0
+  w1n = half(w1, w1n);
+  w2n = sub(w2, w2, w2n, w0, w0n);
+  w3n = sub(w3, w3, w3n, w2, w2n);
+  w3n = half(w3, w3n);
+  w3n = sub(w3, w3, w3n, w4, w4n);
+  w3n = sub(w3, w3, w3n, w4, w4n);
+  w2n = sub(w2, w2, w2n, w4, w4n);
+  w2n = sub(w2, w2, w2n, w1, w1n);
+  w1n = sub(w1, w1, w1n, w3, w3n);
+
+  // Recombination: the five coefficients at their offsets.
+  zero(r, total);
+  copy(r, w0, w0n);
+  add_into(r + B, total - B, w1, w1n);
+  add_into(r + 2 * B, total - 2 * B, w2, w2n);
+  add_into(r + 3 * B, total - 3 * B, w3, w3n);
+  add_into(r + 4 * B, total - 4 * B, w4, w4n);
+  return clamp(r, total);
+}
+
+// The long operand cut into slices of mn digits, each multiplied by the short
+// one and added at its offset, from the lowest slice up.
+uint32_t sliced(mp_digit* r, const mp_digit* lng, uint32_t mx, const mp_digit* shrt, uint32_t mn, mp_digit* w) {
+  const uint32_t total = mx + mn;
+  zero(r, total);
+  mp_digit* prod = w;
+  mp_digit* rest = prod + 2 * mn;
+  for (uint32_t lo = 0; lo < mx; lo += mn) {
+    const uint32_t len = clamp(lng + lo, std::min(mn, mx - lo));
+    if (len == 0) continue;
+    const uint32_t pn = mul(prod, lng + lo, len, shrt, mn, rest);
+    add_into(r + lo, total - lo, prod, pn);
+  }
+  return clamp(r, total);
+}
+
+}  // namespace
+
+uint32_t mul_work_size(uint32_t an, uint32_t bn) { return 12 * (an + bn) + 2048; }
+
+namespace {
+
+// One row of the schoolbook product into split column sums: for each j,
+// u·b[j] = hi·2^31 + lo adds lo to lo_sum[j] (its own column) and hi to
+// hi_sum[j] (due in the next column). With no carry passed from one digit
+// product to the next, the loop runs as wide vector multiplications where the
+// processor has them; the clones are chosen once, when the program is loaded.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void add_row(uint64_t* __restrict lo_sum,
+                                                                           uint64_t* __restrict hi_sum,
+                                                                           const mp_digit* __restrict b, uint32_t n,
+                                                                           uint32_t u) {
+  for (uint32_t j = 0; j < n; ++j) {
+    const uint64_t p = uint64_t{b[j]} * u;
+    lo_sum[j] += p & MP_DIGIT_MASK;
+    hi_sum[j] += p >> DIGIT_BIT;
+  }
+}
+
+}  // namespace
+
+void mul_basecase(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t digs) {
+  // Rows run over the shorter operand, so that the vectorised row is long.
+  if (an > bn) {
+    std::swap(a, b);
+    std::swap(an, bn);
+  }
+  // The columns are summed in blocks, each row adding the part of it that
+  // falls into the block. Column k of the product is lo_sum[k] + hi_sum[k−1]
+  // plus the carry from column k−1; the sums stay below 2^48 (at most 2^16
+  // rows of terms below 2^31), so nothing overflows before the carry pass
+  // turns a block into digits.
+  constexpr uint32_t kBlock = 512;
+  uint64_t lo_sum[kBlock], hi_sum[kBlock];
+  const uint32_t cols = std::min(an + bn, digs);
+  uint64_t carry = 0, hi_prev = 0;
+  for (uint32_t c0 = 0; c0 < cols; c0 += kBlock) {
+    const uint32_t c1 = std::min(c0 + kBlock, cols);
+    const uint32_t width = c1 - c0;
+    std::memset(lo_sum, 0, size_t{width} * sizeof(uint64_t));
+    std::memset(hi_sum, 0, size_t{width} * sizeof(uint64_t));
+    // Row i covers columns i .. i + bn − 1.
+    for (uint32_t i = 0; i < an && i < c1; ++i) {
+      const uint32_t u = a[i];
+      if (u == 0) continue;
+      const uint32_t first = std::max(c0, i);
+      const uint32_t last = std::min(c1, i + bn);
+      if (first >= last) continue;
+      add_row(lo_sum + (first - c0), hi_sum + (first - c0), b + (first - i), last - first, u);
+    }
+    for (uint32_t k = 0; k < width; ++k) {
+      const uint64_t v = lo_sum[k] + hi_prev + carry;
+      r[c0 + k] = mp_lo(v);
+      carry = mp_hi(v);
+      hi_prev = hi_sum[k];
+    }
+  }
+}
+
+uint32_t mul(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w) {
+  const bool a_short = bn > an;
+  const uint32_t mn = a_short ? an : bn;
+  const uint32_t mx = a_short ? bn : an;
+  if (mn < mp_mul_cutoff || mx < 2 * mn) {
+    if (mn == 0) {
+      zero(r, an + bn);
+      return 0;
+    }
+    if (mn >= mp_toom3_mul_cutoff) return toom3(r, a, an, b, bn, w);
+    if (mn >= mp_mul_cutoff) return karatsuba(r, a, an, b, bn, w);
+    mul_basecase(r, a, an, b, bn, an + bn);
+    return clamp(r, an + bn);
+  }
+  return a_short ? sliced(r, b, bn, a, an, w) : sliced(r, a, an, b, bn, w);
+}
+
+}  // namespace mp_digits

@@ -1,0 +1,41 @@
+// Products on bare digit arrays, below the mp_int records.
+//
+// mp_mul's recursive methods need many short-lived intermediates: sums of
+// halves and thirds, the partial products and their differences. Held as
+// mp_int temporaries, each costs an allocation, a zero fill and the checks of
+// a public operation, which for the short pieces near the cutoffs outweighs the
+// arithmetic itself. The routines here compute the same products by the same
+// choice of method (schoolbook, Karatsuba, Toom-3, slicing, decided by the
+// same cutoffs on the same clamped lengths at every level), but on digit
+// arrays carved from one work area, so that a whole product costs at most one
+// allocation.
+//
+// Conventions: a digit array with its length; lengths passed in are clamped
+// (no leading zero digit), 0 stands for the value zero. A product written to r
+// fills all an + bn digits of r; r never overlaps an operand or the work area.
+#pragma once
+
+#include <cstdint>
+
+#include "mp_internal.h"
+
+namespace mp_digits {
+
+// The length of x[0..n) without its leading zero digits.
+inline uint32_t clamp(const mp_digit* x, uint32_t n) {
+  while (n > 0 && x[n - 1] == 0) --n;
+  return n;
+}
+
+// Work area, in digits, that mul() may use for operands of an and bn digits.
+uint32_t mul_work_size(uint32_t an, uint32_t bn);
+
+// r[0..an+bn) := a·b by the method mp_mul would choose; returns the product's
+// clamped length. w is the work area (mul_work_size digits).
+uint32_t mul(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w);
+
+// r[0..min(an+bn, digs)) := the low digits of a·b by the schoolbook method.
+// an, bn > 0 and below 2^16.
+void mul_basecase(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t digs);
+
+}  // namespace mp_digits
