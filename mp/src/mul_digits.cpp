@@ -5,6 +5,8 @@
 // full explanations.
 #include "mul_digits.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -274,15 +276,119 @@ uint32_t mul_work_size(uint32_t an, uint32_t bn) { return 12 * (an + bn) + 2048;
 
 namespace {
 
+// ---- Short operands: column blocks in vector registers ----
+//
+// Digit k of the product is the sum of a[i]·b[k−i] plus the carry from
+// column k−1. A block of W consecutive columns k = c .. c+W−1 is one vector
+// of W lanes: for every row i, the W digits b[c−i .. c−i+W−1] times a[i]. Each
+// digit product (below 2^62) is split into its low 31 bits and the rest,
+// summed in two vector accumulators (below 2^48 for up to 2^16 rows), and only
+// at the end of the block does a scalar pass turn the lanes into digits: column
+// k receives the low sum of its lane, the high sum of the lane before and the
+// carry. b is read from a copy padded with zeros on both sides, so that every
+// row reads a full vector and the products that fall outside the product's
+// triangle are zero.
+
+constexpr uint32_t kPadMax = 256;  // longest operand taken this way
+
+// Turns one block of lane sums into digits r[c .. c+width).
+inline void settle(mp_digit* r, uint32_t c, uint32_t width, const uint64_t* lo, const uint64_t* hi, uint64_t& carry,
+                   uint64_t& hi_prev) {
+  for (uint32_t j = 0; j < width; ++j) {
+    const uint64_t v = lo[j] + hi_prev + carry;
+    r[c + j] = mp_lo(v);
+    carry = mp_hi(v);
+    hi_prev = hi[j];
+  }
+}
+
+using block_kernel = void (*)(mp_digit*, const mp_digit*, uint32_t, const mp_digit*, uint32_t);
+
+// GCC 12's AVX-512 headers leave a don't-care operand of the widening load
+// unset, which its own flow analysis then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f"))) void columns_avx512(mp_digit* r, const mp_digit* a, uint32_t an,
+                                                        const mp_digit* bp, uint32_t cols) {
+  constexpr uint32_t W = 8;
+  const __m512i mask = _mm512_set1_epi64(MP_DIGIT_MASK);
+  alignas(64) uint64_t lo[W], hi[W];
+  uint64_t carry = 0, hi_prev = 0;
+  for (uint32_t c = 0; c < cols; c += W) {
+    __m512i vlo = _mm512_setzero_si512(), vhi = _mm512_setzero_si512();
+    const mp_digit* base = bp + an + c;  // b[c − i] is base[−i]
+    for (uint32_t i = 0; i < an; ++i) {
+      const __m512i bv = _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base - i)));
+      const __m512i p = _mm512_mul_epu32(_mm512_set1_epi64(a[i]), bv);
+      vlo = _mm512_add_epi64(vlo, _mm512_and_si512(p, mask));
+      vhi = _mm512_add_epi64(vhi, _mm512_srli_epi64(p, DIGIT_BIT));
+    }
+    _mm512_store_si512(lo, vlo);
+    _mm512_store_si512(hi, vhi);
+    settle(r, c, std::min(W, cols - c), lo, hi, carry, hi_prev);
+  }
+}
+
+#pragma GCC diagnostic pop
+
+__attribute__((target("avx2"))) void columns_avx2(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* bp,
+                                                  uint32_t cols) {
+  constexpr uint32_t W = 4;
+  const __m256i mask = _mm256_set1_epi64x(MP_DIGIT_MASK);
+  alignas(32) uint64_t lo[W], hi[W];
+  uint64_t carry = 0, hi_prev = 0;
+  for (uint32_t c = 0; c < cols; c += W) {
+    __m256i vlo = _mm256_setzero_si256(), vhi = _mm256_setzero_si256();
+    const mp_digit* base = bp + an + c;
+    for (uint32_t i = 0; i < an; ++i) {
+      const __m256i bv = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base - i)));
+      const __m256i p = _mm256_mul_epu32(_mm256_set1_epi64x(a[i]), bv);
+      vlo = _mm256_add_epi64(vlo, _mm256_and_si256(p, mask));
+      vhi = _mm256_add_epi64(vhi, _mm256_srli_epi64(p, DIGIT_BIT));
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lo), vlo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(hi), vhi);
+    settle(r, c, std::min(W, cols - c), lo, hi, carry, hi_prev);
+  }
+}
+
+// Without vector units: the same column sums, one column at a time.
+void columns_scalar(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* bp, uint32_t cols) {
+  uint64_t carry = 0, hi_prev = 0;
+  for (uint32_t c = 0; c < cols; ++c) {
+    uint64_t lo = 0, hi = 0;
+    const mp_digit* base = bp + an + c;
+    for (uint32_t i = 0; i < an; ++i) {
+      const uint64_t p = uint64_t{a[i]} * base[-static_cast<int64_t>(i)];
+      lo += p & MP_DIGIT_MASK;
+      hi += p >> DIGIT_BIT;
+    }
+    settle(r, c, 1, &lo, &hi, carry, hi_prev);
+  }
+}
+
+block_kernel pick_kernel() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return columns_avx512;
+  if (__builtin_cpu_supports("avx2")) return columns_avx2;
+  return columns_scalar;
+}
+
+// Chosen on first use (not at static initialisation, which another unit's
+// initialisers might precede).
+block_kernel columns_kernel() {
+  static const block_kernel k = pick_kernel();
+  return k;
+}
+
+// ---- Long operands: rows into column sums in memory ----
+
 // One row of the schoolbook product into split column sums: for each j,
 // u·b[j] = hi·2^31 + lo adds lo to lo_sum[j] (its own column) and hi to
 // hi_sum[j] (due in the next column). With no carry passed from one digit
-// product to the next, the loop runs as wide vector multiplications where the
-// processor has them; the clones are chosen once, when the program is loaded.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void add_row(uint64_t* __restrict lo_sum,
-                                                                           uint64_t* __restrict hi_sum,
-                                                                           const mp_digit* __restrict b, uint32_t n,
-                                                                           uint32_t u) {
+// product to the next, the loop runs as wide vector multiplications.
+inline __attribute__((always_inline)) void add_row(uint64_t* __restrict lo_sum, uint64_t* __restrict hi_sum,
+                                                   const mp_digit* __restrict b, uint32_t n, uint32_t u) {
   for (uint32_t j = 0; j < n; ++j) {
     const uint64_t p = uint64_t{b[j]} * u;
     lo_sum[j] += p & MP_DIGIT_MASK;
@@ -290,22 +396,15 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void add_row(uint64
   }
 }
 
-}  // namespace
-
-void mul_basecase(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t digs) {
-  // Rows run over the shorter operand, so that the vectorised row is long.
-  if (an > bn) {
-    std::swap(a, b);
-    std::swap(an, bn);
-  }
-  // The columns are summed in blocks, each row adding the part of it that
-  // falls into the block. Column k of the product is lo_sum[k] + hi_sum[k−1]
-  // plus the carry from column k−1; the sums stay below 2^48 (at most 2^16
-  // rows of terms below 2^31), so nothing overflows before the carry pass
-  // turns a block into digits.
+// The columns are summed in blocks, each row adding the part of it that falls
+// into the block; then a carry pass turns the block into digits. Compiled for
+// the widest vector multiplications the processor has; the clone is chosen
+// once, when the program is loaded.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void rows_blocked(mp_digit* r, const mp_digit* a,
+                                                                                uint32_t an, const mp_digit* b,
+                                                                                uint32_t bn, uint32_t cols) {
   constexpr uint32_t kBlock = 512;
   uint64_t lo_sum[kBlock], hi_sum[kBlock];
-  const uint32_t cols = std::min(an + bn, digs);
   uint64_t carry = 0, hi_prev = 0;
   for (uint32_t c0 = 0; c0 < cols; c0 += kBlock) {
     const uint32_t c1 = std::min(c0 + kBlock, cols);
@@ -321,13 +420,30 @@ void mul_basecase(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b
       if (first >= last) continue;
       add_row(lo_sum + (first - c0), hi_sum + (first - c0), b + (first - i), last - first, u);
     }
-    for (uint32_t k = 0; k < width; ++k) {
-      const uint64_t v = lo_sum[k] + hi_prev + carry;
-      r[c0 + k] = mp_lo(v);
-      carry = mp_hi(v);
-      hi_prev = hi_sum[k];
-    }
+    settle(r, c0, width, lo_sum, hi_sum, carry, hi_prev);
   }
+}
+
+}  // namespace
+
+void mul_basecase(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t digs) {
+  // Rows run over the shorter operand.
+  if (an > bn) {
+    std::swap(a, b);
+    std::swap(an, bn);
+  }
+  const uint32_t cols = std::min(an + bn, digs);
+  if (bn > kPadMax) {
+    rows_blocked(r, a, an, b, bn, cols);
+    return;
+  }
+  // b with an zeros below it and room for a vector's reach above the last
+  // column: row i of the block at column c reads bp[an + c − i ..].
+  mp_digit bp[2 * kPadMax + kPadMax + 16];
+  const uint32_t padded = an + ((cols + 7) & ~7u) + 8;
+  std::memset(bp, 0, size_t{padded} * sizeof(mp_digit));
+  std::memcpy(bp + an, b, size_t{bn} * sizeof(mp_digit));
+  columns_kernel()(r, a, an, bp, cols);
 }
 
 uint32_t mul(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w) {
