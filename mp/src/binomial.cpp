@@ -82,16 +82,51 @@ void binomial_wide(uint32_t n, uint32_t k, mp_int& c) {
   }
 }
 
+// c := c / y for a positive c that y (odd, 3 <= y < 2^31) divides: from the
+// top digit down, each quotient digit replaces the digit it came from.
+void divide_exact_in_place(mp_int& c, mp_digit y) {
+  const digit_divisor div(y);
+  uint64_t w = 0;
+  mp_digit* pc = c.pdigits;
+  for (uint32_t i = c.used; i-- > 0;) pc[i] = static_cast<mp_digit>(div.divrem((w << DIGIT_BIT) | pc[i], w));
+  mp_clamp(c);
+}
+
+// A prime below 2^16 with its reciprocal m = floor((2^64 - 1) / p) + 1, by
+// which any 32-bit x is divided exactly without a hardware divide: x div p is
+// the high half of m·x, and x mod p the high half of (m·x mod 2^64)·p.
+struct small_prime {
+  uint32_t p;
+  uint64_t m;
+  uint32_t div(uint32_t x) const { return static_cast<uint32_t>((static_cast<unsigned __int128>(m) * x) >> 64); }
+  uint32_t mod(uint32_t x) const {
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(m * x) * p) >> 64);
+  }
+};
+
 // The primes below 2^16, from the prime bitmap; built on first use.
-const std::vector<uint16_t>& small_primes() {
-  static const std::vector<uint16_t> table = [] {
-    std::vector<uint16_t> v;
+const std::vector<small_prime>& small_primes() {
+  static const std::vector<small_prime> table = [] {
+    std::vector<small_prime> v;
     v.reserve(6542);
     for (uint32_t x = 2; x < 65536; ++x)
-      if (is_prime32(x)) v.push_back(static_cast<uint16_t>(x));
+      if (is_prime32(x)) v.push_back({x, ~uint64_t{0} / x + 1});
     return v;
   }();
   return table;
+}
+
+// The exponent of the prime p in C(n, k): the borrows when k is subtracted
+// from n in base p, as binom_prime_exponent counts them.
+int32_t prime_exponent(const small_prime& sp, uint32_t n, uint32_t k) {
+  int32_t count = 0, borrow = 0;
+  while (n > 0) {
+    borrow = sp.mod(n) < sp.mod(k) + static_cast<uint32_t>(borrow) ? 1 : 0;
+    count += borrow;
+    n = sp.div(n);
+    k = sp.div(k);
+  }
+  return count;
 }
 
 }  // namespace
@@ -154,10 +189,7 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
       twos += tx - ty;
     }
     if (x != 1) mp_mul_int_tmp(c, static_cast<int32_t>(x), c, t);
-    if (y != 1) {
-      mp_digit r;
-      s_mp_div_d(c, static_cast<mp_digit>(y), &c, r);
-    }
+    if (y != 1) divide_exact_in_place(c, static_cast<mp_digit>(y));
   }
   if (twos > 0) mp_shl(c, twos, c);
 }
@@ -207,7 +239,7 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
                      popcount32(static_cast<uint32_t>(n));
   // Primes up to n: from the table of small primes while it lasts, then from
   // the iterator.
-  const std::vector<uint16_t>& small = small_primes();
+  const std::vector<small_prime>& small = small_primes();
   size_t si = 1;  // past 2, whose exponent is e2
   prime_iter it{};
   bool iterating = false;
@@ -227,15 +259,17 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
     mp_set_int(st.e[st.top].v, static_cast<int32_t>(v));
     st.e[st.top].level = 0;
     while (st.top > 0 && st.e[st.top - 1].level == st.e[st.top].level) {
-      mp_mul(st.e[st.top - 1].v, st.e[st.top].v, st.e[st.top - 1].v);
+      s_mp_mul_arrays(st.e[st.top - 1].v, st.e[st.top].v, st.e[st.top - 1].v);
       --st.top;
       ++st.e[st.top].level;
     }
   };
   while (!mp_failed()) {
     uint32_t p;
+    const small_prime* sp = nullptr;
     if (!iterating && si < small.size()) {
-      p = small[si++];
+      sp = &small[si++];
+      p = sp->p;
     } else {
       if (!iterating) {
         iterating = true;
@@ -255,10 +289,13 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
       continue;
     } else if (uint64_t{p} * p > static_cast<uint32_t>(n)) {
       // At most one base-p borrow: in the lowest place.
-      if (static_cast<uint32_t>(n) % p >= static_cast<uint32_t>(k) % p) continue;
+      const uint32_t nr = sp != nullptr ? sp->mod(static_cast<uint32_t>(n)) : static_cast<uint32_t>(n) % p;
+      const uint32_t kr = sp != nullptr ? sp->mod(static_cast<uint32_t>(k)) : static_cast<uint32_t>(k) % p;
+      if (nr >= kr) continue;
       pe = p;
     } else {
-      const int32_t e = binom_prime_exponent(static_cast<int32_t>(p), n, k);
+      const int32_t e = sp != nullptr ? prime_exponent(*sp, static_cast<uint32_t>(n), static_cast<uint32_t>(k))
+                                      : binom_prime_exponent(static_cast<int32_t>(p), n, k);
       if (e <= 0) continue;
       pe = p;
       for (int32_t j = 1; j < e; ++j) pe *= p;
@@ -273,7 +310,7 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
   if (!mp_failed() && word != 1) push(static_cast<uint32_t>(word));
   if (!mp_failed() && st.top >= 0) {
     mp_exch(c, st.e[st.top].v);  // c held 1, which the stack now releases
-    for (int32_t j = st.top - 1; j >= 0; --j) mp_mul(c, st.e[j].v, c);
+    for (int32_t j = st.top - 1; j >= 0; --j) s_mp_mul_arrays(c, st.e[j].v, c);
   }
   mp_shl(c, e2, c);
 }

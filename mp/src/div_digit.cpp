@@ -11,25 +11,6 @@
 
 namespace {
 
-// Division of a 64-bit value n < b 2^31 by a fixed b (2 <= b < 2^32) without
-// a hardware divide: with inv = floor((2^64 - 1) / b), the high half of n inv
-// is q or q - 1, because n inv / 2^64 falls short of n / b by less than
-// n / 2^64 < 1. One comparison fixes the rest.
-struct digit_divisor {
-  uint64_t b, inv;
-  explicit digit_divisor(uint64_t d) : b(d), inv(~uint64_t{0} / d) {}
-  uint64_t divrem(uint64_t n, uint64_t& rem) const {
-    uint64_t q = static_cast<uint64_t>((static_cast<unsigned __int128>(n) * inv) >> 64);
-    uint64_t r = n - q * b;
-    if (r >= b) {
-      ++q;
-      r -= b;
-    }
-    rem = r;
-    return q;
-  }
-};
-
 // q[i] := the quotient digits of a[0..n-1] by b (q may be a); returns the
 // remainder.
 uint64_t divide_digits(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {

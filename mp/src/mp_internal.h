@@ -40,3 +40,28 @@ inline mp_int mp_magnitude_alias(const mp_int& x) {
 // (low 31 bits) and the carry (the rest).
 inline mp_digit mp_lo(uint64_t t) { return static_cast<mp_digit>(t) & MP_DIGIT_MASK; }
 inline uint64_t mp_hi(uint64_t t) { return t >> DIGIT_BIT; }
+
+// Division of a 64-bit value n < b 2^31 by a fixed b (2 <= b < 2^32) without
+// a hardware divide: with inv = floor((2^64 - 1) / b), the high half of n inv
+// is q or q - 1, because n inv / 2^64 falls short of n / b by less than
+// n / 2^64 < 1. One comparison fixes the rest.
+struct digit_divisor {
+  uint64_t b, inv;
+  explicit digit_divisor(uint64_t d) : b(d), inv(~uint64_t{0} / d) {}
+  uint64_t divrem(uint64_t n, uint64_t& rem) const {
+    uint64_t q = static_cast<uint64_t>((static_cast<unsigned __int128>(n) * inv) >> 64);
+    uint64_t r = n - q * b;
+    if (r >= b) {
+      ++q;
+      r -= b;
+    }
+    rem = r;
+    return q;
+  }
+};
+
+// c := a·b for a library-internal destination: the same product as mp_mul,
+// by the same choice of method, but formed on digit arrays at every level
+// (mul_digits.h) and copied into c, which is grown as needed. For
+// temporaries whose allocations no caller sees.
+void s_mp_mul_arrays(const mp_int& a, const mp_int& b, mp_int& c);

@@ -70,6 +70,20 @@ void mul_by_digits(const mp_int& a, const mp_int& b, mp_int& c, uint16_t neg) {
 
 }  // namespace
 
+void s_mp_mul_arrays(const mp_int& a, const mp_int& b, mp_int& c) {
+  if (mp_failed()) return;
+  const uint16_t neg = a.sign != b.sign ? 1 : 0;
+  if (a.used == 0 || b.used == 0) {
+    mp_zero(c);
+    return;
+  }
+  if (uint32_t{a.used} + b.used > kDigitsPathLimit) {
+    mp_mul(a, b, c);
+    return;
+  }
+  mul_by_digits(a, b, c, neg);
+}
+
 void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
   if (mp_failed()) return;
   // Everything needed from the operands is read here, before c (which may be
