@@ -984,7 +984,9 @@ void one_op(const Bytes& in, size_t at) {
       s.need = used(a) + 2;
       const bool ok = run(s, fault, [&] { s_mp_toradix_n(R[a], radix, plus, left, cursor); });
       if (!ok) {
-        if (buf[0] != '#') fail(s.desc + ": raised but wrote into the buffer");
+        // An argument error writes nothing; after a failed allocation the
+        // buffer may hold part of the text.
+        if (s.range_msg != nullptr && buf[0] != '#') fail(s.desc + ": refused but wrote into the buffer");
         return;
       }
       std::string want;

@@ -99,7 +99,8 @@ int32_t mp_radix_size(const mp_int& a, uint16_t radix) {
   if (radix < 2 || radix > 36) throw MPXRange("mp_radix_size: radix out of range");
   const int32_t s = a.sign == 1 || mp_show_plus ? 2 : 1;
   const int32_t b = mp_bitsize(a);
-  if (radix == 2) return s + b;
+  // In radix 2 every bit is a digit, and zero still has its one digit "0".
+  if (radix == 2) return s + (b > 0 ? b : 1);
   return s + trunc_product_ext(b, mp_digits_per_bit[radix]) + 1;
 }
 
