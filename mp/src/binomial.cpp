@@ -18,6 +18,7 @@
 // counter of the powers pushed so far, each entry holding the product of 2^level
 // of them, and two entries of equal level are joined at once, so every
 // multiplication has operands built from equally many prime powers.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -237,12 +238,6 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
   const int32_t h = n / 2;
   const int32_t e2 = popcount32(static_cast<uint32_t>(k)) + popcount32(static_cast<uint32_t>(m)) -
                      popcount32(static_cast<uint32_t>(n));
-  // Primes up to n: from the table of small primes while it lasts, then from
-  // the iterator.
-  const std::vector<small_prime>& small = small_primes();
-  size_t si = 1;  // past 2, whose exponent is e2
-  prime_iter it{};
-  bool iterating = false;
   factor_stack st;
   // Prime powers are gathered into one word as long as their product stays a
   // digit, and only the word is pushed: the same product with fewer and
@@ -264,48 +259,52 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
       ++st.e[st.top].level;
     }
   };
-  while (!mp_failed()) {
-    uint32_t p;
-    const small_prime* sp = nullptr;
-    if (!iterating && si < small.size()) {
-      sp = &small[si++];
-      p = sp->p;
-    } else {
-      if (!iterating) {
-        iterating = true;
-        prime_iter_init(65536, it);  // the first prime above the table
-      } else {
-        prime_iter_next(it);
-      }
-      p = static_cast<uint32_t>(it.prime);
-      if (p == 0) break;  // past the largest 32-bit prime
-    }
-    if (p > static_cast<uint32_t>(n)) break;
-    // Its power in C(n, k); p^e <= n, so it is a 31-bit value.
-    uint32_t pe;
-    if (static_cast<int32_t>(p) > m) {
-      pe = p;
-    } else if (static_cast<int32_t>(p) > h) {
-      continue;
-    } else if (uint64_t{p} * p > static_cast<uint32_t>(n)) {
-      // At most one base-p borrow: in the lowest place.
-      const uint32_t nr = sp != nullptr ? sp->mod(static_cast<uint32_t>(n)) : static_cast<uint32_t>(n) % p;
-      const uint32_t kr = sp != nullptr ? sp->mod(static_cast<uint32_t>(k)) : static_cast<uint32_t>(k) % p;
-      if (nr >= kr) continue;
-      pe = p;
-    } else {
-      const int32_t e = sp != nullptr ? prime_exponent(*sp, static_cast<uint32_t>(n), static_cast<uint32_t>(k))
-                                      : binom_prime_exponent(static_cast<int32_t>(p), n, k);
-      if (e <= 0) continue;
-      pe = p;
-      for (int32_t j = 1; j < e; ++j) pe *= p;
-    }
+  // Takes the prime power pe (< 2^31) into the product; false once the error
+  // state is set.
+  auto take = [&](uint32_t pe) {
     if (word * pe > MP_DIGIT_MASK) {
       push(static_cast<uint32_t>(word));
-      if (mp_failed()) break;
+      if (mp_failed()) return false;
       word = 1;
     }
     word *= pe;
+    return true;
+  };
+
+  const uint32_t un = static_cast<uint32_t>(n), uk = static_cast<uint32_t>(k);
+  const uint32_t um = static_cast<uint32_t>(m), uh = static_cast<uint32_t>(h);
+  // The primes below 2^16 from the table, in three ranges: up to n/2 (the
+  // exponent by Kummer's theorem: in full while p^2 <= n, else the single
+  // borrow test), then (n/2, m], where no prime divides C(n, k), then (m, n],
+  // where every prime divides it once.
+  const std::vector<small_prime>& table = small_primes();
+  const small_prime* sp = table.data() + 1;  // past 2, whose exponent is e2
+  const small_prime* const end = table.data() + table.size();
+  bool ok = !mp_failed();
+  for (; ok && sp != end && sp->p <= uh && sp->p * sp->p <= un; ++sp) {
+    const int32_t e = prime_exponent(*sp, un, uk);
+    if (e <= 0) continue;
+    uint32_t pe = sp->p;
+    for (int32_t j = 1; j < e; ++j) pe *= sp->p;  // p^e <= n
+    ok = take(pe);
+  }
+  for (; ok && sp != end && sp->p <= uh; ++sp)
+    if (sp->mod(un) < sp->mod(uk)) ok = take(sp->p);
+  sp = std::upper_bound(sp, end, um, [](uint32_t v, const small_prime& q) { return v < q.p; });
+  for (; ok && sp != end && sp->p <= un; ++sp) ok = take(sp->p);
+  // Beyond the table (n >= 2^16), the iterator, each prime classified alike.
+  if (ok && un >= 65536) {
+    prime_iter it{};
+    prime_iter_init(65536, it);
+    for (; ok; prime_iter_next(it)) {
+      const uint32_t p = static_cast<uint32_t>(it.prime);
+      if (p == 0 || p > un) break;  // 0: past the largest 32-bit prime
+      if (p > um) {
+        ok = take(p);
+      } else if (p <= uh && un % p < uk % p) {
+        ok = take(p);  // p^2 > n here, so the exponent is at most 1
+      }
+    }
   }
   if (!mp_failed() && word != 1) push(static_cast<uint32_t>(word));
   if (!mp_failed() && st.top >= 0) {
