@@ -71,9 +71,7 @@ inline void from_mpz(mpz_srcptr z, mp_int& x) {
   set_digits(x, d, mpz_sgn(z) < 0);
 }
 
-inline std::string to_dec(const mp_int& x) {
-  Z z;
-  to_mpz(x, z);
+inline std::string to_dec(mpz_srcptr z) {
   char* s = mpz_get_str(nullptr, 10, z);
   std::string r(s);
   void (*freefunc)(void*, size_t);
@@ -82,13 +80,10 @@ inline std::string to_dec(const mp_int& x) {
   return r;
 }
 
-inline std::string to_dec(mpz_srcptr z) {
-  char* s = mpz_get_str(nullptr, 10, z);
-  std::string r(s);
-  void (*freefunc)(void*, size_t);
-  mp_get_memory_functions(nullptr, nullptr, &freefunc);
-  freefunc(s, r.size() + 1);
-  return r;
+inline std::string to_dec(const mp_int& x) {
+  Z z;
+  to_mpz(x, z);
+  return to_dec(z.z);
 }
 
 inline void set_dec(mp_int& x, const char* dec) {
