@@ -4,9 +4,11 @@
 // below mp_mul_cutoff, Karatsuba below mp_toom3_mul_cutoff, Toom-3 above. When
 // the longer operand has at least 2·mn digits, splitting both into halves or
 // thirds would multiply mostly empty pieces, so the longer one is cut instead
-// into slices of mn digits, each multiplied by the whole shorter operand and
-// accumulated from the top slice down:
-//   t1 = top·S;  then per slice  t1 = t1·2^(31·mn) + slice·S.
+// into slices of mn digits, each multiplied by the whole shorter operand. The
+// products are added into the result at their offsets from the lowest slice
+// up; near the digit limit they are accumulated from the top slice down,
+//   t1 = top·S;  then per slice  t1 = t1·2^(31·mn) + slice·S,
+// so that the limit is refused by the shift or the addition that crosses it.
 // Every sub-product goes through mp_mul again, so each level chooses afresh.
 #include <climits>
 #include <cstring>
@@ -68,6 +70,22 @@ void mul_by_digits(const mp_int& a, const mp_int& b, mp_int& c, uint16_t neg) {
   c.sign = len > 0 ? neg : 0;
 }
 
+// r[0..rn) += x[0..xn); the sum fits rn digits.
+void add_at(mp_digit* r, uint32_t rn, const mp_digit* x, uint32_t xn) {
+  mp_digit carry = 0;
+  uint32_t i = 0;
+  for (; i < xn; ++i) {
+    const mp_digit t = r[i] + x[i] + carry;
+    r[i] = t & MP_DIGIT_MASK;
+    carry = t >> DIGIT_BIT;
+  }
+  for (; carry != 0 && i < rn; ++i) {
+    const mp_digit t = r[i] + carry;
+    r[i] = t & MP_DIGIT_MASK;
+    carry = t >> DIGIT_BIT;
+  }
+}
+
 }  // namespace
 
 void s_mp_mul_arrays(const mp_int& a, const mp_int& b, mp_int& c) {
@@ -126,10 +144,30 @@ void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
     mp_init2(t1, t2);
     if (mp_failed()) return;
     const uint32_t q = mx / mn;  // at least 2
-    uint32_t lo = q * mn;
-    uint32_t hi = lo + mn - 1;
     const mp_int s = mp_magnitude_alias(shorter);
     mp_int w{};
+    if (mn + mx <= kDigitsPathLimit) {
+      // From the lowest slice up, each product added into t1 at its offset:
+      // one pass over each product instead of shifting the whole partial
+      // result once per slice. t1 is grown once, to the product's length.
+      const uint32_t total = mn + mx;
+      mp_grow(t1, static_cast<uint16_t>(total));
+      if (mp_failed()) return;
+      for (uint32_t lo = 0; lo <= q * mn && lo < mx; lo += mn) {
+        s_mp_digit_window(longer, static_cast<uint16_t>(lo), static_cast<uint16_t>(lo + mn - 1), w);
+        mp_mul(w, s, t2);
+        if (mp_failed()) return;
+        add_at(t1.pdigits + lo, total - lo, t2.pdigits, t2.used);
+      }
+      t1.used = static_cast<uint16_t>(total);
+      mp_clamp(t1);
+      mp_exch(t1, c);  // the guard releases c's old array
+      if (mp_failed()) return;
+      c.sign = c.used > 0 ? neg : 0;
+      return;
+    }
+    uint32_t lo = q * mn;
+    uint32_t hi = lo + mn - 1;
     // The top slice holds the mx mod mn leading digits; it is empty, and
     // t1 = 0, when mn divides mx.
     s_mp_digit_window(longer, static_cast<uint16_t>(lo), static_cast<uint16_t>(hi), w);
