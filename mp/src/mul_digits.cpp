@@ -312,10 +312,13 @@ __attribute__((target("avx512f"))) void columns_avx512(mp_digit* r, const mp_dig
                                                         const mp_digit* bp, uint32_t cols) {
   constexpr uint32_t W = 8;
   const __m512i mask = _mm512_set1_epi64(MP_DIGIT_MASK);
-  alignas(64) uint64_t lo[W], hi[W];
-  uint64_t carry = 0, hi_prev = 0;
+  const __m512i zero = _mm512_setzero_si512();
+  // The lanes of the block before, whose top lane feeds lane 0 of this one:
+  // the high sums, and the two rounds of carries below.
+  __m512i prev_hi = zero, prev_c = zero, prev_g = zero;
+  uint64_t ripple = 0;  // a carry left over by the rare scalar fix-up
   for (uint32_t c = 0; c < cols; c += W) {
-    __m512i vlo = _mm512_setzero_si512(), vhi = _mm512_setzero_si512();
+    __m512i vlo = zero, vhi = zero;
     const mp_digit* base = bp + an + c;  // b[c − i] is base[−i]
     for (uint32_t i = 0; i < an; ++i) {
       const __m512i bv = _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base - i)));
@@ -323,9 +326,31 @@ __attribute__((target("avx512f"))) void columns_avx512(mp_digit* r, const mp_dig
       vlo = _mm512_add_epi64(vlo, _mm512_and_si512(p, mask));
       vhi = _mm512_add_epi64(vhi, _mm512_srli_epi64(p, DIGIT_BIT));
     }
-    _mm512_store_si512(lo, vlo);
-    _mm512_store_si512(hi, vhi);
-    settle(r, c, std::min(W, cols - c), lo, hi, carry, hi_prev);
+    // Column j's value is lo[j] + hi[j−1]; it is split into a digit and a
+    // carry twice, each carry moved one lane up, which leaves digits plus
+    // carries of 0 or 1. Only where such a carry meets a digit 2^31 − 1 does
+    // it ripple further, which the scalar pass below settles.
+    const __m512i v = _mm512_add_epi64(vlo, _mm512_alignr_epi64(vhi, prev_hi, 7));
+    const __m512i cv = _mm512_srli_epi64(v, DIGIT_BIT);
+    const __m512i e = _mm512_add_epi64(_mm512_and_si512(v, mask), _mm512_alignr_epi64(cv, prev_c, 7));
+    const __m512i g = _mm512_srli_epi64(e, DIGIT_BIT);
+    __m512i x = _mm512_add_epi64(_mm512_and_si512(e, mask), _mm512_alignr_epi64(g, prev_g, 7));
+    prev_hi = vhi;
+    prev_c = cv;
+    prev_g = g;
+    const uint32_t width = std::min(W, cols - c);
+    const __mmask8 lanes = static_cast<__mmask8>((1u << width) - 1);
+    if (ripple != 0 || _mm512_mask_cmpgt_epu64_mask(lanes, x, mask) != 0) {
+      alignas(64) uint64_t t[W];
+      _mm512_store_si512(t, x);
+      for (uint32_t j = 0; j < width; ++j) {
+        const uint64_t y = t[j] + ripple;
+        t[j] = y & MP_DIGIT_MASK;
+        ripple = y >> DIGIT_BIT;
+      }
+      x = _mm512_load_si512(t);
+    }
+    _mm512_mask_cvtepi64_storeu_epi32(r + c, lanes, x);
   }
 }
 
