@@ -3,7 +3,10 @@
 // the ratio ours/GMP (best of several batches, so that noise from the shared
 // machine inflates neither side).
 //
-//   primitives [--quick] [--filter SUBSTRING] [--csv FILE]
+//   primitives [--quick] [--filter SUBSTRING] [--csv FILE] [--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV]
+//
+// --cutoffs sets the five cutoffs of mp_types before the run (for a sweep of
+// their values on this machine); without it they keep their defaults.
 #include <gmp.h>
 
 #include <algorithm>
@@ -178,8 +181,21 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--quick") == 0) g_quick = true;
     else if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc) g_filter = argv[++i];
     else if (std::strcmp(argv[i], "--csv") == 0 && i + 1 < argc) csv = argv[++i];
-    else {
-      std::fprintf(stderr, "usage: primitives [--quick] [--filter SUBSTRING] [--csv FILE]\n");
+    else if (std::strcmp(argv[i], "--cutoffs") == 0 && i + 1 < argc) {
+      unsigned v[5];
+      if (std::sscanf(argv[++i], "%u,%u,%u,%u,%u", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5) {
+        std::fprintf(stderr, "--cutoffs wants five numbers: MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV\n");
+        return 2;
+      }
+      mp_mul_cutoff = static_cast<uint16_t>(v[0]);
+      mp_toom3_mul_cutoff = static_cast<uint16_t>(v[1]);
+      mp_sqr_cutoff = static_cast<uint16_t>(v[2]);
+      mp_toom3_sqr_cutoff = static_cast<uint16_t>(v[3]);
+      mp_recdiv_cutoff = static_cast<uint16_t>(v[4]);
+    } else {
+      std::fprintf(stderr,
+                   "usage: primitives [--quick] [--filter SUBSTRING] [--csv FILE] "
+                   "[--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV]\n");
       return 2;
     }
   }

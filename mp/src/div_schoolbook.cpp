@@ -76,6 +76,22 @@ void addback_digits(mp_digit* x, const mp_digit* y, uint32_t len) {
   x[len] = (x[len] + carry) & MP_DIGIT_MASK;
 }
 
+// s_mp_qdigit_estimate with the divisor's top digit y1 given by its
+// reciprocal, made once per division: no hardware divide per digit. The
+// reciprocal division is exact for any 64-bit dividend.
+inline mp_digit qdigit_estimate(mp_digit x2, mp_digit x1, mp_digit x0, const digit_divisor& y1, mp_digit y0) {
+  constexpr uint64_t kMax = MP_DIGIT_MASK;
+  const uint64_t n = (uint64_t{x2} << DIGIT_BIT) + x1;
+  uint64_t rhat;
+  uint64_t qhat = y1.divrem(n, rhat);
+  while (qhat > kMax || qhat * y0 > (rhat << DIGIT_BIT) + x0) {
+    --qhat;
+    rhat += y1.b;
+    if (rhat >= kMax) break;
+  }
+  return static_cast<mp_digit>(qhat < kMax ? qhat : kMax);
+}
+
 }  // namespace
 
 mp_digit s_mp_qdigit_estimate(mp_digit x2, mp_digit x1, mp_digit x0, mp_digit y1, mp_digit y0) {
@@ -152,11 +168,12 @@ void s_mp_div(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
 
   const mp_digit* y = Y.pdigits;
   const uint32_t ylen = static_cast<uint32_t>(t) + 1;
+  const digit_divisor ytop(y[t]);
   for (int32_t i = n; i >= t + 1 && !mp_failed(); --i) {
     if (i > X.used) continue;
     const int32_t k = i - t - 1;
     mp_digit* x = X.pdigits;  // digits up to n lie within X's array
-    mp_digit qd = s_mp_qdigit_estimate(x[i], x[i - 1], x[i - 2], y[t], y[t - 1]);
+    mp_digit qd = qdigit_estimate(x[i], x[i - 1], x[i - 2], ytop, y[t - 1]);
     if (qd != 0 && submul_digits(x + k, y, ylen, qd) != 0) {
       addback_digits(x + k, y, ylen);
       qd = (qd - 1) & MP_DIGIT_MASK;
