@@ -466,8 +466,9 @@ void mul_basecase(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b
   // column: row i of the block at column c reads bp[an + c − i ..].
   mp_digit bp[2 * kPadMax + kPadMax + 16];
   const uint32_t padded = an + ((cols + 7) & ~7u) + 8;
-  std::memset(bp, 0, size_t{padded} * sizeof(mp_digit));
+  std::memset(bp, 0, size_t{an} * sizeof(mp_digit));
   std::memcpy(bp + an, b, size_t{bn} * sizeof(mp_digit));
+  if (padded > an + bn) std::memset(bp + an + bn, 0, size_t{padded - an - bn} * sizeof(mp_digit));
   columns_kernel()(r, a, an, bp, cols);
 }
 

@@ -36,8 +36,11 @@ void s_mp_karatsuba_mul(const mp_int& a, const mp_int& b, mp_int& c) {
 
   s_mp_add(x1, x0, t1);
   s_mp_add(y1, y0, t2);
-  mp_mul(t1, t2, t1);
-  mp_mul(x0, y0, t2);
+  // The two products into this method's own temporaries are formed on digit
+  // arrays (s_mp_mul_arrays, the same method choice as mp_mul); the one into
+  // c goes through mp_mul, which leaves c as the caller expects it.
+  s_mp_mul_arrays(t1, t2, t1);
+  s_mp_mul_arrays(x0, y0, t2);
   mp_mul(x1, y1, c);  // last read of the windows
 
   s_mp_sub(t1, t2, t1);

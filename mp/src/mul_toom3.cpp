@@ -56,17 +56,20 @@ void s_mp_toom3_mul(const mp_int& a, const mp_int& b, mp_int& c) {
   s_mp_add(w0, a1, w0);  // a(1)
   mp_sub(w4, b1, w2);  // b(−1)
   s_mp_add(w4, b1, w4);  // b(1)
+  // The first product goes through mp_mul, with the temporaries of its own
+  // method; the later ones are formed on digit arrays (s_mp_mul_arrays, the
+  // same method choice), without temporaries of their own.
   mp_mul(w3, w2, w1);  // p(−1)
-  mp_mul(w0, w4, w2);  // p(1)
+  s_mp_mul_arrays(w0, w4, w2);  // p(1)
   s_mp_add(w0, a2, w0);
   mp_shl1(w0);
   s_mp_sub(w0, a0, w0);  // a(2) = a0 + 2a1 + 4a2
   s_mp_add(w4, b2, w4);
   mp_shl1(w4);
   s_mp_sub(w4, b0, w4);  // b(2)
-  mp_mul(w0, w4, w3);  // p(2)
-  mp_mul(a0, b0, w0);  // p(0)
-  mp_mul(a2, b2, w4);  // p(∞); the last read of the windows
+  s_mp_mul_arrays(w0, w4, w3);  // p(2)
+  s_mp_mul_arrays(a0, b0, w0);  // p(0)
+  s_mp_mul_arrays(a2, b2, w4);  // p(∞); the last read of the windows
 
   // Interpolation.
   mp_digit r = 0;
