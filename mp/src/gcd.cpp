@@ -74,6 +74,45 @@ uint32_t gcd32u(uint32_t a, uint32_t b) {
   return a << k;
 }
 
+namespace {
+
+// v := (v - u) / 2^z for odd u < v, where 2^z is the largest power of two
+// dividing v - u, in one pass: each difference digit is shifted into place as
+// soon as the next one is known. Only when the lowest difference digit is 0
+// (z of 31 or more) is z not known from it; then nothing is changed and the
+// answer is false.
+bool sub_and_shift(mp_int& v, const mp_int& u) {
+  mp_digit* pv = v.pdigits;
+  const mp_digit* pu = u.pdigits;
+  const uint32_t vn = v.used, un = u.used;
+  mp_digit t = pv[0] - pu[0];
+  const mp_digit d0 = t & MP_DIGIT_MASK;
+  if (d0 == 0) return false;
+  mp_digit borrow = t >> DIGIT_BIT;
+  const int z = std::countr_zero(d0);  // 1 .. 30: v - u is even
+  mp_digit prev = d0;
+  uint32_t i = 1;
+  for (; i < un; ++i) {
+    t = pv[i] - pu[i] - borrow;
+    const mp_digit d = t & MP_DIGIT_MASK;
+    borrow = t >> DIGIT_BIT;
+    pv[i - 1] = ((prev >> z) | (d << (DIGIT_BIT - z))) & MP_DIGIT_MASK;
+    prev = d;
+  }
+  for (; i < vn; ++i) {
+    t = pv[i] - borrow;
+    const mp_digit d = t & MP_DIGIT_MASK;
+    borrow = t >> DIGIT_BIT;
+    pv[i - 1] = ((prev >> z) | (d << (DIGIT_BIT - z))) & MP_DIGIT_MASK;
+    prev = d;
+  }
+  pv[vn - 1] = prev >> z;
+  mp_clamp(v);
+  return true;
+}
+
+}  // namespace
+
 uint32_t gcd32(int32_t a, int32_t b) { return gcd32u(magnitude32(a), magnitude32(b)); }
 
 void mp_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
@@ -133,11 +172,11 @@ void mp_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
       if (cmp == 0) break;
       if (cmp > 0) mp_exch(u, v);
     }
-    s_mp_sub(v, u, v);  // u < v, both odd: v is now even and not zero
-    if (v.pdigits[0] & 2)
-      mp_shr1(v);  // the common case of exactly one trailing zero
-    else
+    // u < v, both odd: v - u is even and not zero.
+    if (!sub_and_shift(v, u)) {
+      s_mp_sub(v, u, v);
       mp_shr(v, mp_cnt_lsb(v), v);
+    }
   }
   mp_shl(u, k, c);
 }
