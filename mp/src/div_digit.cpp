@@ -20,6 +20,25 @@ uint64_t divide_digits(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
   return w;
 }
 
+// a[0..n) mod m for 2 <= m <= 2^31, building no quotient. Three digits are
+// taken per step: with p_j = 2^(31 j) mod m, the running remainder w < m
+// becomes (w p3 + a[i+2] p2 + a[i+1] p1 + a[i]) mod m, whose four terms are
+// below 3·2^62 + 2^31 < 2^64 together; the steps are independent of each
+// other but for w, so one reduction serves three digits.
+uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
+  const digit_divisor div(m);
+  uint64_t w = 0;
+  uint32_t i = n;
+  for (; i % 3 != 0; --i) div.divrem((w << DIGIT_BIT) | a[i - 1], w);
+  if (i == 0) return w;
+  uint64_t p1, p2, p3;
+  div.divrem(uint64_t{1} << DIGIT_BIT, p1);
+  div.divrem(p1 * p1, p2);
+  div.divrem(p2 * p1, p3);
+  for (; i > 0; i -= 3) div.divrem(w * p3 + a[i - 1] * p2 + a[i - 2] * p1 + a[i - 3], w);
+  return w;
+}
+
 // The general path shared by the digit and the word division: the quotient is
 // built in a temporary and exchanged into q, so that q may be a.
 uint64_t divide_general(const mp_int& a, uint64_t b, mp_int* q) {
@@ -104,11 +123,7 @@ void mp_mod_int(const mp_int& a, int32_t b, int32_t& r) {
   } else if (mp_is_longint(a, v)) {
     u = (v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v)) % m;
   } else {
-    // No quotient is built: u < m keeps every step a 64-by-32-bit division.
-    const digit_divisor div(m);
-    uint64_t w = 0;
-    for (uint32_t i = a.used; i-- > 0;) div.divrem((w << DIGIT_BIT) | a.pdigits[i], w);
-    u = static_cast<uint32_t>(w);
+    u = static_cast<uint32_t>(remainder_digits(a.pdigits, a.used, m));
   }
   // Turn the remainder of the magnitudes into the floored one: give it the
   // sign of a, then move it into the range of b's sign. |u| < |b| <= 2^31, so
