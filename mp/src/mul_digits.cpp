@@ -302,15 +302,36 @@ inline void settle(mp_digit* r, uint32_t c, uint32_t width, const uint64_t* lo, 
   }
 }
 
-using block_kernel = void (*)(mp_digit*, const mp_digit*, uint32_t, const mp_digit*, uint32_t);
+using block_kernel = void (*)(mp_digit*, const mp_digit*, uint32_t, const mp_digit*, uint32_t, uint32_t);
+
+// The padded copy: bp[an + j] = b[j], zero elsewhere up to the reach of the
+// last block's vectors (row i of the block at column c reads bp[an + c − i ..]).
+constexpr uint32_t kPadded = 2 * kPadMax + kPadMax + 32;
+inline uint32_t padded_length(uint32_t an, uint32_t cols) { return an + ((cols + 7) & ~7u) + 8; }
+
+void pad_copy(mp_digit* bp, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols) {
+  const uint32_t padded = padded_length(an, cols);
+  std::memset(bp, 0, size_t{an} * sizeof(mp_digit));
+  std::memcpy(bp + an, b, size_t{bn} * sizeof(mp_digit));
+  if (padded > an + bn) std::memset(bp + an + bn, 0, size_t{padded - an - bn} * sizeof(mp_digit));
+}
 
 // GCC 12's AVX-512 headers leave a don't-care operand of the widening load
 // unset, which its own flow analysis then reports.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 __attribute__((target("avx512f"))) void columns_avx512(mp_digit* r, const mp_digit* a, uint32_t an,
-                                                        const mp_digit* bp, uint32_t cols) {
+                                                        const mp_digit* b, uint32_t bn, uint32_t cols) {
   constexpr uint32_t W = 8;
+  // The padded copy, made with vector stores and masked loads: a library
+  // copy of a few dozen digits costs more than the block below.
+  alignas(64) mp_digit bp[kPadded];
+  const uint32_t padded = padded_length(an, cols);
+  for (uint32_t j = 0; j < padded; j += 16) _mm512_store_si512(bp + j, _mm512_setzero_si512());
+  for (uint32_t j = 0; j < bn; j += 16) {
+    const __mmask16 m = bn - j >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << (bn - j)) - 1);
+    _mm512_mask_storeu_epi32(bp + an + j, m, _mm512_maskz_loadu_epi32(m, b + j));
+  }
   const __m512i mask = _mm512_set1_epi64(MP_DIGIT_MASK);
   const __m512i zero = _mm512_setzero_si512();
   // The lanes of the block before, whose top lane feeds lane 0 of this one:
@@ -356,9 +377,11 @@ __attribute__((target("avx512f"))) void columns_avx512(mp_digit* r, const mp_dig
 
 #pragma GCC diagnostic pop
 
-__attribute__((target("avx2"))) void columns_avx2(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* bp,
-                                                  uint32_t cols) {
+__attribute__((target("avx2"))) void columns_avx2(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b,
+                                                  uint32_t bn, uint32_t cols) {
   constexpr uint32_t W = 4;
+  mp_digit bp[kPadded];
+  pad_copy(bp, an, b, bn, cols);
   const __m256i mask = _mm256_set1_epi64x(MP_DIGIT_MASK);
   alignas(32) uint64_t lo[W], hi[W];
   uint64_t carry = 0, hi_prev = 0;
@@ -378,7 +401,9 @@ __attribute__((target("avx2"))) void columns_avx2(mp_digit* r, const mp_digit* a
 }
 
 // Without vector units: the same column sums, one column at a time.
-void columns_scalar(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* bp, uint32_t cols) {
+void columns_scalar(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols) {
+  mp_digit bp[kPadded];
+  pad_copy(bp, an, b, bn, cols);
   uint64_t carry = 0, hi_prev = 0;
   for (uint32_t c = 0; c < cols; ++c) {
     uint64_t lo = 0, hi = 0;
@@ -462,14 +487,7 @@ void mul_basecase(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b
     rows_blocked(r, a, an, b, bn, cols);
     return;
   }
-  // b with an zeros below it and room for a vector's reach above the last
-  // column: row i of the block at column c reads bp[an + c − i ..].
-  mp_digit bp[2 * kPadMax + kPadMax + 16];
-  const uint32_t padded = an + ((cols + 7) & ~7u) + 8;
-  std::memset(bp, 0, size_t{an} * sizeof(mp_digit));
-  std::memcpy(bp + an, b, size_t{bn} * sizeof(mp_digit));
-  if (padded > an + bn) std::memset(bp + an + bn, 0, size_t{padded - an - bn} * sizeof(mp_digit));
-  columns_kernel()(r, a, an, bp, cols);
+  columns_kernel()(r, a, an, b, bn, cols);
 }
 
 uint32_t mul(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w) {
