@@ -20,22 +20,24 @@ uint64_t divide_digits(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
   return w;
 }
 
-// a[0..n) mod m for 2 <= m <= 2^31, building no quotient. Three digits are
+// a[0..n) mod m for 2 <= m <= 2^31, building no quotient. Four digits are
 // taken per step: with p_j = 2^(31 j) mod m, the running remainder w < m
-// becomes (w p3 + a[i+2] p2 + a[i+1] p1 + a[i]) mod m, whose four terms are
-// below 3·2^62 + 2^31 < 2^64 together; the steps are independent of each
-// other but for w, so one reduction serves three digits.
+// becomes (w p4 + a[i+3] p3 + a[i+2] p2 + a[i+1] p1 + a[i]) mod m. Every
+// factor is at most 2^31 - 1, so the sum stays below 4 (2^31 - 1)^2 + 2^31
+// < 2^64, and one reduction serves four digits: the chain of dependent
+// steps is a quarter as long.
 uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
   const digit_divisor div(m);
   uint64_t w = 0;
   uint32_t i = n;
-  for (; i % 3 != 0; --i) div.divrem((w << DIGIT_BIT) | a[i - 1], w);
+  for (; i % 4 != 0; --i) div.divrem((w << DIGIT_BIT) | a[i - 1], w);
   if (i == 0) return w;
-  uint64_t p1, p2, p3;
+  uint64_t p1, p2, p3, p4;
   div.divrem(uint64_t{1} << DIGIT_BIT, p1);
   div.divrem(p1 * p1, p2);
   div.divrem(p2 * p1, p3);
-  for (; i > 0; i -= 3) div.divrem(w * p3 + a[i - 1] * p2 + a[i - 2] * p1 + a[i - 3], w);
+  div.divrem(p3 * p1, p4);
+  for (; i > 0; i -= 4) div.divrem(w * p4 + a[i - 1] * p3 + a[i - 2] * p2 + a[i - 3] * p1 + a[i - 4], w);
   return w;
 }
 
