@@ -34,13 +34,8 @@ void s_mp_add(const mp_int& a, const mp_int& b, mp_int& c) {
   const uint32_t olduse = c.used;
   c.used = static_cast<uint16_t>(max + 1);
 
-  mp_digit carry = 0;
-  uint32_t i = 0;
-  for (; i < min; ++i) {
-    const mp_digit t = pa[i] + pb[i] + carry;  // < 2^32: two digits and a bit
-    pc[i] = t & MP_DIGIT_MASK;
-    carry = t >> DIGIT_BIT;
-  }
+  mp_digit carry = s_mp_add_digits(pc, pa, pb, min);
+  uint32_t i = min;
   for (; i < max; ++i) {
     const mp_digit t = longer[i] + carry;
     pc[i] = t & MP_DIGIT_MASK;
@@ -67,15 +62,10 @@ void s_mp_sub(const mp_int& a, const mp_int& b, mp_int& c) {
   const mp_digit* pb = b.pdigits;
   mp_digit* pc = c.pdigits;
 
-  mp_digit borrow = 0;
-  uint32_t i = 0;
-  for (; i < min; ++i) {
-    const mp_digit t = pa[i] - pb[i] - borrow;  // modulo 2^32; bit 31 is the borrow
-    pc[i] = t & MP_DIGIT_MASK;
-    borrow = t >> DIGIT_BIT;
-  }
+  mp_digit borrow = s_mp_sub_digits(pc, pa, pb, min);
+  uint32_t i = min;
   for (; i < max; ++i) {
-    const mp_digit t = pa[i] - borrow;
+    const mp_digit t = pa[i] - borrow;  // modulo 2^32; bit 31 is the borrow
     pc[i] = t & MP_DIGIT_MASK;
     borrow = t >> DIGIT_BIT;
   }

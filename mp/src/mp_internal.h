@@ -65,3 +65,8 @@ struct digit_divisor {
 // (mul_digits.h) and copied into c, which is grown as needed. For
 // temporaries whose allocations no caller sees.
 void s_mp_mul_arrays(const mp_int& a, const mp_int& b, mp_int& c);
+
+// c[0..n) := a[0..n) + b[0..n), returning the carry out (0 or 1); and
+// c := a - b, returning the borrow out. c may be a or b.
+mp_digit s_mp_add_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n);
+mp_digit s_mp_sub_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n);

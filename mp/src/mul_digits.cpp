@@ -35,13 +35,8 @@ uint32_t add(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uin
     std::swap(a, b);
     std::swap(an, bn);
   }
-  mp_digit carry = 0;
-  uint32_t i = 0;
-  for (; i < bn; ++i) {
-    const mp_digit t = a[i] + b[i] + carry;
-    r[i] = t & MP_DIGIT_MASK;
-    carry = t >> DIGIT_BIT;
-  }
+  mp_digit carry = s_mp_add_digits(r, a, b, bn);
+  uint32_t i = bn;
   for (; i < an; ++i) {
     const mp_digit t = a[i] + carry;
     r[i] = t & MP_DIGIT_MASK;
@@ -53,13 +48,8 @@ uint32_t add(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uin
 
 // r := a − b for a ≥ b; r may be a or b. Returns the clamped length.
 uint32_t sub(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
-  mp_digit borrow = 0;
-  uint32_t i = 0;
-  for (; i < bn; ++i) {
-    const mp_digit t = a[i] - b[i] - borrow;
-    r[i] = t & MP_DIGIT_MASK;
-    borrow = t >> DIGIT_BIT;
-  }
+  mp_digit borrow = s_mp_sub_digits(r, a, b, bn);
+  uint32_t i = bn;
   for (; i < an; ++i) {
     const mp_digit t = a[i] - borrow;
     r[i] = t & MP_DIGIT_MASK;
@@ -70,13 +60,8 @@ uint32_t sub(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uin
 
 // r[0..rn) += a[0..an); the sum fits rn digits.
 void add_into(mp_digit* r, uint32_t rn, const mp_digit* a, uint32_t an) {
-  mp_digit carry = 0;
-  uint32_t i = 0;
-  for (; i < an; ++i) {
-    const mp_digit t = r[i] + a[i] + carry;
-    r[i] = t & MP_DIGIT_MASK;
-    carry = t >> DIGIT_BIT;
-  }
+  mp_digit carry = s_mp_add_digits(r, r, a, an);
+  uint32_t i = an;
   for (; carry != 0 && i < rn; ++i) {
     const mp_digit t = r[i] + carry;
     r[i] = t & MP_DIGIT_MASK;

@@ -1,0 +1,95 @@
+// Digit-array addition and subtraction of equal lengths, the loops under
+// s_mp_add, s_mp_sub and the digit-array products.
+//
+// A digit-by-digit loop is bound by its carry: every digit waits for the one
+// below. With AVX-512, sixteen digits are added at once and their carries
+// found by mask arithmetic, as a carry-lookahead adder does. Per lane the sum
+// s = a + b either generates a carry (s >= 2^31: mask G) or would pass an
+// incoming one on (its digit is 2^31 - 1: mask P), never both. The lanes that
+// receive a carry are then C = (P + A) xor P with A = (G << 1) | carry_in:
+// adding A to P lets each incoming carry run through a stretch of P lanes,
+// clearing them, and set the lane after it; the xor with P marks exactly the
+// lanes that were reached. Bit 16 of P + A is the carry out of the sixteen.
+// Subtraction is the same with borrows: a lane generates one when a < b and
+// passes one on when its difference digit is 0.
+#include <immintrin.h>
+
+#include "mp_internal.h"
+
+namespace {
+
+mp_digit add_scalar(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n, mp_digit carry) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const mp_digit t = a[i] + b[i] + carry;
+    c[i] = t & MP_DIGIT_MASK;
+    carry = t >> DIGIT_BIT;
+  }
+  return carry;
+}
+
+mp_digit sub_scalar(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n, mp_digit borrow) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const mp_digit t = a[i] - b[i] - borrow;
+    c[i] = t & MP_DIGIT_MASK;
+    borrow = t >> DIGIT_BIT;
+  }
+  return borrow;
+}
+
+__attribute__((target("avx512f"))) mp_digit add_avx512(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
+  const __m512i mask = _mm512_set1_epi32(static_cast<int>(MP_DIGIT_MASK));
+  const __m512i one = _mm512_set1_epi32(1);
+  uint32_t carry = 0;
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i s = _mm512_add_epi32(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i));
+    const uint32_t g = _mm512_cmpgt_epu32_mask(s, mask);
+    const __m512i d = _mm512_and_si512(s, mask);
+    const uint32_t p = _mm512_cmpeq_epi32_mask(d, mask);
+    const uint32_t t = p + ((g << 1) | carry);
+    const __mmask16 in = static_cast<__mmask16>((t ^ p) & 0xFFFF);
+    carry = (t >> 16) & 1;
+    _mm512_storeu_si512(c + i, _mm512_and_si512(_mm512_mask_add_epi32(d, in, d, one), mask));
+  }
+  return add_scalar(c + i, a + i, b + i, n - i, carry);
+}
+
+__attribute__((target("avx512f"))) mp_digit sub_avx512(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
+  const __m512i mask = _mm512_set1_epi32(static_cast<int>(MP_DIGIT_MASK));
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i zero = _mm512_setzero_si512();
+  uint32_t borrow = 0;
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i va = _mm512_loadu_si512(a + i);
+    const __m512i vb = _mm512_loadu_si512(b + i);
+    const uint32_t g = _mm512_cmplt_epu32_mask(va, vb);
+    const __m512i d = _mm512_and_si512(_mm512_sub_epi32(va, vb), mask);
+    const uint32_t p = _mm512_cmpeq_epi32_mask(d, zero);
+    const uint32_t t = p + ((g << 1) | borrow);
+    const __mmask16 in = static_cast<__mmask16>((t ^ p) & 0xFFFF);
+    borrow = (t >> 16) & 1;
+    _mm512_storeu_si512(c + i, _mm512_and_si512(_mm512_mask_sub_epi32(d, in, d, one), mask));
+  }
+  return sub_scalar(c + i, a + i, b + i, n - i, borrow);
+}
+
+bool has_avx512() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+  }();
+  return yes;
+}
+
+}  // namespace
+
+mp_digit s_mp_add_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
+  if (n >= 32 && has_avx512()) return add_avx512(c, a, b, n);
+  return add_scalar(c, a, b, n, 0);
+}
+
+mp_digit s_mp_sub_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
+  if (n >= 32 && has_avx512()) return sub_avx512(c, a, b, n);
+  return sub_scalar(c, a, b, n, 0);
+}
