@@ -36,6 +36,11 @@ mp_digit sub_scalar(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t 
   return borrow;
 }
 
+// GCC 12's AVX-512 headers leave don't-care operands of some intrinsics
+// unset, which its own flow analysis then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 __attribute__((target("avx512f"))) mp_digit add_avx512(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
   const __m512i mask = _mm512_set1_epi32(static_cast<int>(MP_DIGIT_MASK));
   const __m512i one = _mm512_set1_epi32(1);
@@ -74,6 +79,30 @@ __attribute__((target("avx512f"))) mp_digit sub_avx512(mp_digit* c, const mp_dig
   return sub_scalar(c + i, a + i, b + i, n - i, borrow);
 }
 
+// x[0..n) := x >> z for 0 < z < 31, the top digit's high part gone.
+void shr_scalar(mp_digit* x, uint32_t from, uint32_t n, int z) {
+  for (uint32_t i = from; i + 1 < n; ++i) x[i] = ((x[i] >> z) | (x[i + 1] << (DIGIT_BIT - z))) & MP_DIGIT_MASK;
+  if (n > from) x[n - 1] >>= z;
+}
+
+__attribute__((target("avx512f"))) void shr_avx512(mp_digit* x, uint32_t n, int z) {
+  const __m512i mask = _mm512_set1_epi32(static_cast<int>(MP_DIGIT_MASK));
+  const __m128i right = _mm_cvtsi32_si128(z);
+  const __m128i left = _mm_cvtsi32_si128(DIGIT_BIT - z);
+  uint32_t i = 0;
+  // Both loads of a step come before its store, which only overwrites
+  // digits already read: the shift can run in place, upward.
+  for (; i + 17 <= n; i += 16) {
+    const __m512i lo = _mm512_loadu_si512(x + i);
+    const __m512i hi = _mm512_loadu_si512(x + i + 1);
+    const __m512i v = _mm512_or_si512(_mm512_srl_epi32(lo, right), _mm512_sll_epi32(hi, left));
+    _mm512_storeu_si512(x + i, _mm512_and_si512(v, mask));
+  }
+  shr_scalar(x, i, n, z);
+}
+
+#pragma GCC diagnostic pop
+
 bool has_avx512() {
   static const bool yes = [] {
     __builtin_cpu_init();
@@ -92,4 +121,11 @@ mp_digit s_mp_add_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint
 mp_digit s_mp_sub_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
   if (n >= 32 && has_avx512()) return sub_avx512(c, a, b, n);
   return sub_scalar(c, a, b, n, 0);
+}
+
+void s_mp_shr_digits(mp_digit* x, uint32_t n, int z) {
+  if (n >= 32 && has_avx512())
+    shr_avx512(x, n, z);
+  else
+    shr_scalar(x, 0, n, z);
 }

@@ -77,36 +77,21 @@ uint32_t gcd32u(uint32_t a, uint32_t b) {
 namespace {
 
 // v := (v - u) / 2^z for odd u < v, where 2^z is the largest power of two
-// dividing v - u, in one pass: each difference digit is shifted into place as
-// soon as the next one is known. Only when the lowest difference digit is 0
-// (z of 31 or more) is z not known from it; then nothing is changed and the
-// answer is false.
+// dividing v - u: the subtraction in place, then the shift, each one pass
+// (wide where the processor allows). Only when the lowest difference digit is
+// 0 (z of 31 or more) is the shift left to the caller, which then gets false.
 bool sub_and_shift(mp_int& v, const mp_int& u) {
   mp_digit* pv = v.pdigits;
-  const mp_digit* pu = u.pdigits;
   const uint32_t vn = v.used, un = u.used;
-  mp_digit t = pv[0] - pu[0];
-  const mp_digit d0 = t & MP_DIGIT_MASK;
-  if (d0 == 0) return false;
-  mp_digit borrow = t >> DIGIT_BIT;
-  const int z = std::countr_zero(d0);  // 1 .. 30: v - u is even
-  mp_digit prev = d0;
-  uint32_t i = 1;
-  for (; i < un; ++i) {
-    t = pv[i] - pu[i] - borrow;
-    const mp_digit d = t & MP_DIGIT_MASK;
+  mp_digit borrow = s_mp_sub_digits(pv, pv, u.pdigits, un);
+  for (uint32_t i = un; i < vn && borrow != 0; ++i) {
+    const mp_digit t = pv[i] - borrow;
+    pv[i] = t & MP_DIGIT_MASK;
     borrow = t >> DIGIT_BIT;
-    pv[i - 1] = ((prev >> z) | (d << (DIGIT_BIT - z))) & MP_DIGIT_MASK;
-    prev = d;
   }
-  for (; i < vn; ++i) {
-    t = pv[i] - borrow;
-    const mp_digit d = t & MP_DIGIT_MASK;
-    borrow = t >> DIGIT_BIT;
-    pv[i - 1] = ((prev >> z) | (d << (DIGIT_BIT - z))) & MP_DIGIT_MASK;
-    prev = d;
-  }
-  pv[vn - 1] = prev >> z;
+  mp_clamp(v);
+  if (pv[0] == 0) return false;  // v - u is not zero, so v.used > 0
+  s_mp_shr_digits(pv, v.used, std::countr_zero(pv[0]));
   mp_clamp(v);
   return true;
 }
@@ -173,10 +158,7 @@ void mp_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
       if (cmp > 0) mp_exch(u, v);
     }
     // u < v, both odd: v - u is even and not zero.
-    if (!sub_and_shift(v, u)) {
-      s_mp_sub(v, u, v);
-      mp_shr(v, mp_cnt_lsb(v), v);
-    }
+    if (!sub_and_shift(v, u)) mp_shr(v, mp_cnt_lsb(v), v);
   }
   mp_shl(u, k, c);
 }

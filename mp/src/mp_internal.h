@@ -70,3 +70,5 @@ void s_mp_mul_arrays(const mp_int& a, const mp_int& b, mp_int& c);
 // c := a - b, returning the borrow out. c may be a or b.
 mp_digit s_mp_add_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n);
 mp_digit s_mp_sub_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n);
+// x[0..n) := x[0..n) shifted right by z bits, 0 < z < 31, in place.
+void s_mp_shr_digits(mp_digit* x, uint32_t n, int z);
