@@ -41,42 +41,54 @@ mp_digit sub_scalar(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-__attribute__((target("avx512f"))) mp_digit add_avx512(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
+// One step of sixteen (or, under lanes, fewer) digits; lanes outside the
+// mask read as 0, which neither generate nor pass on a carry, and the carry
+// out is taken at the first lane outside: bit `width` of P + A.
+__attribute__((target("avx512f"))) inline uint32_t add_step(mp_digit* c, const mp_digit* a, const mp_digit* b,
+                                                            __mmask16 lanes, uint32_t width, uint32_t carry) {
   const __m512i mask = _mm512_set1_epi32(static_cast<int>(MP_DIGIT_MASK));
-  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i s = _mm512_add_epi32(_mm512_maskz_loadu_epi32(lanes, a), _mm512_maskz_loadu_epi32(lanes, b));
+  const uint32_t g = _mm512_cmpgt_epu32_mask(s, mask);
+  const __m512i d = _mm512_and_si512(s, mask);
+  const uint32_t p = _mm512_mask_cmpeq_epi32_mask(lanes, d, mask);
+  const uint32_t t = p + ((g << 1) | carry);
+  const __mmask16 in = static_cast<__mmask16>((t ^ p) & lanes);
+  const __m512i x = _mm512_and_si512(_mm512_mask_add_epi32(d, in, d, _mm512_set1_epi32(1)), mask);
+  _mm512_mask_storeu_epi32(c, lanes, x);
+  return (t >> width) & 1;
+}
+
+__attribute__((target("avx512f"))) mp_digit add_avx512(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
   uint32_t carry = 0;
   uint32_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m512i s = _mm512_add_epi32(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i));
-    const uint32_t g = _mm512_cmpgt_epu32_mask(s, mask);
-    const __m512i d = _mm512_and_si512(s, mask);
-    const uint32_t p = _mm512_cmpeq_epi32_mask(d, mask);
-    const uint32_t t = p + ((g << 1) | carry);
-    const __mmask16 in = static_cast<__mmask16>((t ^ p) & 0xFFFF);
-    carry = (t >> 16) & 1;
-    _mm512_storeu_si512(c + i, _mm512_and_si512(_mm512_mask_add_epi32(d, in, d, one), mask));
-  }
-  return add_scalar(c + i, a + i, b + i, n - i, carry);
+  for (; i + 16 <= n; i += 16) carry = add_step(c + i, a + i, b + i, 0xFFFF, 16, carry);
+  if (i < n) carry = add_step(c + i, a + i, b + i, static_cast<__mmask16>((1u << (n - i)) - 1), n - i, carry);
+  return carry;
+}
+
+// The same for borrows: a lane outside the mask reads 0 - 0, which would
+// pass a borrow on, so the propagate mask is limited to the lanes.
+__attribute__((target("avx512f"))) inline uint32_t sub_step(mp_digit* c, const mp_digit* a, const mp_digit* b,
+                                                            __mmask16 lanes, uint32_t width, uint32_t borrow) {
+  const __m512i mask = _mm512_set1_epi32(static_cast<int>(MP_DIGIT_MASK));
+  const __m512i va = _mm512_maskz_loadu_epi32(lanes, a);
+  const __m512i vb = _mm512_maskz_loadu_epi32(lanes, b);
+  const uint32_t g = _mm512_cmplt_epu32_mask(va, vb);
+  const __m512i d = _mm512_and_si512(_mm512_sub_epi32(va, vb), mask);
+  const uint32_t p = _mm512_mask_cmpeq_epi32_mask(lanes, d, _mm512_setzero_si512());
+  const uint32_t t = p + ((g << 1) | borrow);
+  const __mmask16 in = static_cast<__mmask16>((t ^ p) & lanes);
+  const __m512i x = _mm512_and_si512(_mm512_mask_sub_epi32(d, in, d, _mm512_set1_epi32(1)), mask);
+  _mm512_mask_storeu_epi32(c, lanes, x);
+  return (t >> width) & 1;
 }
 
 __attribute__((target("avx512f"))) mp_digit sub_avx512(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
-  const __m512i mask = _mm512_set1_epi32(static_cast<int>(MP_DIGIT_MASK));
-  const __m512i one = _mm512_set1_epi32(1);
-  const __m512i zero = _mm512_setzero_si512();
   uint32_t borrow = 0;
   uint32_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m512i va = _mm512_loadu_si512(a + i);
-    const __m512i vb = _mm512_loadu_si512(b + i);
-    const uint32_t g = _mm512_cmplt_epu32_mask(va, vb);
-    const __m512i d = _mm512_and_si512(_mm512_sub_epi32(va, vb), mask);
-    const uint32_t p = _mm512_cmpeq_epi32_mask(d, zero);
-    const uint32_t t = p + ((g << 1) | borrow);
-    const __mmask16 in = static_cast<__mmask16>((t ^ p) & 0xFFFF);
-    borrow = (t >> 16) & 1;
-    _mm512_storeu_si512(c + i, _mm512_and_si512(_mm512_mask_sub_epi32(d, in, d, one), mask));
-  }
-  return sub_scalar(c + i, a + i, b + i, n - i, borrow);
+  for (; i + 16 <= n; i += 16) borrow = sub_step(c + i, a + i, b + i, 0xFFFF, 16, borrow);
+  if (i < n) borrow = sub_step(c + i, a + i, b + i, static_cast<__mmask16>((1u << (n - i)) - 1), n - i, borrow);
+  return borrow;
 }
 
 // x[0..n) := x >> z for 0 < z < 31, the top digit's high part gone.
@@ -114,12 +126,12 @@ bool has_avx512() {
 }  // namespace
 
 mp_digit s_mp_add_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
-  if (n >= 32 && has_avx512()) return add_avx512(c, a, b, n);
+  if (n >= 16 && has_avx512()) return add_avx512(c, a, b, n);
   return add_scalar(c, a, b, n, 0);
 }
 
 mp_digit s_mp_sub_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
-  if (n >= 32 && has_avx512()) return sub_avx512(c, a, b, n);
+  if (n >= 16 && has_avx512()) return sub_avx512(c, a, b, n);
   return sub_scalar(c, a, b, n, 0);
 }
 
