@@ -116,10 +116,7 @@ __attribute__((target("avx512f"))) void shr_avx512(mp_digit* x, uint32_t n, int 
 #pragma GCC diagnostic pop
 
 bool has_avx512() {
-  static const bool yes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0;
-  }();
+  static const bool yes = mp_vector_level() == mp_vector_isa::avx512;
   return yes;
 }
 

@@ -36,6 +36,12 @@ inline mp_int mp_magnitude_alias(const mp_int& x) {
   return m;
 }
 
+// The widest vector instruction set the digit kernels may use: what the
+// processor offers, capped by the environment variable MP_VECTOR_ISA
+// ("avx2" or "scalar"), so that every kernel can be tested on one machine.
+enum class mp_vector_isa { scalar = 0, avx2 = 1, avx512 = 2 };
+mp_vector_isa mp_vector_level();
+
 // Digit-level helpers: a 64-bit intermediate splits into the stored digit
 // (low 31 bits) and the carry (the rest).
 inline mp_digit mp_lo(uint64_t t) { return static_cast<mp_digit>(t) & MP_DIGIT_MASK; }

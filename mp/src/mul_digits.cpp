@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mp_internal.h"
+
 namespace mp_digits {
 namespace {
 
@@ -403,10 +405,14 @@ void columns_scalar(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit*
 }
 
 block_kernel pick_kernel() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return columns_avx512;
-  if (__builtin_cpu_supports("avx2")) return columns_avx2;
-  return columns_scalar;
+  switch (mp_vector_level()) {
+    case mp_vector_isa::avx512:
+      return columns_avx512;
+    case mp_vector_isa::avx2:
+      return columns_avx2;
+    default:
+      return columns_scalar;
+  }
 }
 
 // Chosen on first use (not at static initialisation, which another unit's
