@@ -69,7 +69,12 @@ void report(const std::string& name, const std::function<void()>& ours, const st
   g_rows.push_back(row);
   std::printf("%-34s %14.3f %14.3f %8.2f\n", row.name.c_str(), row.ours * 1e6, row.gmp * 1e6, row.ours / row.gmp);
   std::fflush(stdout);
-  if (g_csv != nullptr) std::fprintf(g_csv, "%s,%.9g,%.9g\n", row.name.c_str(), row.ours, row.gmp);
+  if (g_csv != nullptr) {
+    std::string field = row.name;  // the name is a CSV field: no commas in it
+    for (char& ch : field)
+      if (ch == ',') ch = ' ';
+    std::fprintf(g_csv, "%s,%.9g,%.9g\n", field.c_str(), row.ours, row.gmp);
+  }
 }
 
 // A pair of one operand in both representations.
