@@ -151,7 +151,7 @@ std::string brief(mpz_srcptr z) {
 }
 
 // Empty when x keeps every invariant of an initialised record.
-std::string invariant_violation(const mp_int& x, bool allow_negative_zero = false) {
+std::string invariant_violation(const mp_int& x) {
   if (x.magic != MP_MAGIC) return "magic";
   if (x.pdigits == nullptr) return "no digit array";
   if (x.used > x.alloc) return "used > alloc";
@@ -159,7 +159,7 @@ std::string invariant_violation(const mp_int& x, bool allow_negative_zero = fals
   for (uint32_t i = 0; i < x.alloc; ++i)
     if (x.pdigits[i] > MP_DIGIT_MASK) return "digit " + std::to_string(i) + " has bit 31 set";
   if (x.used > 0 && x.pdigits[x.used - 1] == 0) return "not clamped";
-  if (x.used == 0 && x.sign != 0 && !allow_negative_zero) return "negative zero";
+  if (x.used == 0 && x.sign != 0) return "negative zero";
   for (uint32_t i = x.used; i < x.alloc; ++i)
     if (x.pdigits[i] != 0) return "digit " + std::to_string(i) + " above used is not zero";
   return "";
@@ -327,7 +327,6 @@ struct Spec {
   bool must_throw_max = false;
   const char* max_msg = nullptr;    // the exact MPXMaxDigits message, when fixed
   const char* range_msg = nullptr;  // an MPXRange with this message is required
-  bool negative_zero_ok = false;    // documented: the sign is set before growth fails
 
   void dest(int i, mpz_srcptr v) {
     dests.push_back(i);
@@ -436,7 +435,7 @@ bool run(Spec& s, const Fault& fault, F&& f) {
     } else if (kind == range) {
       check_equal(i, (where + ": unchanged after \"" + msg + "\"").c_str());  // argument errors change nothing
     } else {
-      const std::string bad = invariant_violation(M->r[i], s.negative_zero_ok);
+      const std::string bad = invariant_violation(M->r[i]);
       if (!bad.empty()) fail(where + ": " + reg_name(i) + " after \"" + msg + "\": invariant broken: " + bad);
       mp_zero(M->r[i]);  // unspecified value: start afresh
       mpz_set_ui(M->z[i], 0);
@@ -628,7 +627,6 @@ void one_op(const Bytes& in, size_t at) {
         mpz_sub(want, z(a), z(b));
       s.dest(c, want);
       s.need = std::max(used(a), used(b)) + 1;
-      s.negative_zero_ok = true;
       run(s, fault, [&] { op == kAdd ? mp_add(R[a], R[b], R[c]) : mp_sub(R[a], R[b], R[c]); });
       return;
     }

@@ -15,6 +15,13 @@ void clear_digits(mp_int& c, uint32_t from, uint32_t to) {
   if (to > from) std::memset(c.pdigits + from, 0, size_t{to - from} * sizeof(mp_digit));
 }
 
+// Gives the result its sign once the magnitude core has run. Set before, a
+// core whose growth fails would leave c with its old digits under the new
+// sign, or as a negative zero; this way a failed core leaves c as it was.
+void set_result_sign(mp_int& c, uint16_t sign) {
+  if (!mp_failed() && c.used > 0) c.sign = sign;
+}
+
 }  // namespace
 
 void s_mp_add(const mp_int& a, const mp_int& b, mp_int& c) {
@@ -85,8 +92,8 @@ void mp_add(const mp_int& a, const mp_int& b, mp_int& c) {
   }
   const uint16_t sa = a.sign, sb = b.sign;
   if (sa == sb) {
-    c.sign = sa;
     s_mp_add(a, b, c);
+    set_result_sign(c, sa);
     return;
   }
   switch (mp_cmp_mag(a, b)) {
@@ -94,12 +101,12 @@ void mp_add(const mp_int& a, const mp_int& b, mp_int& c) {
       mp_zero(c);
       break;
     case -1:
-      c.sign = sb;
       s_mp_sub(b, a, c);
+      set_result_sign(c, sb);
       break;
     default:
-      c.sign = sa;
       s_mp_sub(a, b, c);
+      set_result_sign(c, sa);
       break;
   }
 }
@@ -108,8 +115,8 @@ void mp_sub(const mp_int& a, const mp_int& b, mp_int& c) {
   if (mp_failed()) return;
   const uint16_t sa = a.sign, sb = b.sign;
   if (sa != sb) {
-    c.sign = sa;
     s_mp_add(a, b, c);
+    set_result_sign(c, sa);
     return;
   }
   switch (mp_cmp_mag(a, b)) {
@@ -117,12 +124,12 @@ void mp_sub(const mp_int& a, const mp_int& b, mp_int& c) {
       mp_zero(c);
       break;
     case 1:
-      c.sign = sa;
       s_mp_sub(a, b, c);
+      set_result_sign(c, sa);
       break;
     default:
-      c.sign = sa ^ 1;
       s_mp_sub(b, a, c);
+      set_result_sign(c, sa ^ 1);
       break;
   }
 }

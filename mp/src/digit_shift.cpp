@@ -27,7 +27,8 @@ void mp_lshd2(const mp_int& a, int32_t cnt, mp_int& b) {
   const int64_t n = int64_t{a.used} + cnt;
   if (n > MP_MAXDIGITS) throw MPXMaxDigits("mp_lshd2");
   const uint16_t used = a.used;  // read before b, which may be a, changes
-  b.sign = a.sign;
+  // The sign is written after the growth, so that a failed growth leaves b
+  // as it was.
   if (b.alloc < n) {
     mp_grow(b, static_cast<uint16_t>(n));
     if (mp_failed()) return;
@@ -38,6 +39,7 @@ void mp_lshd2(const mp_int& a, int32_t cnt, mp_int& b) {
   std::memmove(b.pdigits + cnt, a.pdigits, size_t{used} * sizeof(mp_digit));
   std::memset(b.pdigits, 0, size_t(cnt) * sizeof(mp_digit));
   b.used = static_cast<uint16_t>(n);
+  b.sign = a.sign;
   mp_clamp(b);
 }
 

@@ -48,7 +48,7 @@ TEST(Memory, FailedGrowthKeepsTheDestination) {
     SCOPED_TRACE(t.what);
     Int a, c;
     rng.fill(a, 40);
-    mpt::set_digits(c, {5, 6, 7});  // 16 digits: every case must grow it
+    mpt::set_digits(c, {5, 6, 7}, rng.coin());  // 16 digits: every case must grow it
     const Value a0(a), c0(c);
     const mp_digit* array = c.v.pdigits;
     {
@@ -61,7 +61,7 @@ TEST(Memory, FailedGrowthKeepsTheDestination) {
       }
     }
     EXPECT_EQ(c.v.pdigits, array);  // the old array is still owned
-    EXPECT_EQ(mpt::digits_of(c), c0.digits);
+    EXPECT_EQ(Value(c), c0);
     EXPECT_EQ(Value(a), a0);
     EXPECT_EQ(c.v.alloc, 16);
   }
