@@ -6,7 +6,9 @@
 # replayed with `build-fuzz/mp_fuzz FILE`.
 #
 # New inputs that reach new code go to build-fuzz/corpus/; the committed seeds
-# in fuzz/corpus/ are only read.
+# in fuzz/corpus/ are only read. The library takes the widest digit kernels the
+# processor has; MP_VECTOR_ISA=avx2 or MP_VECTOR_ISA=scalar in the environment
+# fuzzes the narrower ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -17,6 +19,9 @@ cmake --build build-fuzz -j "$(nproc)"
 
 mkdir -p build-fuzz/corpus build-fuzz/findings
 echo "== fuzzing for ${seconds} s =="
+# Freed memory goes back to the system soon, and the sanitizer's quarantine of
+# freed blocks stays small, so that the resident size of a long run stays low.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=64:allocator_release_to_os_interval_ms=500"
 # The machine is shared: the fuzzer runs at low priority.
 nice -n 10 build-fuzz/mp_fuzz -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -max_len=492 \
   -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ build-fuzz/corpus fuzz/corpus
