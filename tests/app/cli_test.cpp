@@ -260,4 +260,53 @@ TEST(BernoulliCommand, ReportThatCannotBeWrittenGivesStatus1) {
   std::fclose(err);
 }
 
+// Hostile index texts: each is either refused with the message, exit status 2
+// and nothing on stdout, or read and clamped. The upper index is 4, so an
+// accepted lower index reports from B(2) or B(4).
+TEST(BernoulliCommand, BadInputTable) {
+  const std::string megabyte_of_digits(1 << 20, '7');
+  const std::string zeros_then_four = std::string(1 << 20, '0') + "4";
+  const struct {
+    std::string lower;
+    const char* first_line;  // nullptr: refused
+  } cases[] = {
+      {"", nullptr},
+      {"   ", nullptr},
+      {"+", nullptr},
+      {"-", nullptr},
+      {"x", nullptr},
+      {"$", nullptr},
+      {"0x", nullptr},
+      {"$FFFFFFFF", "B(2) = "},   // -1: below the range, so 2
+      {"0x80000000", "B(2) = "},  // -2^31
+      {"$100000000", nullptr},    // beyond 32 bits
+      {"4294967296", nullptr},
+      {"-2147483649", nullptr},
+      {"\xD9\xA4", nullptr},          // an Arabic-Indic digit four
+      {"\xEF\xBC\x94", nullptr},     // a fullwidth digit four
+      {"4\n", nullptr},
+      {"\x01" "4", nullptr},
+      {"4\x7F", nullptr},
+      {"\t4", nullptr},
+      {megabyte_of_digits, nullptr},
+      {zeros_then_four, "B(4) = "},
+      {" 4", "B(4) = "},
+      {"5001", "B(2) = "},
+      {"-5", "B(2) = "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("lower '" + c.lower.substr(0, 20) + "' (" + std::to_string(c.lower.size()) + " bytes)");
+    const outcome r = command({"--no-progress", c.lower, "4"});
+    if (c.first_line == nullptr) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "'" + c.lower + "' is not a valid integer value.\n");
+    } else {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.first_line);
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
 }  // namespace

@@ -218,6 +218,49 @@ TEST_F(Window, SecondClickDuringRunStartsNothing) {
   EXPECT_TRUE(form->Button1->isEnabled());
 }
 
+// Hostile texts in the lower field (the upper one holds 4): each is refused
+// with the message box, or read and clamped.
+TEST_F(Window, BadInputTable) {
+  const QString megabyte_of_digits(1 << 20, QLatin1Char('7'));
+  const struct {
+    QString lower;
+    const char* first_line;  // nullptr: refused
+  } cases[] = {
+      {"", nullptr},
+      {"   ", nullptr},
+      {"+", nullptr},
+      {"-", nullptr},
+      {"x", nullptr},
+      {"$FFFFFFFF", "B(2) = "},
+      {"0x80000000", "B(2) = "},
+      {"$100000000", nullptr},
+      {"4294967296", nullptr},
+      {QString::fromUtf8("\u0664"), nullptr},  // an Arabic-Indic digit four
+      {QString::fromUtf8("\uFF14"), nullptr},  // a fullwidth digit four
+      {"\x01" "4", nullptr},
+      {"4\x7F", nullptr},
+      {megabyte_of_digits, nullptr},
+      {"-5", "B(2) = "},
+      {"5001", "B(2) = "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lower.left(20).toStdString());
+    QString shown;
+    form->showError = [&shown](const QString& text) { shown = text; };
+    run(c.lower, "4");
+    const QStringList lines = form->reportLines();
+    if (c.first_line == nullptr) {
+      EXPECT_EQ(shown, "'" + form->Edit2->text() + "' is not a valid integer value.");
+      EXPECT_TRUE(lines.isEmpty());
+    } else {
+      EXPECT_TRUE(shown.isEmpty());
+      ASSERT_FALSE(lines.isEmpty());
+      EXPECT_EQ(lines.front(), c.first_line);
+    }
+    EXPECT_TRUE(form->Button1->isEnabled());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
