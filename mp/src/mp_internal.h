@@ -42,6 +42,11 @@ inline mp_int mp_magnitude_alias(const mp_int& x) {
 enum class mp_vector_isa { scalar = 0, avx2 = 1, avx512 = 2 };
 mp_vector_isa mp_vector_level();
 
+// The interpolation shared by Toom-3 products and squares: from the values at
+// 0, -1, 1, 2 and infinity in w0, w1, w2, w3 and w4, w0..w3 become the
+// coefficients of X^0..X^3 (w4 already is that of X^4).
+void s_mp_toom3_interpolate(mp_int& w0, mp_int& w1, mp_int& w2, mp_int& w3, const mp_int& w4);
+
 // Digit-level helpers: a 64-bit intermediate splits into the stored digit
 // (low 31 bits) and the carry (the rest).
 inline mp_digit mp_lo(uint64_t t) { return static_cast<mp_digit>(t) & MP_DIGIT_MASK; }

@@ -72,6 +72,21 @@ void s_mp_toom3_mul(const mp_int& a, const mp_int& b, mp_int& c) {
   s_mp_mul_arrays(a2, b2, w4);  // p(∞); the last read of the windows
 
   // Interpolation.
+  s_mp_toom3_interpolate(w0, w1, w2, w3, w4);
+
+  // Recombination, after one growth to the final size.
+  if (total > c.alloc) mp_grow(c, static_cast<uint16_t>(total));
+  mp_lshd2(w4, B, c);
+  s_mp_add(c, w3, c);
+  mp_lshd(c, B);
+  s_mp_add(c, w2, c);
+  mp_lshd(c, B);
+  s_mp_add(c, w1, c);
+  mp_lshd(c, B);
+  s_mp_add(c, w0, c);
+}
+
+void s_mp_toom3_interpolate(mp_int& w0, mp_int& w1, mp_int& w2, mp_int& w3, const mp_int& w4) {
   mp_digit r = 0;
   mp_sub(w3, w1, w3);
   mp_div_d(w3, 3, &w3, r);
@@ -85,15 +100,4 @@ void s_mp_toom3_mul(const mp_int& a, const mp_int& b, mp_int& c) {
   s_mp_sub(w2, w4, w2);
   s_mp_sub(w2, w1, w2);
   s_mp_sub(w1, w3, w1);
-
-  // Recombination, after one growth to the final size.
-  if (total > c.alloc) mp_grow(c, static_cast<uint16_t>(total));
-  mp_lshd2(w4, B, c);
-  s_mp_add(c, w3, c);
-  mp_lshd(c, B);
-  s_mp_add(c, w2, c);
-  mp_lshd(c, B);
-  s_mp_add(c, w1, c);
-  mp_lshd(c, B);
-  s_mp_add(c, w0, c);
 }

@@ -53,19 +53,7 @@ void s_mp_toom3_sqr(const mp_int& a, mp_int& b) {
   mp_sqr(a2, b);  // p(∞); the last read of the windows
 
   // Interpolation.
-  mp_digit r = 0;
-  mp_sub(w3, w1, w3);
-  mp_div_d(w3, 3, &w3, r);
-  mp_sub(w2, w1, w1);
-  mp_shr1(w1);
-  s_mp_sub(w2, w0, w2);
-  s_mp_sub(w3, w2, w3);
-  mp_shr1(w3);
-  s_mp_sub(w3, b, w3);
-  s_mp_sub(w3, b, w3);
-  s_mp_sub(w2, b, w2);
-  s_mp_sub(w2, w1, w2);
-  s_mp_sub(w1, w3, w1);
+  s_mp_toom3_interpolate(w0, w1, w2, w3, b);
 
   // Recombination, after one growth to the final size.
   if (b.alloc < 2 * n) mp_grow(b, static_cast<uint16_t>(2 * n));
