@@ -798,18 +798,21 @@ void one_op(const Bytes& in, size_t at) {
       const int32_t n = count_from(P(1), w);
       s.desc = "mp_shl(" + sz(a) + ", " + std::to_string(n) + ", " + nm(b) + ")";
       const bool zero = zsgn(z(a)) == 0;
+      // A source above the digit limit (possible through growth headroom)
+      // cannot be copied into another record: b then keeps its value.
+      const bool copy_fits = a == b || used(a) <= MP_MAXDIGITS;
       s.need = used(a) + 1;  // the copy into b
       if (zero || n <= 0) {
         s.dest(b, z(a));
       } else if (n > MP_MAXBIT) {
         s.dests.push_back(b);
         s.range_msg = "mp_shl: b>MP_MAXBIT";
-        s.keep_on_throw(b, z(a));
+        s.keep_on_throw(b, copy_fits ? z(a) : z(b));
       } else {
         Z want;
         mpz_mul_2exp(want, z(a), static_cast<mp_bitcnt_t>(n));
         s.dest(b, want);
-        s.keep_on_throw(b, z(a));
+        s.keep_on_throw(b, copy_fits ? z(a) : z(b));
         s.need = used(a) + n / DIGIT_BIT + 1;
       }
       run(s, fault, [&] { mp_shl(R[a], n, R[b]); });
