@@ -1,18 +1,32 @@
 #include "cli.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "bernoulli_driver.h"
 #include "integer_text.h"
+#include "progress_estimate.h"
 #include "report.h"
 
 #ifndef BZ_VERSION
@@ -22,39 +36,210 @@
 namespace bz {
 namespace {
 
-constexpr const char* usage_text =
-    "Usage: bernoulli [--encoding=utf-8|cp1252] [--progress|--no-progress] [LOWER [UPPER]]\n"
-    "       bernoulli --help | --version\n";
-
 constexpr const char* help_text =
-    "Computes the Bernoulli numbers B(n) exactly, as reduced fractions, for every\n"
-    "even n from 2 to UPPER, and reports those from LOWER on, followed by the\n"
-    "counts of the arithmetic operations and the elapsed time.\n"
+    "Usage: bernoulli [OPTIONS] N            B(N) alone\n"
+    "       bernoulli [OPTIONS] LOWER UPPER  every even index from LOWER to UPPER\n"
+    "       bernoulli [OPTIONS]              B(500)\n"
     "\n"
-    "  LOWER, UPPER        the first index reported and the last index computed\n"
-    "                      (500 each by default): decimal with optional leading\n"
-    "                      blanks and sign, or hexadecimal after $, x or 0x.\n"
-    "                      A LOWER outside 2..5000 becomes 2, an UPPER outside\n"
-    "                      2..5000 becomes 5000.\n"
+    "Computes Bernoulli numbers exactly, as reduced fractions. B(N) needs every\n"
+    "even index below N, so all even indices from 2 to the last one are computed;\n"
+    "those asked for are written. B(N) of an odd N above 1 is 0.\n"
+    "\n"
+    "Indices lie between 2 and 5000: decimal with optional leading blanks and\n"
+    "sign, or hexadecimal after $, x or 0x. An odd LOWER starts at the next even\n"
+    "index.\n"
+    "\n"
+    "  --format=report     the report of the window: for each index B(n), its\n"
+    "                      numerator and denominator in digit groups, then the\n"
+    "                      counts of the operations and the time (the default)\n"
+    "  --format=plain      one line per index: B(12) = -691/2730\n"
+    "  --format=csv        a header line n,numerator,denominator, then one line\n"
+    "                      per index: 12,-691,2730\n"
     "  --encoding=utf-8    write the report in UTF-8 (the default)\n"
     "  --encoding=cp1252   write the report as Windows-1252 bytes\n"
-    "  --progress          show the index reached and the elapsed seconds on\n"
-    "                      stderr every 20 indices (the default when stderr is\n"
-    "                      a terminal)\n"
+    "  --progress          show the index reached, the share done and the time\n"
+    "                      left on stderr (the default when stderr is a terminal)\n"
     "  --no-progress       show no progress\n"
-    "  --help              show this text\n"
-    "  --version           show the version\n"
+    "  -q, --quiet         write nothing on stderr but errors\n"
+    "  -h, --help          show this text\n"
+    "  -V, --version       show the version\n"
     "\n"
-    "Times are written with the decimal separator of the locale (LC_NUMERIC).\n"
-    "Exit status: 0 after a complete report, 1 when the computation fails,\n"
-    "2 for a usage error or an index that is not an integer.\n";
+    "Only data go to stdout. With plain and csv the counts of the operations\n"
+    "and the time go to stderr as one line. Times are written with the decimal\n"
+    "separator of the locale (LC_NUMERIC).\n"
+    "\n"
+    "Exit status: 0 after a complete output, 1 when the computation fails or\n"
+    "stdout cannot be written, 2 for a usage error or a refused index, 130 or\n"
+    "143 after SIGINT or SIGTERM (stdout then holds whole blocks only).\n";
+
+constexpr const char* try_help = "Try 'bernoulli --help'.\n";
+
+enum class output_format { report, plain, csv };
+enum class action { run, help, version };
 
 struct cli_options {
+  action what = action::run;
+  output_format format = output_format::report;
   bool utf8 = true;
   bool progress = false;
-  std::string lower = "500";
-  std::string upper = "500";
+  bool quiet = false;
+  std::vector<std::string> indices;
 };
+
+// A usage error: the message (without the program name) and status 2.
+class usage_error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// stdout cannot be written (a full disk, a closed pipe): nobody would see the
+// rest, so the run stops.
+class write_error : public std::runtime_error {
+ public:
+  write_error() : std::runtime_error(std::string("cannot write to stdout: ") + std::strerror(errno)) {}
+};
+
+// An argument as quoted in a message: at most 40 characters (UTF-8 sequences
+// count as one and are never split), then "…" and the full length; control
+// characters are written as escapes so that they cannot act on a terminal.
+std::string quoted(std::string_view text) {
+  constexpr size_t max_chars = 40;
+  std::string r = "'";
+  size_t chars = 0;
+  size_t total = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++total;
+  bool cut = false;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80 && chars++ == max_chars) {
+      cut = true;
+      break;
+    }
+    if (c == '\t') {
+      r += "\\t";
+    } else if (c == '\n') {
+      r += "\\n";
+    } else if (c == '\r') {
+      r += "\\r";
+    } else if (c < 0x20 || c == 0x7F) {
+      static constexpr char hex[] = "0123456789ABCDEF";
+      r += "\\x";
+      r.push_back(hex[c >> 4]);
+      r.push_back(hex[c & 15]);
+    } else {
+      r.push_back(static_cast<char>(c));
+    }
+  }
+  r += cut ? "\xE2\x80\xA6' (" + std::to_string(total) + " characters)" : "'";
+  return r;
+}
+
+// The options. A flag takes no value; an option with values takes one of
+// them, as --name=value or --name value.
+struct option_spec {
+  std::string_view name;                      // without "--"
+  char short_name;                            // 0: none
+  std::vector<std::string_view> values;       // empty: a flag
+  void (*apply)(cli_options&, std::string_view value);
+};
+
+const std::vector<option_spec>& option_table() {
+  static const std::vector<option_spec> table = {
+      {"format", 0, {"report", "plain", "csv"},
+       [](cli_options& o, std::string_view v) {
+         o.format = v == "plain" ? output_format::plain
+                    : v == "csv" ? output_format::csv
+                                 : output_format::report;
+       }},
+      {"encoding", 0, {"utf-8", "cp1252"},
+       [](cli_options& o, std::string_view v) { o.utf8 = v == "utf-8"; }},
+      {"progress", 0, {}, [](cli_options& o, std::string_view) { o.progress = true; }},
+      {"no-progress", 0, {}, [](cli_options& o, std::string_view) { o.progress = false; }},
+      {"quiet", 'q', {}, [](cli_options& o, std::string_view) { o.quiet = true; }},
+      {"help", 'h', {}, [](cli_options& o, std::string_view) { o.what = action::help; }},
+      {"version", 'V', {}, [](cli_options& o, std::string_view) { o.what = action::version; }},
+  };
+  return table;
+}
+
+// "report, plain or csv"
+std::string value_list(const std::vector<std::string_view>& values) {
+  std::string r;
+  for (size_t k = 0; k < values.size(); ++k) {
+    if (k > 0) r += k + 1 == values.size() ? " or " : ", ";
+    r += values[k];
+  }
+  return r;
+}
+
+// Reads the arguments into opt; raises usage_error. The first --help or
+// --version ends the reading: what follows is not looked at.
+void parse_arguments(int argc, const char* const* argv, cli_options& opt) {
+  bool options_done = false;
+  for (int k = 1; k < argc && opt.what == action::run; ++k) {
+    const std::string_view arg = argv[k];
+    if (!options_done && arg == "--") {
+      options_done = true;
+    } else if (!options_done && arg.starts_with("--")) {
+      const size_t eq = arg.find('=');
+      const std::string_view name = arg.substr(2, eq == std::string_view::npos ? eq : eq - 2);
+      const option_spec* spec = nullptr;
+      for (const option_spec& s : option_table())
+        if (s.name == name) spec = &s;
+      if (spec == nullptr) throw usage_error("unknown option " + quoted(arg.substr(0, eq)));
+      const std::string dashed = "--" + std::string(name);
+      if (spec->values.empty()) {
+        if (eq != std::string_view::npos) throw usage_error(dashed + " takes no value");
+        spec->apply(opt, {});
+        continue;
+      }
+      std::string_view value;
+      if (eq != std::string_view::npos)
+        value = arg.substr(eq + 1);
+      else if (k + 1 < argc)
+        value = argv[++k];
+      else
+        throw usage_error(dashed + " needs a value: " + value_list(spec->values));
+      bool known = false;
+      for (std::string_view v : spec->values) known = known || v == value;
+      if (!known)
+        throw usage_error(dashed + " must be " + value_list(spec->values) + ", not " + quoted(value));
+      spec->apply(opt, value);
+    } else if (!options_done && arg.size() >= 2 && arg[0] == '-' &&
+               ((arg[1] >= 'a' && arg[1] <= 'z') || (arg[1] >= 'A' && arg[1] <= 'Z'))) {
+      // Short flags, one or several ("-q", "-qV"). No index text starts with
+      // a minus and a letter, so "-5" and "-$1" remain indices.
+      for (size_t c = 1; c < arg.size() && opt.what == action::run; ++c) {
+        const option_spec* spec = nullptr;
+        for (const option_spec& s : option_table())
+          if (s.short_name != 0 && s.short_name == arg[c]) spec = &s;
+        if (spec == nullptr)
+          throw usage_error("unknown option " + quoted(std::string("-") + arg[c]));
+        spec->apply(opt, {});
+      }
+    } else {
+      if (opt.indices.size() == 2)
+        throw usage_error("too many indices: " + quoted(arg) + " after LOWER and UPPER");
+      opt.indices.emplace_back(arg);
+    }
+  }
+}
+
+// An index argument read with the window's integer-text rules and checked
+// against the range the command accepts.
+int32_t read_index(const std::string& text, const char* name) {
+  const std::string range =
+      " between " + std::to_string(min_index) + " and " + std::to_string(max_index);
+  int32_t v = 0;
+  try {
+    v = text_to_int32(text);
+  } catch (const integer_text_error&) {
+    throw usage_error(std::string(name) + " must be an integer" + range + ", not " + quoted(text));
+  }
+  if (v < min_index || v > max_index)
+    throw usage_error(std::string(name) + " must lie" + range + " (got " + std::to_string(v) + ")");
+  return v;
+}
 
 // The separator of the user's LC_NUMERIC when it is one printable ASCII
 // character (which reads the same in UTF-8 and Windows-1252), else ".". The
@@ -70,174 +255,389 @@ char locale_decimal_separator() {
   return sep;
 }
 
-void put(std::FILE* f, const std::string& s) {
-  std::fwrite(s.data(), 1, s.size(), f);
-  std::fflush(f);
+// Writes a whole text and flushes it; false when that fails.
+bool put(std::FILE* f, const std::string& s) {
+  const bool written = std::fwrite(s.data(), 1, s.size(), f) == s.size();
+  return std::fflush(f) == 0 && written && !std::ferror(f);
 }
 
-// The report cannot be written (a full disk, a closed pipe): the run stops,
-// since nobody would see the rest.
-class write_error : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+// "\r", blanks over a progress line of the given length, "\r".
+std::string erasing_text(size_t shown) {
+  std::string blank(shown + 2, ' ');
+  blank.front() = '\r';
+  blank.back() = '\r';
+  return blank;
+}
+
+// What the interrupt thread needs to end a run cleanly. The output lock is
+// held while a block (a report block, a value line, the summary) or the
+// progress line is being written, so that the interrupt finds stdout at a
+// block boundary.
+struct interrupt_state {
+  std::timed_mutex output;
+  // Guarded by output:
+  std::FILE* out = nullptr;  // null: no run under way
+  std::FILE* err = nullptr;
+  int32_t next_index = 0;    // the index the run is working on
+  size_t status_shown = 0;   // length of the progress line on err, 0: none
 };
 
-// Report lines go to out. The two progress captions become one status line on
-// err, rewritten in place after a carriage return. When out is the same
-// terminal, the status line is taken away before a report line and drawn
-// again after it, so the two never overwrite each other.
-class cli_front_end final : public report_sink, public progress_sink, public event_pump {
+interrupt_state& interrupts() {
+  static interrupt_state s;
+  return s;
+}
+
+// Report lines, value lines and progress of one run. The two progress
+// captions of the driver become one status line on err, rewritten in place
+// after a carriage return; when out is the same terminal, the status line is
+// taken away before output and drawn again after it, so the two never
+// overwrite each other. It is also the run's clock, so that the progress line
+// knows the elapsed time as a number.
+class cli_front_end final : public report_sink,
+                            public progress_sink,
+                            public event_pump,
+                            public value_sink,
+                            public tick_clock {
  public:
-  cli_front_end(std::FILE* out, std::FILE* err, bool utf8, bool progress)
+  cli_front_end(std::FILE* out, std::FILE* err, const cli_options& opt, int32_t upper,
+                int32_t zero_index)
       : out_(out),
         err_(err),
-        utf8_(utf8),
-        progress_(progress),
-        shared_terminal_(progress && isatty(fileno(out)) == 1) {}
+        format_(opt.format),
+        utf8_(opt.utf8),
+        progress_(opt.progress && !opt.quiet),
+        shared_terminal_(progress_ && isatty(fileno(out)) == 1),
+        zero_index_(zero_index),
+        upper_(upper),
+        estimate_(upper) {
+    interrupt_state& s = interrupts();
+    std::lock_guard<std::timed_mutex> hold(s.output);
+    s.out = out;
+    s.err = err;
+    s.next_index = min_index;
+    s.status_shown = 0;
+  }
 
-  // Nothing is written before a run starts, so there is nothing to clear.
+  ~cli_front_end() override {
+    if (block_.owns_lock()) block_.unlock();  // a write failed inside a block
+    interrupt_state& s = interrupts();
+    std::lock_guard<std::timed_mutex> hold(s.output);
+    s.out = nullptr;
+    s.err = nullptr;
+  }
+
+  cli_front_end(const cli_front_end&) = delete;
+  cli_front_end& operator=(const cli_front_end&) = delete;
+
+  // Ends the output of a run, complete or not: the progress line is erased and
+  // stdout flushed. False when stdout cannot be written.
+  bool finish() {
+    if (block_.owns_lock()) block_.unlock();  // a write failed inside a block
+    std::lock_guard<std::timed_mutex> hold(interrupts().output);
+    erase_status();
+    return std::fflush(out_) == 0;
+  }
+
+  void write_csv_header() {
+    if (format_ != output_format::csv) return;
+    std::lock_guard<std::timed_mutex> hold(interrupts().output);
+    write_out("n,numerator,denominator\n");
+  }
+
+  // report_sink. Index blocks and the summary are six lines each; a block is
+  // written under the output lock from its first line to its last.
   void clear() override {}
 
   void append_line(const std::string& line) override {
+    // B(N) of an odd N is never computed by the table run, which reports even
+    // indices only; its zero goes out before the summary, which is then the
+    // first thing the run appends.
+    if (zero_index_ != 0) {
+      const int32_t n = zero_index_;
+      zero_index_ = 0;
+      write_value(n, "0", "1");
+    }
+    if (format_ == output_format::report) write_block_line(line);
+  }
+
+  // value_sink
+  // In the report format the block of the value follows through append_line.
+  void reported_value(int32_t n, const std::string& num_text, const std::string& den_text) override {
+    if (format_ == output_format::report)
+      pending_index_ = n;
+    else
+      write_value(n, num_text, den_text);
+  }
+
+  // progress_sink
+  void set_index_caption(const std::string& text) override {
+    index_ = text;
+    if (index_.empty()) {  // the run is over
+      std::lock_guard<std::timed_mutex> hold(interrupts().output);
+      erase_status();
+    } else {
+      index_value_ = std::stoi(index_);
+      std::lock_guard<std::timed_mutex> hold(interrupts().output);
+      if (index_value_ + 2 > interrupts().next_index) interrupts().next_index = index_value_ + 2;
+    }
+  }
+
+  void set_time_caption(const std::string& text) override {
+    time_ = text;
+    if (index_.empty()) return;
+    estimate_.record(index_value_, elapsed_seconds());
+    std::lock_guard<std::timed_mutex> hold(interrupts().output);
+    draw_status();
+  }
+
+  // event_pump
+  void process_pending_events() override {}
+
+  // tick_clock
+  int64_t frequency() override { return clock_.frequency(); }
+  int64_t counter() override {
+    last_ = clock_.counter();
+    if (!started_) {
+      start_ = last_;
+      started_ = true;
+    }
+    return last_;
+  }
+
+ private:
+  double elapsed_seconds() {
+    return static_cast<double>(last_ - start_) / static_cast<double>(clock_.frequency());
+  }
+
+  void write_value(int32_t n, const std::string& num_text, const std::string& den_text) {
+    switch (format_) {
+      case output_format::report:
+        pending_index_ = n;
+        for (const std::string& line : index_block(n, num_text, den_text)) write_block_line(line);
+        return;
+      case output_format::plain:
+        write_value_line("B(" + std::to_string(n) + ") = " + num_text +
+                             (den_text == "1" ? "" : "/" + den_text) + "\n",
+                         n);
+        return;
+      case output_format::csv:
+        write_value_line(std::to_string(n) + "," + num_text + "," + den_text + "\n", n);
+        return;
+    }
+  }
+
+  void write_value_line(const std::string& line, int32_t n) {
+    std::lock_guard<std::timed_mutex> hold(interrupts().output);
     if (shared_terminal_) erase_status();
-    std::string text = utf8_ ? cp1252_to_utf8(line) : line;
-    text.push_back('\n');
-    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::ferror(out_))
-      throw write_error(std::string("cannot write the report: ") + std::strerror(errno));
+    write_out(line);
+    interrupts().next_index = n + 2;
     if (shared_terminal_) {
       std::fflush(out_);
       draw_status();
     }
   }
 
-  void set_index_caption(const std::string& text) override {
-    index_ = text;
-    if (index_.empty()) erase_status();  // the run is over
+  void write_block_line(const std::string& line) {
+    if (block_lines_left_ == 0) {
+      block_.lock();
+      block_lines_left_ = 6;
+      if (shared_terminal_) erase_status();
+    }
+    write_out((utf8_ ? cp1252_to_utf8(line) : line) + "\n");
+    if (--block_lines_left_ == 0) {
+      if (pending_index_ != 0) interrupts().next_index = pending_index_ + 2;
+      pending_index_ = 0;
+      if (shared_terminal_) {
+        std::fflush(out_);
+        draw_status();
+      }
+      block_.unlock();
+    }
   }
 
-  void set_time_caption(const std::string& text) override {
-    time_ = text;
-    draw_status();
+  void write_out(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::ferror(out_))
+      throw write_error();
   }
 
-  void process_pending_events() override {}
-
+  // Both below run under the output lock.
   void erase_status() {
-    if (shown_ == 0) return;
-    std::string blank(shown_ + 2, ' ');
-    blank.front() = '\r';
-    blank.back() = '\r';
-    put(err_, blank);
-    shown_ = 0;
+    size_t& shown = interrupts().status_shown;
+    if (shown == 0) return;
+    put(err_, erasing_text(shown));
+    shown = 0;
   }
 
- private:
+  // "Index 1500 / 5000  12 %  1.43 s  about 1 min 50 s left"
   void draw_status() {
     if (!progress_ || index_.empty()) return;
-    std::string s = "\rIndex " + index_ + "  " + time_;
+    // The share follows the fit, which may move back a little on a noisy
+    // measurement; what is shown never goes backwards.
+    percent_ = std::max(percent_, static_cast<int>(std::floor(100 * estimate_.share_done())));
+    const int percent = percent_;
+    std::string s = "\rIndex " + index_ + " / " + std::to_string(upper_) + "  " +
+                    std::to_string(percent) + " %  " + time_;
+    if (const double left = estimate_.seconds_left(); left >= 0)
+      s += "  about " + remaining_time_text(left) + " left";
     if (utf8_) s = cp1252_to_utf8(s);
+    size_t& shown = interrupts().status_shown;
     const size_t len = s.size() - 1;
-    if (len < shown_) s.append(shown_ - len, ' ');  // cover the longer line before
+    if (len < shown) s.append(shown - len, ' ');  // cover the longer line before
     put(err_, s);
-    shown_ = len;
+    shown = len;
   }
 
   std::FILE* out_;
   std::FILE* err_;
+  output_format format_;
   bool utf8_;
   bool progress_;
   bool shared_terminal_;
+  int32_t zero_index_;  // 0: none
+  int32_t upper_;
+  progress_estimate estimate_;
+  std::unique_lock<std::timed_mutex> block_{interrupts().output, std::defer_lock};
+  int block_lines_left_ = 0;
+  int32_t pending_index_ = 0;
   std::string index_;
+  int32_t index_value_ = 0;
+  int percent_ = 0;
   std::string time_;
-  size_t shown_ = 0;
+  steady_tick_clock clock_;
+  bool started_ = false;
+  int64_t start_ = 0;
+  int64_t last_ = 0;
 };
 
-int usage_error(std::FILE* err, const std::string& what) {
-  put(err, "bernoulli: " + what + "\n" + usage_text);
+int report_usage_error(std::FILE* err, const std::string& what) {
+  put(err, "bernoulli: " + what + "\n" + try_help);
   return 2;
 }
 
-// Returns the exit status when the arguments end the command (help, version,
-// a usage error), else -1.
-int parse_arguments(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
-                    cli_options& opt) {
-  opt.progress = isatty(fileno(err)) == 1;
-  int positional = 0;
-  bool options_done = false;
-  for (int k = 1; k < argc; ++k) {
-    const std::string_view arg = argv[k];
-    // A single "-" starts a negative index, not an option.
-    if (!options_done && arg.starts_with("--")) {
-      if (arg == "--") {
-        options_done = true;
-      } else if (arg == "--help") {
-        put(out, std::string(usage_text) + "\n" + help_text);
-        return 0;
-      } else if (arg == "--version") {
-        put(out, "bernoulli (Bernoulli-Zahlen) " BZ_VERSION "\n");
-        return 0;
-      } else if (arg == "--progress") {
-        opt.progress = true;
-      } else if (arg == "--no-progress") {
-        opt.progress = false;
-      } else if (arg.starts_with("--encoding=")) {
-        const std::string_view e = arg.substr(std::strlen("--encoding="));
-        if (e == "utf-8")
-          opt.utf8 = true;
-        else if (e == "cp1252")
-          opt.utf8 = false;
-        else
-          return usage_error(err, "unknown encoding '" + std::string(e) + "' (use utf-8 or cp1252)");
-      } else {
-        return usage_error(err, "unknown option '" + std::string(arg) + "'");
-      }
-      continue;
+int write_failure(std::FILE* err) {
+  put(err, std::string("bernoulli: cannot write to stdout: ") + std::strerror(errno) + "\n");
+  return 1;
+}
+
+// The interrupt thread: waits for SIGINT or SIGTERM (or for the word to
+// stop), waits for the block being written to be complete (a second at most:
+// a writer stuck on a full pipe cannot be waited for), flushes stdout, erases
+// the progress line, names the index the run was working on and ends the
+// process.
+void interrupt_thread(int signal_fd, int stop_fd) {
+  pollfd fds[2] = {{signal_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+  signalfd_siginfo info{};
+  for (;;) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
     }
-    if (positional == 0)
-      opt.lower = std::string(arg);
-    else if (positional == 1)
-      opt.upper = std::string(arg);
-    else
-      return usage_error(err, "too many arguments");
-    ++positional;
+    if (fds[1].revents != 0) return;
+    if (read(signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) break;
   }
-  return -1;
+  const int sig = static_cast<int>(info.ssi_signo);
+  interrupt_state& s = interrupts();
+  const bool locked = s.output.try_lock_for(std::chrono::seconds(1));
+  std::string message = "bernoulli: interrupted";
+  if (s.out != nullptr) {
+    if (locked) std::fflush(s.out);
+    if (s.status_shown > 0) message = erasing_text(s.status_shown) + message;
+    message += " at index " + std::to_string(s.next_index);
+  }
+  message += "\n";
+  std::FILE* err = s.err != nullptr ? s.err : stderr;
+  std::fwrite(message.data(), 1, message.size(), err);
+  std::fflush(err);
+  _exit(128 + sig);
 }
 
 }  // namespace
 
+interrupt_handler::interrupt_handler() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
+  signal_fd_ = signalfd(-1, &signals, SFD_CLOEXEC);
+  if (signal_fd_ < 0 || pipe2(stop_fds_, O_CLOEXEC) != 0) {
+    // Without the thread the signals act as they did before.
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    return;
+  }
+  thread_ = std::thread(interrupt_thread, signal_fd_, stop_fds_[0]);
+}
+
+interrupt_handler::~interrupt_handler() {
+  if (thread_.joinable()) {
+    const char stop = 0;
+    while (write(stop_fds_[1], &stop, 1) < 0 && errno == EINTR) {
+    }
+    thread_.join();
+  }
+  for (int fd : {signal_fd_, stop_fds_[0], stop_fds_[1]})
+    if (fd >= 0) close(fd);
+}
+
 int bernoulli_command(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   cli_options opt;
-  if (const int status = parse_arguments(argc, argv, out, err, opt); status >= 0)
-    return (status == 0 && std::ferror(out)) ? 1 : status;
+  opt.progress = isatty(fileno(err)) == 1;
+  int32_t lower = 500, upper = 500, zero_index = 0;
+  try {
+    parse_arguments(argc, argv, opt);
+    if (opt.what == action::run) {
+      if (opt.indices.size() == 1) {
+        lower = upper = read_index(opt.indices[0], "N");
+        if (upper % 2 != 0) zero_index = upper;
+      } else if (opt.indices.size() == 2) {
+        lower = read_index(opt.indices[0], "LOWER");
+        upper = read_index(opt.indices[1], "UPPER");
+        if (lower > upper)
+          throw usage_error("LOWER must not lie above UPPER (got " + std::to_string(lower) +
+                            " and " + std::to_string(upper) + ")");
+      }
+    }
+  } catch (const usage_error& e) {
+    return report_usage_error(err, e.what());
+  }
+  if (opt.what == action::help) return put(out, help_text) ? 0 : write_failure(err);
+  if (opt.what == action::version)
+    return put(out, "bernoulli (Bernoulli-Zahlen) " BZ_VERSION "\n") ? 0 : write_failure(err);
 
-  cli_front_end fe(out, err, opt.utf8, opt.progress);
-  steady_tick_clock clock;
-  const run_ports ports{fe, fe, fe, clock, locale_decimal_separator()};
-
+  const char separator = locale_decimal_separator();
   int status = 0;
   std::string message;
-  try {
-    run_bernoulli_table(opt.lower, opt.upper, ports);
-  } catch (const integer_text_error& e) {
-    status = 2;
-    message = error_display_text(e.what());
-  } catch (const write_error& e) {
-    status = 1;
-    message = std::string("bernoulli: ") + e.what();
-  } catch (const std::bad_alloc&) {
-    status = 1;
-    message = "bernoulli: out of memory";
-  } catch (const std::exception& e) {
-    // The library's errors, MPXError and its kind, and a failed internal check:
-    // shown as the window shows them.
-    status = 1;
-    message = error_display_text(e.what());
+  run_result result;
+  {
+    cli_front_end fe(out, err, opt, upper, zero_index);
+    const run_ports ports{fe, fe, fe, fe, separator, &fe};
+    try {
+      fe.write_csv_header();
+      result = run_bernoulli_table(std::to_string(lower), std::to_string(upper), ports);
+    } catch (const write_error& e) {
+      status = 1;
+      message = std::string("bernoulli: ") + e.what();
+    } catch (const std::bad_alloc&) {
+      status = 1;
+      message = "bernoulli: out of memory";
+    } catch (const std::exception& e) {
+      // The library's errors, MPXError and its kind, and a failed internal
+      // check: shown as the window shows them.
+      status = 1;
+      message = "bernoulli: " + error_display_text(e.what());
+    }
+    if (!fe.finish() && status == 0) {
+      status = 1;
+      message = std::string("bernoulli: cannot write to stdout: ") + std::strerror(errno);
+    }
   }
-  fe.erase_status();
-  if (std::fflush(out) != 0 && status == 0) {
-    status = 1;
-    message = std::string("bernoulli: cannot write the report: ") + std::strerror(errno);
+  if (status == 0 && opt.format != output_format::report && !opt.quiet) {
+    const op_counts& c = result.counts;
+    message = "bernoulli: " + std::to_string(c.additions) + " additions, " +
+              std::to_string(c.binomials) + " binomial coefficients, " +
+              std::to_string(c.multiplications) + " multiplications, " +
+              std::to_string(c.reductions) + " reductions, " +
+              elapsed_time_text(result.seconds, separator) + " s";
   }
   if (!message.empty()) put(err, message + "\n");
   return status;

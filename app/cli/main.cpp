@@ -7,8 +7,9 @@
 #include "startup.h"
 
 int main(int argc, char** argv) {
+  const bz::interrupt_handler interrupts;
   bz::start_units();
-  // Into a file or a pipe the report goes in large blocks; on a terminal
+  // Into a file or a pipe the output goes in large blocks; on a terminal
   // line by line.
   static char out_buffer[1 << 16];
   if (isatty(STDOUT_FILENO) != 1) std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);

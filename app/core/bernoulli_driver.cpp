@@ -127,7 +127,10 @@ run_result run_bernoulli_table(const std::string& lower_text, const std::string&
       mp_gcd(T1, num_n, G);
       mp_div(num_n, G, T2);
       mp_div(T1, G, T1);
-      append_lines(ports.report, index_block(n, mp_decimal(T2), mp_decimal(T1)));
+      const std::string num_text = mp_decimal(T2);
+      const std::string den_text = mp_decimal(T1);
+      if (ports.values != nullptr) ports.values->reported_value(n, num_text, den_text);
+      append_lines(ports.report, index_block(n, num_text, den_text));
     }
 
     if (n % 20 == 0) {

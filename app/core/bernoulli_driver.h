@@ -40,6 +40,15 @@ class event_pump {
   virtual void process_pending_events() = 0;
 };
 
+// Receives each reported value as plain decimal texts (numerator with its
+// sign, denominator positive), just before its block goes to the report; for
+// front ends that show values in a form of their own.
+class value_sink {
+ public:
+  virtual ~value_sink() = default;
+  virtual void reported_value(int32_t n, const std::string& num_text, const std::string& den_text) = 0;
+};
+
 // A monotonic counter and its frequency in counts per second.
 class tick_clock {
  public:
@@ -61,6 +70,7 @@ struct run_ports {
   event_pump& events;
   tick_clock& clock;
   char decimal_separator = '.';
+  value_sink* values = nullptr;  // optional
 };
 
 struct run_result {

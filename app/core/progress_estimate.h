@@ -1,0 +1,49 @@
+// The share of a table run that is done and the time it still needs, from
+// the elapsed times measured at the progress points so far.
+//
+// Index n costs about n^3 (its sum has n/2 terms whose operands grow like n),
+// so the time to reach n grows like n^4 in theory. In practice the exponent
+// drifts with the product and division methods the operand sizes select, so
+// the estimate fits t(n) = c * n^p to the recent measurements instead of
+// trusting a fixed exponent or a fixed cost per index.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bz {
+
+class progress_estimate {
+ public:
+  explicit progress_estimate(int32_t upper) : upper_(upper) {}
+
+  // The run has completed index n after the given seconds. Indices arrive in
+  // increasing order.
+  void record(int32_t n, double seconds);
+
+  // The share of the whole run done at the last recorded index, 0..1.
+  double share_done() const;
+
+  // Seconds still needed, or a negative value while too little has been
+  // measured to say (fewer than three points, or under a tenth of a second).
+  double seconds_left() const;
+
+  // The exponent of the current fit (4 before there is one).
+  double exponent() const { return exponent_; }
+
+ private:
+  void refit();
+
+  int32_t upper_;
+  std::vector<std::pair<int32_t, double>> points_;
+  double exponent_ = 4.0;
+  bool fitted_ = false;
+};
+
+// A remaining time for people: "12 s", "1 min 50 s", "2 h 5 min". Seconds are
+// rounded up, to tens of seconds from one minute on and to minutes from an
+// hour on, so the figure does not flicker.
+std::string remaining_time_text(double seconds);
+
+}  // namespace bz
