@@ -264,7 +264,7 @@ uint32_t size_from(uint8_t cls, uint16_t v) {
     case 4: return 1 + v % 1100;
     case 5: return 1 + v % 4000;
     case 6: return 16310 + v % 21;       // around half the limit
-    case 7: return MP_MAXDIGITS - v % 24;  // at the limit
+    case 7: return MP_MAXDIGITS - v % 41;  // at the limit: 32600 .. 32640
     case 8: return 1 + v % 300;
     case 9: return 2 + v % 9;
     case 10: return 1 + v % 2500;
@@ -448,6 +448,12 @@ bool run(Spec& s, const Fault& fault, F&& f) {
 
 long used(int i) { return M->r[i].used; }
 
+// The digit request of an operation whose results are never longer than its
+// operands (divisions, text conversion): nothing that may be refused, unless
+// an operand is itself longer than MP_MAXDIGITS (a value kept in an array with
+// headroom) and cannot be copied.
+long beyond_limit(long operand_digits) { return operand_digits > MP_MAXDIGITS ? operand_digits : 0; }
+
 // log2 of C(n, k) for 0 <= k <= n.
 double log2_binomial(double n, double k) {
   if (k <= 0 || k >= n) return 0;
@@ -524,7 +530,7 @@ struct FlagGuard {
 enum Op {
   kLoad, kSetInt, kResize, kAdd, kSub, kAddD, kSubD, kMul, kSqr, kMulD, kMulInt, kDiv, kDivRem, kMod, kDivD,
   kDivW, kModInt, kShl, kShr, kMod2d, kMod2dPos, kLshd, kLshd2, kRshd, kShl1Shr1, kRadix, kToRadixN, kGcd,
-  kExpt, kSetPower, kBinomial, kQueries, kOr, kSigns, kOpCount
+  kExpt, kSetPower, kBinomial, kQueries, kOr, kSigns, kLimit, kOpCount
 };
 
 void one_op(const Bytes& in, size_t at) {
@@ -712,7 +718,7 @@ void one_op(const Bytes& in, size_t at) {
           mpz_fdiv_r(want, z(a), z(b));
         s.dest(c, want);
       }
-      s.need = used(a) + 2;
+      s.need = beyond_limit(std::max(used(a), used(b)));
       run(s, fault, [&] { op == kDiv ? mp_div(R[a], R[b], R[c]) : mp_mod(R[a], R[b], R[c]); });
       return;
     }
@@ -740,7 +746,7 @@ void one_op(const Bytes& in, size_t at) {
         }
         if (wr) s.dest(r, zr);
       }
-      s.need = used(a) + 2;
+      s.need = beyond_limit(std::max(used(a), used(b)));
       run(s, fault, [&] { mp_divrem(R[a], R[b], wq ? &R[q] : nullptr, wr ? &R[r] : nullptr); });
       return;
     }
@@ -935,7 +941,7 @@ void one_op(const Bytes& in, size_t at) {
                ", radix " + std::to_string(radix) + (kind >= 2 ? (plus ? ", plus" : ", no plus") : "") +
                (mp_uppercase ? ", upper" : "") + (mp_show_plus ? ", show_plus" : "") + ")";
       if (radix < 2 || radix > 36) s.range_msg = "mp_radix_size: radix out of range";
-      s.need = used(a) + 2;
+      s.need = beyond_limit(used(a));
       std::string text = "untouched";
       int32_t size = -1;
       const bool ok = run(s, fault, [&] {
@@ -1209,6 +1215,46 @@ void one_op(const Bytes& in, size_t at) {
           default: mp_dec(R[a]); break;
         }
       });
+      return;
+    }
+    case kLimit: {
+      // The size class at the limit: R0 := a dividend of 32600 .. 32640
+      // digits, R1 := a long divisor, then a division of R0 by R1 or the text
+      // of R0, run as its own record would run it (with this record's
+      // allocation faults). Values at the limit are slow to divide and to
+      // convert, so this is the input's one long operation.
+      if (skip_long(true, "at the limit")) return;
+      const uint16_t v = static_cast<uint16_t>(P(2) | P(3) << 8);
+      const uint32_t na = MP_MAXDIGITS - v % 41;
+      uint32_t nb = 0;
+      switch (P(1) % 4) {
+        case 0: nb = 33 + v % 300; break;                               // many blocks
+        case 1: nb = 16300 + v % 41; break;                             // blocks of half the dividend
+        case 2: nb = 16341 + (uint32_t{v} * 7) % 16300; break;          // one block
+        default: nb = MP_MAXDIGITS - (v >> 6) % 41; break;              // short quotients, or a < b
+      }
+      const uint64_t seed = uint64_t{P(6)} | uint64_t{P(7)} << 8 | uint64_t{P(8)} << 16 | uint64_t(at) << 32;
+      M->log += "#" + std::to_string(M->op_count) + " at the limit: load R0 := " + std::to_string(na) +
+                " digits shape " + std::to_string(P(4) % 8) + ", R1 := " + std::to_string(nb) + " digits shape " +
+                std::to_string((P(4) >> 3) % 8) + "\n";
+      load(0, na, P(4) % 8, (P(5) & 1) != 0, seed);
+      load(1, nb, (P(4) >> 3) % 8, (P(5) & 2) != 0, seed ^ 0x5bd1e995u);
+      check_equal(0, "after load");
+      check_equal(1, "after load");
+      // The operation's own record: R0 / R1 into R2 (and R3), or the text of
+      // R0 in the radix P(7) chooses (never a bad one).
+      static const uint8_t ops[] = {kDivRem, kDiv, kMod, kRadix, kRadix};
+      const uint8_t inner = ops[P(0) % 5];
+      uint8_t rec[kRecord] = {inner, fb, in.u8(at + 2), 0, 1, 2, 3, 0, P(5), 0, 0, 0};
+      if (inner == kRadix) {
+        rec[4] = P(0) / 5 % 4;  // decimal, str, astr, astr with plus
+        rec[5] = P(7);          // radix 2 + P(7) % 35
+        rec[6] = 1;             // not a bad radix
+      } else {
+        rec[8] = static_cast<uint8_t>(P(5) >> 2 | 1);  // mp_divrem: the quotient always, the remainder by the bit
+      }
+      M->long_op_done = false;  // the division or conversion is this record's long operation
+      one_op(Bytes{rec, kRecord}, 0);
       return;
     }
     default:

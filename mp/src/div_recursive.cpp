@@ -58,6 +58,24 @@ void extract_bits(const mp_int& a, int32_t pos, int32_t len, mp_int& x) {
   mp_mod_2d_pos(x, len, x);
 }
 
+// b := a 2^n, for a product known to fit the digit limit. mp_shl reserves a
+// digit for the carry of its bit shift on top of used + n/31; for a value cut
+// from a digit window (a small array) whose shift fills the last digit, that
+// reservation alone would ask for MP_MAXDIGITS + 1 digits and be refused.
+// Growing b to the exact length first leaves the reservation to the headroom
+// of the growth. A result that does not fit is left to mp_shl to refuse.
+void shl_fitting(const mp_int& a, int32_t n, mp_int& b) {
+  if (mp_failed()) return;
+  if (a.used != 0 && n > 0) {
+    const int64_t digits = (int64_t{mp_bitsize(a)} + n + DIGIT_BIT - 1) / DIGIT_BIT;
+    if (digits <= MP_MAXDIGITS && b.alloc <= digits) {
+      mp_grow(b, static_cast<uint16_t>(digits));
+      if (mp_failed()) return;
+    }
+  }
+  mp_shl(a, n, b);
+}
+
 // q := q + p 2^pos, where q has no bit set at or above pos (q >= 0, p >= 0):
 // the quotient blocks arrive from the top down, each below the ones before.
 void place_bits(mp_int& q, const mp_int& p, int32_t pos) {
@@ -119,7 +137,7 @@ void s_mp_recdiv_32(const mp_int& A3, const mp_int& A4, const mp_int& Bfull, con
     mp_dec(Q);
   }
   mp_mul(Q, B0, T);
-  mp_shl(R, k, R);
+  shl_fitting(R, k, R);  // R 2^k + A4 <= A, which fits
   mp_or(R, A4, R);
   mp_sub(R, T, R);
   if (R.sign == 1) {
@@ -159,15 +177,19 @@ void s_mp_recdiv_21(const mp_int& X, const mp_int& B, int32_t m, mp_int& Q, mp_i
     mp_or(U, Q, Q);
   } else {
     // 2X / 2B: the same quotient, twice the remainder, an even bit length.
+    // The quarters of 2X are cut from X directly: 2X itself has one bit more
+    // than X, which for a dividend of MP_MAXBIT bits (an odd-length divisor
+    // taking the whole dividend as one block) would need a digit beyond
+    // MP_MAXDIGITS, and building it would be refused with "mp_grow".
     const int32_t h = (m + 1) / 2;
     mp_shl(B, 1, V);
     s_mp_split_bits(V, h, B1, &B0);
-    mp_shl(X, 1, V);
-    mp_shr(V, m + 1, U);
-    mp_shr(V, h, Q);
-    mp_mod_2d_pos(Q, h, Q);
+    mp_shr(X, m, U);             // 2X >> (m + 1)
+    mp_shr(X, h - 1, Q);
+    mp_mod_2d_pos(Q, h, Q);      // (2X >> h) mod 2^h
     s_mp_recdiv_32(U, Q, B, B1, B0, h, true, U, R);
-    mp_mod_2d_pos(V, h, V);
+    mp_mod_2d_pos(X, h - 1, V);
+    mp_shl1(V);                  // 2X mod 2^h
     s_mp_recdiv_32(R, V, B, B1, B0, h, true, Q, R);
     mp_shl(U, h, U);
     mp_or(U, Q, Q);
@@ -189,7 +211,7 @@ void s_mp_recdiv(const mp_int& A, const mp_int& B, bool want_q, mp_int& Q, mp_in
   extract_bits(A, m * n, m, R);
   for (int32_t j = n - 1; j >= 0 && !mp_failed(); --j) {
     extract_bits(A, m * j, m, X);
-    mp_shl(R, m, R);
+    shl_fitting(R, m, R);  // R 2^m + block <= A div 2^(m j), which fits
     mp_or(R, X, X);  // R 2^m + block < B 2^m
     s_mp_recdiv_21(X, B, m, P, R);
     if (want_q) place_bits(Q, P, m * j);

@@ -131,14 +131,22 @@ void s_mp_div(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
     return;
   }
 
-  mp_int Q{}, T{}, X{}, Y{};
-  mp_clear_guard guard(Y, X, T, Q);
-  mp_init_size(Q, static_cast<uint16_t>(a.used + 2));
+  // The quotient has at most a.used - b.used + 1 digits; with the
+  // normalisation its top position n - t is at most a.used - b.used + 1.
+  // Sizing Q by a.used alone would refuse dividends near the digit limit.
+  const uint16_t qlen = static_cast<uint16_t>(a.used - b.used + 2);
+  mp_int Q{}, X{}, Y{};
+  mp_clear_guard guard(Y, X, Q);
+  mp_init_size(Q, qlen);
   if (mp_failed()) return;
-  Q.used = static_cast<uint16_t>(a.used + 2);
-  mp_init(T);
+  Q.used = qlen;
+  // X is grown by the copy, which leaves headroom above a.used: the
+  // normalisation may carry into one more digit, even for a dividend of
+  // MP_MAXDIGITS digits. X is a private temporary and never leaves this
+  // function at that length (the remainder is below the divisor).
+  mp_init(X);
   if (mp_failed()) return;
-  mp_init_copy(X, a);
+  mp_copy(a, X);
   if (mp_failed()) return;
   X.sign = 0;
   mp_init_copy(Y, b);
@@ -159,11 +167,22 @@ void s_mp_div(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
   if (Y.pdigits[t] < (mp_digit{1} << (DIGIT_BIT - 1)))
     mp_assert_failed("y.pdigits^[t] >= 1 shl (DIGIT_BIT-1)", "mp_base", 8725);
 
-  // The top quotient digit, by subtraction (at most once, see above).
-  mp_lshd2(Y, n - t, T);
-  while (mp_cmp(X, T) >= 0 && !mp_failed()) {
+  // The top quotient digit, by subtraction of Y beta^(n-t) (at most once, see
+  // above). It works in place on X's digits n-t..n, so that no shifted copy of
+  // Y as long as X is built: X may hold one digit more than MP_MAXDIGITS.
+  for (;;) {
+    mp_int top{};
+    s_mp_digit_window(X, static_cast<uint16_t>(n - t), static_cast<uint16_t>(n), top);
+    if (mp_cmp_mag(top, Y) < 0) break;
     ++Q.pdigits[n - t];
-    mp_sub(X, T, X);
+    mp_digit* x = X.pdigits + (n - t);
+    mp_digit borrow = 0;
+    for (int32_t j = 0; j <= t; ++j) {
+      const mp_digit d = x[j] - Y.pdigits[j] - borrow;
+      x[j] = d & MP_DIGIT_MASK;
+      borrow = d >> DIGIT_BIT;
+    }
+    mp_clamp(X);  // no borrow out: the window was at least Y
   }
 
   const mp_digit* y = Y.pdigits;

@@ -242,26 +242,6 @@ TEST(Div, OutputsMayBeOperands) {
   }
 }
 
-TEST(Div, LongDividendExhaustsQuotientTemporary) {
-  // The schoolbook quotient temporary has two digits more than the dividend.
-  Int a, b, q;
-  mp_grow(a, 32639);
-  for (int i = 0; i < 32639; ++i) a.v.pdigits[i] = 1;
-  a.v.used = 32639;
-  mpt::set_digits(b, {0, 1});
-  try {
-    mp_div(a, b, q);
-    FAIL();
-  } catch (const MPXMaxDigits& e) {
-    EXPECT_STREQ(e.what(), "mp_init_size");
-  }
-  a.v.pdigits[32638] = 0;  // 32638 digits fit
-  a.v.used = 32638;
-  mp_div(a, b, q);
-  EXPECT_EQ(q.v.used, 32637);
-  EXPECT_MP_VALID(q.v);
-}
-
 // ---- Recursive division --------------------------------------------------------
 
 // Q, R of s_mp_recdiv against GMP for the given magnitudes.
@@ -481,6 +461,24 @@ void check_against_gmp(const mp_int& a, const mp_int& b, const char* label) {
   ASSERT_EQ(dec(m), dec(zm)) << "mp_mod " << ops();
   ASSERT_EQ(dec(rm), dec(zm)) << "mp_divrem without q " << ops();
   for (const mp_int* x : {&q.v, &r.v, &qd.v, &m.v, &rm.v}) EXPECT_MP_VALID(*x);
+}
+
+TEST(Div, LongDividendWithShortQuotientFitsItsTemporaries) {
+  // The schoolbook division of dividends at the digit limit by a two-digit
+  // divisor: the quotient temporary is sized by the quotient, not by the
+  // dividend, and the normalising shift may carry into a 32641st digit of the
+  // private copy of the dividend (a top digit of all ones, a divisor whose
+  // top digit is 1 needs a shift by 30 bits).
+  for (const uint16_t n : {uint16_t{32638}, uint16_t{32639}, uint16_t{32640}}) {
+    for (const mp_digit top : {mp_digit{1}, MP_DIGIT_MASK}) {
+      Int a, b;
+      std::vector<mp_digit> d(n, 1);
+      d.back() = top;
+      mpt::set_digits(a, d);
+      mpt::set_digits(b, {7, 1});
+      ASSERT_NO_FATAL_FAILURE(check_against_gmp(a, b, ("n " + std::to_string(n)).c_str()));
+    }
+  }
 }
 
 TEST(DivDiff, AroundTheMethodSwitch) {

@@ -1,0 +1,156 @@
+// Division and conversion to text of values at the digit limit: dividends of
+// 32638 to 32640 digits, whose quotient, remainder and text all fit, are
+// divided by divisors of every length class (schoolbook, recursive with one
+// block or several, odd and even bit lengths) and converted in several
+// radices; every result is checked against GMP.
+#include <functional>
+#include <vector>
+
+#include "test_util.h"
+
+namespace {
+
+using mpt::Int;
+using mpt::Z;
+
+std::string gmp_str(const mp_int& x, int base) {
+  Z z;
+  mpt::to_mpz(x, z);
+  char* s = mpz_get_str(nullptr, base, z);
+  std::string r(s);
+  void (*freefunc)(void*, size_t);
+  mp_get_memory_functions(nullptr, nullptr, &freefunc);
+  freefunc(s, r.size() + 1);
+  return r;
+}
+
+// A value of exactly n digits: random lower digits (with long runs of ones
+// and zeros), the given top digit.
+void fill_with_top(mpt::Rng& rng, mp_int& x, size_t n, mp_digit top) {
+  std::vector<mp_digit> d = rng.digits(n);
+  d.back() = top;
+  mpt::set_digits(x, d);
+}
+
+// Quotient and remainder against GMP, for operands given as magnitudes and
+// the signs given by the two low bits of `signs`; with `floored` also mp_mod.
+void check_division(mp_int& a, mp_int& b, int signs, bool floored, const std::string& what) {
+  SCOPED_TRACE(what + " signs " + std::to_string(signs));
+  a.sign = (signs & 1) != 0 ? 1 : 0;
+  b.sign = (signs & 2) != 0 ? 1 : 0;
+  Z za, zb, zq, zr, zm;
+  mpt::to_mpz(a, za);
+  mpt::to_mpz(b, zb);
+  mpz_tdiv_qr(zq, zr, za, zb);
+  mpz_fdiv_r(zm, za, zb);
+  Int q(5), r(6), m(7);
+  try {
+    mp_divrem(a, b, &q.v, &r.v);
+    if (floored) mp_mod(a, b, m);
+  } catch (const MPXError& e) {
+    ADD_FAILURE() << "raised " << e.what();
+  }
+  a.sign = 0;
+  b.sign = 0;
+  Z gq, gr, gm;
+  mpt::to_mpz(q, gq);
+  mpt::to_mpz(r, gr);
+  mpt::to_mpz(m, gm);
+  EXPECT_EQ(mpz_cmp(gq, zq), 0) << "quotient";
+  EXPECT_EQ(mpz_cmp(gr, zr), 0) << "remainder";
+  if (floored) {
+    EXPECT_EQ(mpz_cmp(gm, zm), 0) << "floored remainder";
+  }
+  EXPECT_MP_VALID(q.v);
+  EXPECT_MP_VALID(r.v);
+}
+
+TEST(DivLimit, DividendsAtTheLimitAgainstEveryDivisorClass) {
+  // Top digits: all 31 bits set (a dividend of 32640 digits then fills
+  // MP_MAXBIT, and the normalising shift carries into a 32641st digit) and
+  // 30 bits set.
+  const mp_digit tops[] = {MP_DIGIT_MASK, (mp_digit{1} << 30) - 1};
+  // Divisor lengths: recursive with many blocks, with two (16320 digits of
+  // 31 bits: the block is half of MP_MAXBIT) and with one (above 16320
+  // digits); schoolbook from 32608 digits on, where the quotient is too short
+  // for the recursion.
+  const size_t divisor_digits[] = {33, 100, 1000, 10000, 16319, 16320,
+                                   16321, 20000, 25000, 32607, 32608, 32639};
+  // Divisor top digits of 31, 30 and 1 bits, so that the divisors' bit
+  // lengths are odd and even and the normalising shifts short and long.
+  const mp_digit divisor_tops[] = {MP_DIGIT_MASK, (mp_digit{1} << 30) - 1, 1};
+  mpt::Rng rng(0x32640u);
+  Int a, b;
+  int round = 0;
+  for (const size_t na : {size_t{32638}, size_t{32639}, size_t{32640}}) {
+    for (const mp_digit top : tops) {
+      fill_with_top(rng, a, na, top);
+      for (const size_t nb : divisor_digits) {
+        const mp_digit btop = divisor_tops[round % std::size(divisor_tops)];
+        fill_with_top(rng, b, nb, btop);
+        check_division(a, b, round % 4, false,
+                       "a " + std::to_string(na) + " digits, top " + std::to_string(top) + "; b " +
+                           std::to_string(nb) + " digits, top " + std::to_string(btop));
+        ++round;
+      }
+    }
+  }
+}
+
+TEST(DivLimit, FullDividendByBlockLengthDivisors) {
+  // A dividend of MP_MAXBIT bits by divisors of exactly half as many bits
+  // (two blocks, the lower block's remainder shifted up to 32640 digits), of
+  // one bit more or less, and of odd lengths with a single block, whose
+  // doubled dividend would need a 32641st digit.
+  Int a, b;
+  mpt::set_digits(a, std::vector<mp_digit>(MP_MAXDIGITS, MP_DIGIT_MASK));
+  for (const int32_t bits : {MP_MAXBIT / 2, MP_MAXBIT / 2 - 1, MP_MAXBIT / 2 + 1, 600001, 777777, 1000001}) {
+    // b = 2^bits - 1 and b = 2^(bits-1) + 1: remainders near b and near 0.
+    for (const bool near_power : {false, true}) {
+      mp_zero(b);
+      if (near_power) {
+        mp_2expt(b, bits - 1);
+        mp_add_d(b, 1, b);
+      } else {
+        mp_2expt(b, bits);
+        mp_sub_d(b, 1, b);
+      }
+      check_division(a, b, near_power ? 1 : 2, true,
+                     "b of " + std::to_string(bits) + " bits" + (near_power ? ", 2^(n-1)+1" : ", 2^n-1"));
+    }
+  }
+}
+
+TEST(RadixLimit, ValuesOfFullLengthAgainstGmp) {
+  // Decimal for every value; the other radices each on one of them.
+  struct Case {
+    const char* what;
+    std::function<void(mp_int&)> make;
+    std::vector<uint16_t> radices;
+  };
+  const Case cases[] = {
+      {"2^1011838", [](mp_int& x) { mp_2expt(x, MP_MAXBIT - 2); }, {10, 3, 16}},
+      {"-2^1011839", [](mp_int& x) { mp_2expt(x, MP_MAXBIT - 1); mp_chs_inplace(x); }, {10, 36}},
+      {"2^1011840 - 1", [](mp_int& x) { mpt::set_digits(x, std::vector<mp_digit>(MP_MAXDIGITS, MP_DIGIT_MASK)); },
+       {10, 7}},
+      {"random", [](mp_int& x) {
+         mpt::Rng rng(0x7e47u);
+         fill_with_top(rng, x, MP_MAXDIGITS, 0x5A5A5A5Au);
+       }, {10, 3}},
+  };
+  for (const Case& c : cases) {
+    Int x;
+    c.make(x);
+    ASSERT_EQ(x.v.used, MP_MAXDIGITS) << c.what;
+    for (const uint16_t radix : c.radices) {
+      try {
+        const std::string text = radix == 10 ? mp_decimal(x) : mp_radix_str(x, radix);
+        EXPECT_TRUE(text == gmp_str(x, radix)) << c.what << " radix " << radix;
+      } catch (const MPXError& e) {
+        ADD_FAILURE() << c.what << " radix " << radix << " raised " << e.what();
+      }
+    }
+  }
+}
+
+}  // namespace
