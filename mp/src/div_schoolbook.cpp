@@ -140,17 +140,18 @@ void s_mp_div(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
   mp_init_size(Q, qlen);
   if (mp_failed()) return;
   Q.used = qlen;
-  // X is grown by the copy, which leaves headroom above a.used: the
-  // normalisation may carry into one more digit, even for a dividend of
+  // X and Y are grown by the copies, which leave headroom above their
+  // lengths: the normalising shift reserves a digit for its carry, and for X
+  // the carry may really take one more digit, even for a dividend of
   // MP_MAXDIGITS digits. X is a private temporary and never leaves this
-  // function at that length (the remainder is below the divisor).
-  mp_init(X);
+  // function at that length (the remainder is below the divisor); Y keeps
+  // its length (its top bit moves to bit 30 of its top digit).
+  mp_init2(X, Y);
   if (mp_failed()) return;
   mp_copy(a, X);
+  mp_copy(b, Y);
   if (mp_failed()) return;
   X.sign = 0;
-  mp_init_copy(Y, b);
-  if (mp_failed()) return;
   Y.sign = 0;
 
   int32_t s = mp_bitsize(Y) % DIGIT_BIT;

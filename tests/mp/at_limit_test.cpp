@@ -73,9 +73,10 @@ TEST(DivLimit, DividendsAtTheLimitAgainstEveryDivisorClass) {
   // Divisor lengths: recursive with many blocks, with two (16320 digits of
   // 31 bits: the block is half of MP_MAXBIT) and with one (above 16320
   // digits); schoolbook from 32608 digits on, where the quotient is too short
-  // for the recursion.
-  const size_t divisor_digits[] = {33, 100, 1000, 10000, 16319, 16320,
-                                   16321, 20000, 25000, 32607, 32608, 32639};
+  // for the recursion, up to divisors as long as the dividend (whose
+  // normalising shift must not ask for a 32641st digit either).
+  const size_t divisor_digits[] = {33, 100, 1000, 10000, 16319, 16320, 16321,
+                                   20000, 25000, 32607, 32608, 32639, 32640};
   // Divisor top digits of 31, 30 and 1 bits, so that the divisors' bit
   // lengths are odd and even and the normalising shifts short and long.
   const mp_digit divisor_tops[] = {MP_DIGIT_MASK, (mp_digit{1} << 30) - 1, 1};
@@ -118,6 +119,27 @@ TEST(DivLimit, FullDividendByBlockLengthDivisors) {
       check_division(a, b, near_power ? 1 : 2, true,
                      "b of " + std::to_string(bits) + " bits" + (near_power ? ", 2^(n-1)+1" : ", 2^n-1"));
     }
+  }
+}
+
+TEST(DivLimit, ValueByItselfAndItsNeighbours) {
+  // Divisors of MP_MAXDIGITS digits: a value by itself (also in place, as
+  // mp_mod(a, a, a)), by itself minus one and plus a small value, for top
+  // digits that need a long, a short and no normalising shift.
+  for (const mp_digit top : {mp_digit{1}, mp_digit{0x12345}, MP_DIGIT_MASK}) {
+    mpt::Rng rng(top);
+    Int a, b;
+    fill_with_top(rng, a, MP_MAXDIGITS, top);
+    mp_copy(a, b);
+    check_division(a, b, 0, true, "a by a, top " + std::to_string(top));
+    mp_sub_d(a, 1, b);
+    check_division(a, b, 1, true, "a by a - 1, top " + std::to_string(top));
+    check_division(b, a, 2, true, "a - 1 by a, top " + std::to_string(top));
+    Int c;
+    mp_copy(a, c);
+    mp_mod(c, c, c);
+    EXPECT_EQ(c.v.used, 0) << "mp_mod(a, a, a), top " << top;
+    EXPECT_MP_VALID(c.v);
   }
 }
 

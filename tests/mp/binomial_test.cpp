@@ -3,6 +3,8 @@
 // range.
 #include <bit>
 #include <climits>
+#include <utility>
+#include <vector>
 
 #include "mp/mp_numth.h"
 #include "test_util.h"
@@ -124,6 +126,48 @@ TEST(Binomial, GivenValues) {
     mp_binomial(c.n, c.k, r);
     EXPECT_EQ(mpt::to_dec(r), c.want) << "C(" << c.n << ", " << c.k << ")";
     EXPECT_MP_VALID(r.v);
+  }
+}
+
+// The smallest prime above x, from GMP.
+int32_t prime_above(int32_t x) {
+  Z z;
+  mpz_set_si(z, x);
+  mpz_nextprime(z, z);
+  return static_cast<int32_t>(mpz_get_si(z));
+}
+
+TEST(Binomial, PrimesBeyondTheTableAtTheirBoundaries) {
+  // Primes p above 2^16 come from the prime iterator, each classified by
+  // where it lies: dividing C(n, k) once when p is above n - k, not at all
+  // between n/2 and n - k, by the borrow test up to n/2. Each boundary is
+  // met by such a prime: n - k = p, n = p, and n = 2p - 2 .. 2p + 1 (p just
+  // above or at n/2), with k on both sides of the boundaries.
+  std::vector<std::pair<int32_t, int32_t>> cases;
+  for (const int32_t start : {65536, 99990, 140000}) {
+    const int32_t p = prime_above(start);
+    for (const int32_t k : {64, 65, 1001, 20000}) cases.emplace_back(p + k, k);  // n - k = p
+    for (const int32_t k : {64, 999, p / 2}) cases.emplace_back(p, k);           // n = p
+    for (const int32_t d : {-2, -1, 0, 1}) {
+      const int32_t n = 2 * p + d;
+      for (const int32_t k : {64, 3001, p - 2, p - 1, p}) cases.emplace_back(n, k);  // p near n/2
+    }
+  }
+  for (const auto& [n, k] : cases) EXPECT_TRUE(binomial_matches(n, k));
+}
+
+TEST(Binomial, PrimeSquares) {
+  // n = p^2 (and its neighbours): the exponent of p in C(n, k) is the number
+  // of carries when adding k and n - k in base p, two when k mod p != 0. It
+  // is counted in full only while p^2 <= n; above, the single borrow test
+  // would give at most one.
+  for (const int32_t p : {13, 17, 31, 61, 127, 251, 257, 509}) {
+    for (const int32_t n : {p * p - 1, p * p, p * p + 1}) {
+      for (const int32_t k : {64, p + 1, p * (p / 2), p * (p / 2) + 1, n / 2 - 1}) {
+        if (k < 64 || k > n - 64) continue;
+        EXPECT_TRUE(binomial_matches(n, k));
+      }
+    }
   }
 }
 

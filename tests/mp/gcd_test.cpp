@@ -127,6 +127,48 @@ TEST_P(Gcd, GivenValues) {
   }
 }
 
+TEST_P(Gcd, DifferencesWithZeroLowDigits) {
+  // Odd u and v = u + 2^s w (w odd) of equal length: the first difference is
+  // 2^s w, and with s >= 31 its lowest digit is zero, so its factors of two
+  // leave by whole digits and then by bits. Runs where the next differences
+  // have zero low digits again come from u and v that agree in many low
+  // digits with 1. A slip in that shift gives a wrong value or a loop that
+  // does not end, which the test's time-out reports.
+  mpt::Rng rng(GetParam() ? 0x2e01u : 0x2e02u);
+  const auto make_odd = [&](mp_int& x, size_t n) {
+    rng.fill(x, n, false);
+    x.pdigits[0] |= 1;
+  };
+  for (const int32_t s : {31, 32, 61, 62, 63, 93, 124, 200, 31 * 40, 31 * 40 + 7}) {
+    for (const size_t nu : {size_t{2}, size_t{5}, size_t{40}}) {
+      for (const size_t nw : {size_t{1}, size_t{3}, nu}) {
+        Int u, w, v, g, x, y;
+        make_odd(u, nu);
+        make_odd(w, nw);
+        mp_shl(w, s, v);
+        mp_add(u, v, v);
+        ASSERT_TRUE(gcd_matches(u, v)) << "s " << s;
+        // A common odd factor and a common power of two on top.
+        make_odd(g, 1 + nw);
+        mp_mul(u, g, x);
+        mp_mul(v, g, y);
+        mp_shl(x, s % 45, x);
+        mp_shl(y, s % 45, y);
+        ASSERT_TRUE(gcd_matches(y, x)) << "s " << s << " with a common factor";
+        // u = 2^s a + 1 and v = 2^s b + 1: every difference the loop meets
+        // while a and b are long keeps s zero bits at the bottom.
+        make_odd(x, nw);
+        make_odd(y, nu);
+        mp_shl(x, s, x);
+        mp_shl(y, s, y);
+        mp_add_d(x, 1, x);
+        mp_add_d(y, 1, y);
+        ASSERT_TRUE(gcd_matches(x, y)) << "s " << s << " both 1 mod 2^s";
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(RemainderStep, Gcd, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithMod" : "WithoutMod"; });
 

@@ -44,7 +44,8 @@ std::string chunked(const mp_int& a, uint16_t radix, bool plus) {
 }
 
 // The divide-and-conquer steps on their own, for any non-zero value: the
-// power table and the top level built as the conversion builds them.
+// power table built as the conversion builds it, and as top level the lowest
+// L for which |a| < radix^(2^(L+1)), decided by GMP.
 std::string divide_and_conquer(const mp_int& a, uint16_t radix) {
   mp_radix_state st;
   mp_init_multi(st.pw);
@@ -53,9 +54,13 @@ std::string divide_and_conquer(const mp_int& a, uint16_t radix) {
   st.text.assign(static_cast<size_t>(mp_radix_size(a, radix) + 16), '\0');
   if (a.sign == 1) st.text[st.pos++] = '-';
   st.alphabet = mp_uppercase ? mp_upper_digits : mp_lower_digits;
+  Z zt, square;
+  mpt::to_mpz(t, zt);
   mp_set(st.pw[0], radix);
   int32_t L = 0;
-  while (2 * mp_bitsize(st.pw[L]) <= mp_bitsize(t) + 1) {
+  for (;;) {
+    mpz_ui_pow_ui(square, radix, 2ul << L);
+    if (mpz_cmp(zt, square) < 0) break;
     mp_sqr(st.pw[L], st.pw[L + 1]);
     ++L;
   }
@@ -126,6 +131,41 @@ TEST(Radix, PowersOfTenGiveFullRunsOfZeros) {
     mpt::from_mpz(z, x);
     ASSERT_GT(x.v.used, 45);
     EXPECT_EQ(mp_decimal(x), mpt::to_dec(z)) << "10^" << c.exp << " + " << c.add;
+  }
+}
+
+TEST(Radix, ExactPowersAtEveryLevelBoundary) {
+  // The divide-and-conquer conversion starts at the level L whose square
+  // radix^(2^(L+1)) exceeds the value. The values that decide between two
+  // levels are the exact powers p = radix^(2^j), their neighbours, and the
+  // smallest and largest values of p's bit length; each is checked against
+  // GMP, for every j up to a few thousand digits and both signs.
+  FlagScope flags;
+  for (const uint16_t radix : {3, 5, 7, 10, 12, 36}) {
+    Z p;
+    for (unsigned long j = 0;; ++j) {
+      mpz_ui_pow_ui(p, radix, 1ul << j);
+      const size_t bits = mpz_sizeinbase(p, 2);
+      if (bits > 80000) break;
+      Z values[6];
+      mpz_sub_ui(values[0], p, 1);
+      mpz_set(values[1], p);
+      mpz_add_ui(values[2], p, 1);
+      mpz_setbit(values[3], bits);
+      mpz_sub_ui(values[3], values[3], 1);  // 2^bits - 1
+      mpz_setbit(values[4], bits - 1);      // 2^(bits-1)
+      mpz_neg(values[5], p);
+      for (const Z& z : values) {
+        Int x;
+        mpt::from_mpz(z, x);
+        try {
+          EXPECT_TRUE(mp_radix_astr(x, radix, false) == gmp_str(x, radix))
+              << "radix " << radix << "^(2^" << j << ") neighbour of " << bits << " bits";
+        } catch (const MPXError& e) {
+          ADD_FAILURE() << "radix " << radix << "^(2^" << j << ") neighbour raised " << e.what();
+        }
+      }
+    }
   }
 }
 
