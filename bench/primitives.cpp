@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "mp/integer.h"
 #include "mp/mp_base.h"
 #include "mp/mp_numth.h"
 
@@ -178,6 +179,23 @@ void bench_binomial() {
   }
 }
 
+// ---- mp::integer against the free function it calls ---------------------------
+// In these rows the first column is the class and the second the free function
+// on records (in place of GMP): `c = a * b` builds the product in a fresh
+// integer and moves it into c, mp_mul writes into the same record every time.
+void bench_integer_class() {
+  for (size_t n : {16, 256, 4096}) {
+    Operand a, b, c;
+    random_operand(a, n);
+    random_operand(b, n);
+    mp::integer x, y, z;
+    mp_copy(a.m, x.raw());
+    mp_copy(b.m, y.raw());
+    const std::string size = std::to_string(n) + "x" + std::to_string(n);
+    report("integer a*b " + size + " / mp_mul", [&] { z = x * y; }, [&] { mp_mul(a.m, b.m, c.m); });
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,6 +237,7 @@ int main(int argc, char** argv) {
   bench_gcd();
   bench_decimal();
   bench_binomial();
+  bench_integer_class();
   if (g_csv != nullptr) std::fclose(g_csv);
   return 0;
 }

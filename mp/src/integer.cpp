@@ -1,0 +1,189 @@
+// The parts of mp::integer that are not inline: construction from machine
+// values and from text, the truncating remainder, text output and the hash.
+#include "mp/integer.h"
+
+#include <cctype>
+#include <exception>
+#include <ostream>
+#include <vector>
+
+namespace mp {
+
+namespace {
+
+// The value of one character as a digit, or 36 when it is none.
+int digit_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return 36;
+}
+
+// The text of a refused input for a message: at most 40 characters, anything
+// that is not printable ASCII shown as '?'.
+std::string shown(std::string_view text) {
+  std::string s(text.substr(0, 40));
+  for (char& c : s)
+    if (c < 0x20 || c > 0x7E) c = '?';
+  if (text.size() > 40) s += "...";
+  return s;
+}
+
+MPXMaxDigits too_long() {
+  return MPXMaxDigits("mp::integer: text too long for " + std::to_string(MP_MAXDIGITS) + " digits");
+}
+
+// Up to this many chunks a text is read by Horner's rule, one product by a
+// digit per chunk; longer ones by pairing chunks, whose products are long
+// multiplications that the fast methods serve.
+constexpr size_t kHornerChunks = 64;
+
+}  // namespace
+
+// The magnitude goes in by digits, most significant first: m < 2^64 has at
+// most three 31-bit digits.
+void integer::set_magnitude(uint64_t m, bool negative) {
+  if (m == 0) return;
+  mp_int& r = out();
+  mp_set(r, static_cast<mp_digit>(m >> (2 * DIGIT_BIT)));
+  for (int k = 1; k >= 0; --k) {
+    mp_lshd(r, 1);
+    mp_add_d(r, static_cast<mp_digit>(m >> (k * DIGIT_BIT)) & MP_DIGIT_MASK, r);
+  }
+  if (negative) mp_chs_inplace(r);
+}
+
+integer::integer(std::string_view text, int radix) {
+  if (radix < 2 || radix > 36) throw MPXRange("mp::integer: radix out of range");
+  std::string_view digits = text;
+  const bool negative = !digits.empty() && digits.front() == '-';
+  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+  bool valid = !digits.empty();
+  for (const char c : digits) valid = valid && digit_value(static_cast<unsigned char>(c)) < radix;
+  if (!valid)
+    throw MPXRange("mp::integer: \"" + shown(text) + "\" is not an integer in radix " + std::to_string(radix));
+
+  const size_t lead = digits.find_first_not_of('0');
+  if (lead == std::string_view::npos) return;  // zero
+  digits.remove_prefix(lead);
+
+  // A value of at least radix^(len - 1) >= 2^((len - 1) floor(log2 radix))
+  // needs more bits than any record holds: refused before any work. (Values
+  // nearer the limit are left to the arithmetic, which refuses them at the
+  // step that crosses it.)
+  size_t bits_per_digit = 0;
+  while ((2 << bits_per_digit) <= radix) ++bits_per_digit;
+  if ((digits.size() - 1) * bits_per_digit >= size_t{MP_MAXBIT}) throw too_long();
+
+  // Chunks of e radix digits, each below d = radix^e < 2^31: one digit each.
+  int e = 1;
+  mp_digit d = static_cast<mp_digit>(radix);
+  while (d <= MP_DIGIT_MASK / static_cast<mp_digit>(radix)) {
+    d *= static_cast<mp_digit>(radix);
+    ++e;
+  }
+  // The constructor does not finish when an operation below raises, so the
+  // destructor will not run: the record is released here instead.
+  struct release_on_throw {
+    mp_int& v;
+    int pending = std::uncaught_exceptions();
+    ~release_on_throw() {
+      if (std::uncaught_exceptions() > pending) mp_clear(v);
+    }
+  } guard{v_};
+
+  const size_t count = (digits.size() + e - 1) / e;
+  size_t first = digits.size() - (count - 1) * e;  // the top chunk may be shorter
+  auto chunk = [&](size_t begin, size_t len) {
+    mp_digit v = 0;
+    for (size_t i = begin; i < begin + len; ++i)
+      v = v * static_cast<mp_digit>(radix) + static_cast<mp_digit>(digit_value(static_cast<unsigned char>(digits[i])));
+    return v;
+  };
+
+  if (count <= kHornerChunks) {
+    mp_int& r = sized(static_cast<uint32_t>(count) + 1);
+    mp_set(r, chunk(0, first));
+    for (size_t pos = first; pos < digits.size(); pos += e) {
+      mp_mul_d(r, d, r);
+      mp_add_d(r, chunk(pos, e), r);
+    }
+  } else {
+    // parts[i] holds the chunks' value from the lowest up, each part standing
+    // for a block of equal width w radix digits (the top one possibly
+    // shorter); step = radix^w. Pairing parts doubles w and squares step.
+    // The top part is not zero, so every step squared here lies below the
+    // value and is within the limit whenever the value is.
+    std::vector<integer> parts;
+    parts.reserve(count);
+    for (size_t pos = digits.size(); pos > first; pos -= e) parts.emplace_back(chunk(pos - e, e));
+    parts.emplace_back(chunk(0, first));
+    integer step(d);
+    while (parts.size() > 1) {
+      size_t n = 0;
+      for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        parts[i + 1] *= step;
+        parts[i + 1] += parts[i];
+        parts[n++] = std::move(parts[i + 1]);
+      }
+      if (parts.size() % 2 == 1) parts[n++] = std::move(parts.back());
+      parts.resize(n);
+      if (n > 1) step *= step;
+    }
+    *this = std::move(parts.front());
+  }
+  // A sum into a record with spare room may carry beyond the limit, which the
+  // library allows; a value read from text stays within it.
+  if (v_.used > MP_MAXDIGITS) throw too_long();
+  if (negative) mp_chs_inplace(v_);
+}
+
+void integer::remainder(const mp_int& a, const mp_int& b, mp_int& r) {
+  if (b.used == 0) {
+    mp_div(a, b, r);  // the library's refusal of a zero divisor, with its exception
+    return;
+  }
+  if (b.used == 1) {
+    // A one-digit divisor: the floored remainder w of a mod |b| (0 <= w < |b|)
+    // needs no temporary; for a negative a the truncating one is w - |b|.
+    const auto m = static_cast<int32_t>(b.pdigits[0]);
+    int32_t w = 0;
+    mp_mod_int(a, m, w);
+    if (a.sign != 0 && w != 0) w -= m;
+    mp_set_int(r, w);
+    return;
+  }
+  // mp_divrem without a quotient floors; the core truncates.
+  if (mp_error == MP_OKAY) s_mp_divrem(a, b, nullptr, &r);
+}
+
+std::string integer::to_string(int radix) const {
+  // A radix that does not fit the library's parameter is refused by the
+  // library itself, as radix 0.
+  return mp_radix_str(in(), static_cast<uint16_t>(radix >= 2 && radix <= 36 ? radix : 0));
+}
+
+std::ostream& operator<<(std::ostream& os, const integer& a) {
+  const std::ios_base::fmtflags f = os.flags();
+  const uint16_t radix = (f & std::ios_base::basefield) == std::ios_base::hex   ? 16
+                         : (f & std::ios_base::basefield) == std::ios_base::oct ? 8
+                                                                                : 10;
+  std::string text = mp_radix_astr(a.raw(), radix, mp_show_plus || (f & std::ios_base::showpos) != 0);
+  if ((f & std::ios_base::uppercase) != 0)
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return os << text;
+}
+
+}  // namespace mp
+
+size_t std::hash<mp::integer>::operator()(const mp::integer& a) const noexcept {
+  // The record is clamped, so equal values have equal digits.
+  const mp_int& r = a.raw();
+  uint64_t h = r.sign != 0 ? 0x9E3779B97F4A7C15u : 0;
+  for (uint32_t i = 0; i < r.used; ++i) {
+    h ^= r.pdigits[i];
+    h *= 0x100000001B3u;
+    h ^= h >> 29;
+  }
+  return static_cast<size_t>(h);
+}
