@@ -2,9 +2,11 @@
 # Installs the Debian packages named as arguments that are not installed yet.
 # Runs apt-get update once, only when something is missing.
 set -euo pipefail
+# One query for all of them: this runs at every ./run.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '/ install ok installed$/ {print $1}' || true)
 missing=()
 for p in "$@"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 SUDO=""

@@ -610,7 +610,12 @@ int bernoulli_command(int argc, const char* const* argv, std::FILE* out, std::FI
   run_result result;
   {
     cli_front_end fe(out, err, opt, upper, zero_index);
-    const run_ports ports{fe, fe, fe, fe, separator, &fe};
+    const run_ports ports{.report = fe,
+                          .progress = fe,
+                          .events = fe,
+                          .clock = fe,
+                          .decimal_separator = separator,
+                          .values = &fe};
     try {
       fe.write_csv_header();
       result = run_bernoulli_table(std::to_string(lower), std::to_string(upper), ports);
