@@ -5,23 +5,20 @@
 // bounds it to one digit per carry latency. The vector kernels split the work
 // so that almost nothing waits:
 //
-//  1. In every lane, t_i = x a_i + y b_i as a 64-bit product sum. With
+//  1. For every digit, t_i = x a_i + y b_i as a 64-bit product sum. With
 //     x + y < 2^31 it stays below 2^62, so its high part h_i = t_i >> 31 is
 //     below 2^31.
-//  2. r_i = (t_i mod 2^31) + h_(i-1): the high part moves up one lane (the
-//     top lane's goes to the next block). r_i < 2^32 - 1, so r_i carries at
-//     most 1 into the next digit.
-//  3. That carry of 0 or 1 is passed on as in a carry-lookahead adder, with
-//     the masks of s_mp_add_digits: a lane generates a carry when r_i >= 2^31
-//     (mask G) and passes an incoming one on when its digit is 2^31 - 1
-//     (mask P). The two never meet: r_i >= 2^31 leaves a digit of at most
-//     2^31 - 2. The lanes that receive a carry are (P + A) xor P with
-//     A = (G << 1) | carry_in, and the bit above the top lane of P + A is the
-//     carry out of the block.
+//  2. r_i = (t_i mod 2^31) + h_(i-1) < 2^32 - 1: at most 2^31 too large, so
+//     it passes a carry of 0 or 1 to the next digit.
+//  3. Digit i is (r_i mod 2^31) plus the carry of r_(i-1). Only when that
+//     sum reaches 2^31 (the digit was 2^31 - 1 and receives a carry) would a
+//     carry travel further; then the block is redone by the scalar loop,
+//     which is exact, and the vector loop goes on from its carry. For digits
+//     that are not specially made that happens about once in 2^31 digits.
 //
-// Only the one-bit carry of step 3 runs from block to block through a scalar
-// register; the rest is independent per block. Factors with x + y >= 2^31
-// take the scalar loop, whose 64-bit accumulator has room for any digits.
+// So nothing but the values of neighbouring digits ties one block to the
+// next: no carry chain runs through the loop. Factors with x + y >= 2^31 take
+// the scalar loop, whose 64-bit accumulator has room for any digits.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -57,83 +54,111 @@ uint64_t mul_d_scalar(mp_digit* c, const mp_digit* a, uint64_t x, uint32_t n, ui
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-// Eight digits per block, one per 64-bit lane. Requires x + y < 2^31.
-// Returns the carry into digit n0 = n rounded down to a multiple of 8, with
-// *done = n0; the caller finishes the rest.
+// The vector kernels hold a block's digits in 64-bit lanes split by parity:
+// E holds the even digits 0, 2, 4, ... and O the odd ones, so that a 64-bit
+// lane of memory is one lane of E (its low half) and the same lane of O (its
+// high half), and a digit times a factor fits its lane. What digit i passes
+// up goes to digit i + 1: from E to the same lane of O, from O to the next
+// lane of E (from the top lane to lane 0 of the next block). A block is
+// stored as E | O << 32, the digits in their order.
+
+// Sixteen digits per block. Requires x + y < 2^31. Returns the carry into
+// digit n0 = n rounded down to a multiple of 16, with *done = n0; the caller
+// finishes the rest.
 __attribute__((target("avx512f"))) uint64_t lincomb_avx512(mp_digit* c, const mp_digit* a, uint64_t x,
                                                            const mp_digit* b, uint64_t y, uint32_t n,
                                                            uint32_t* done) {
   const __m512i vx = _mm512_set1_epi64(static_cast<long long>(x));
   const __m512i vy = _mm512_set1_epi64(static_cast<long long>(y));
   const __m512i mask = _mm512_set1_epi64(MP_DIGIT_MASK);
-  const __m512i one = _mm512_set1_epi64(1);
-  __m512i high_before = _mm512_setzero_si512();  // lane 7: the high part of the digit below the block
-  uint32_t carry = 0;
+  const __m512i top_bit = _mm512_set1_epi64(int64_t{1} << DIGIT_BIT);
+  // Lane 7: what the top digit of the block below passes up, its high part
+  // and its carry of step 3.
+  __m512i high_below = _mm512_setzero_si512();
+  __m512i carry_below = _mm512_setzero_si512();
   uint32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m512i va = _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)));
-    const __m512i vb = _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)));
-    const __m512i t = _mm512_add_epi64(_mm512_mul_epu32(va, vx), _mm512_mul_epu32(vb, vy));
-    const __m512i high = _mm512_srli_epi64(t, DIGIT_BIT);
-    // Lanes [high_before[7], high[0..6]]: each lane gets the high part from below.
-    const __m512i up = _mm512_alignr_epi64(high, high_before, 7);
-    high_before = high;
-    const __m512i r = _mm512_add_epi64(_mm512_and_si512(t, mask), up);
-    const uint32_t g = _mm512_cmpgt_epu64_mask(r, mask);
-    const __m512i d = _mm512_and_si512(r, mask);
-    const uint32_t p = _mm512_cmpeq_epu64_mask(d, mask);
-    const uint32_t s = p + ((g << 1) | carry);
-    const __mmask8 in = static_cast<__mmask8>(s ^ p);
-    const __m512i out = _mm512_and_si512(_mm512_mask_add_epi64(d, in, d, one), mask);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + i), _mm512_cvtepi64_epi32(out));
-    carry = (s >> 8) & 1;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i va = _mm512_loadu_si512(a + i);
+    const __m512i vb = _mm512_loadu_si512(b + i);
+    // vpmuludq takes the low 32 bits of each lane: the even digits as they
+    // are, the odd ones after a shift.
+    const __m512i te = _mm512_add_epi64(_mm512_mul_epu32(va, vx), _mm512_mul_epu32(vb, vy));
+    const __m512i to = _mm512_add_epi64(_mm512_mul_epu32(_mm512_srli_epi64(va, 32), vx),
+                                        _mm512_mul_epu32(_mm512_srli_epi64(vb, 32), vy));
+    const __m512i high_o = _mm512_srli_epi64(to, DIGIT_BIT);
+    const __m512i re = _mm512_add_epi64(_mm512_and_si512(te, mask), _mm512_alignr_epi64(high_o, high_below, 7));
+    const __m512i ro = _mm512_add_epi64(_mm512_and_si512(to, mask), _mm512_srli_epi64(te, DIGIT_BIT));
+    const __m512i carry_e = _mm512_srli_epi64(re, DIGIT_BIT);
+    const __m512i carry_o = _mm512_srli_epi64(ro, DIGIT_BIT);
+    const __m512i de = _mm512_add_epi64(_mm512_and_si512(re, mask), _mm512_alignr_epi64(carry_o, carry_below, 7));
+    const __m512i dout = _mm512_add_epi64(_mm512_and_si512(ro, mask), carry_e);
+    if (_mm512_test_epi64_mask(_mm512_or_si512(de, dout), top_bit) != 0) {
+      // A carry that travels on: this block digit by digit.
+      alignas(64) uint64_t h[8], k[8];
+      _mm512_store_si512(h, high_below);
+      _mm512_store_si512(k, carry_below);
+      const uint64_t out = lincomb_scalar(c + i, a + i, x, b + i, y, 16, h[7] + k[7]);
+      high_below = _mm512_set1_epi64(static_cast<long long>(out));
+      carry_below = _mm512_setzero_si512();
+      continue;
+    }
+    _mm512_storeu_si512(c + i, _mm512_or_si512(de, _mm512_slli_epi64(dout, 32)));
+    high_below = high_o;
+    carry_below = carry_o;
   }
   *done = i;
-  alignas(64) uint64_t lanes[8];
-  _mm512_store_si512(lanes, high_before);
-  return lanes[7] + carry;
+  alignas(64) uint64_t h[8], k[8];
+  _mm512_store_si512(h, high_below);
+  _mm512_store_si512(k, carry_below);
+  return h[7] + k[7];
 }
 
-// Four digits per block with AVX2, the same steps; the lane masks become
-// vectors through a table.
-alignas(32) constexpr uint64_t kLaneOnes[16][4] = {
-    {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 1, 0}, {0, 1, 1, 0}, {1, 1, 1, 0},
-    {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}, {0, 0, 1, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}};
+// [below[3], v[0], v[1], v[2]]: each lane takes the value of the lane under it.
+__attribute__((target("avx2"))) inline __m256i lane_up(__m256i v, __m256i below) {
+  return _mm256_blend_epi32(_mm256_permute4x64_epi64(v, 0x90), _mm256_permute4x64_epi64(below, 0xFF), 0x03);
+}
 
+// Eight digits per block with AVX2, the same steps.
 __attribute__((target("avx2"))) uint64_t lincomb_avx2(mp_digit* c, const mp_digit* a, uint64_t x, const mp_digit* b,
                                                       uint64_t y, uint32_t n, uint32_t* done) {
   const __m256i vx = _mm256_set1_epi64x(static_cast<long long>(x));
   const __m256i vy = _mm256_set1_epi64x(static_cast<long long>(y));
   const __m256i mask = _mm256_set1_epi64x(MP_DIGIT_MASK);
-  const __m256i pack = _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0);
-  __m256i high_before = _mm256_setzero_si256();
-  uint32_t carry = 0;
+  const __m256i top_bit = _mm256_set1_epi64x(int64_t{1} << DIGIT_BIT);
+  __m256i high_below = _mm256_setzero_si256();  // lane 3, as lane 7 above
+  __m256i carry_below = _mm256_setzero_si256();
   uint32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m256i va = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)));
-    const __m256i vb = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
-    const __m256i t = _mm256_add_epi64(_mm256_mul_epu32(va, vx), _mm256_mul_epu32(vb, vy));
-    const __m256i high = _mm256_srli_epi64(t, DIGIT_BIT);
-    // [high_before[3], high[0], high[1], high[2]]
-    const __m256i up = _mm256_blend_epi32(_mm256_permute4x64_epi64(high, 0x90),
-                                          _mm256_permute4x64_epi64(high_before, 0xFF), 0x03);
-    high_before = high;
-    const __m256i r = _mm256_add_epi64(_mm256_and_si256(t, mask), up);
-    const uint32_t g = static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(r, mask))));
-    const __m256i d = _mm256_and_si256(r, mask);
-    const uint32_t p = static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(d, mask))));
-    const uint32_t s = p + ((g << 1) | carry);
-    const uint32_t in = (s ^ p) & 0xF;
-    const __m256i inc = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneOnes[in]));
-    const __m256i out = _mm256_and_si256(_mm256_add_epi64(d, inc), mask);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i),
-                     _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(out, pack)));
-    carry = (s >> 4) & 1;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    const __m256i te = _mm256_add_epi64(_mm256_mul_epu32(va, vx), _mm256_mul_epu32(vb, vy));
+    const __m256i to = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(va, 32), vx),
+                                        _mm256_mul_epu32(_mm256_srli_epi64(vb, 32), vy));
+    const __m256i high_o = _mm256_srli_epi64(to, DIGIT_BIT);
+    const __m256i re = _mm256_add_epi64(_mm256_and_si256(te, mask), lane_up(high_o, high_below));
+    const __m256i ro = _mm256_add_epi64(_mm256_and_si256(to, mask), _mm256_srli_epi64(te, DIGIT_BIT));
+    const __m256i carry_e = _mm256_srli_epi64(re, DIGIT_BIT);
+    const __m256i carry_o = _mm256_srli_epi64(ro, DIGIT_BIT);
+    const __m256i de = _mm256_add_epi64(_mm256_and_si256(re, mask), lane_up(carry_o, carry_below));
+    const __m256i dout = _mm256_add_epi64(_mm256_and_si256(ro, mask), carry_e);
+    if (!_mm256_testz_si256(_mm256_or_si256(de, dout), top_bit)) {
+      alignas(32) uint64_t h[4], k[4];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(h), high_below);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(k), carry_below);
+      const uint64_t out = lincomb_scalar(c + i, a + i, x, b + i, y, 8, h[3] + k[3]);
+      high_below = _mm256_set1_epi64x(static_cast<long long>(out));
+      carry_below = _mm256_setzero_si256();
+      continue;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + i), _mm256_or_si256(de, _mm256_slli_epi64(dout, 32)));
+    high_below = high_o;
+    carry_below = carry_o;
   }
   *done = i;
-  alignas(32) uint64_t lanes[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), high_before);
-  return lanes[3] + carry;
+  alignas(32) uint64_t h[4], k[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(h), high_below);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(k), carry_below);
+  return h[3] + k[3];
 }
 
 #pragma GCC diagnostic pop
