@@ -30,6 +30,8 @@
 #include "tangent_table.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "mp/mp_prime.h"
@@ -171,6 +173,34 @@ void bernoulli_from_tangent(int32_t k, const mp_int& tk, mp_int& num, mp_int& de
   if (k % 2 == 0) mp_chs(num, num);
 }
 
+std::function<double(int32_t n)> tangent_cost_model(int32_t lower, int32_t upper) {
+  // The decimal text of a value of b bits costs about text_weight * b^2 units
+  // of one step over one bit of an entry: measured with this library on the
+  // table 2..5000, where the texts take 1.5 times as long as the tangent numbers.
+  constexpr double text_weight = 0.075;
+  const int32_t m = std::max(upper / 2, 1);
+  // bits[j]: log2 T_j = log2(|B(2j)| 2^(2j) (2^(2j) - 1) / 2j), with
+  // |B(2j)| ~ 2 (2j)! / (2 pi)^(2j).
+  std::vector<double> bits(static_cast<size_t>(m) + 1, 0.0);
+  for (int32_t j = 1; j <= m; ++j) {
+    const double log2_b = (std::lgamma(2.0 * j + 1) - 2.0 * j * std::log(2 * M_PI)) / std::log(2.0) + 1;
+    bits[j] = std::max(1.0, log2_b + 4.0 * j - std::log2(2.0 * j));
+  }
+  // work[k]: sum_j min(j, k) bits[j], the steps of stages up to k; text[k]:
+  // the texts of the values reported up to 2k.
+  auto work = std::make_shared<std::vector<double>>(static_cast<size_t>(m) + 1, 0.0);
+  double weighted = 0, below = 0, all = 0;
+  for (int32_t j = 1; j <= m; ++j) all += bits[j];
+  double text = 0;
+  for (int32_t k = 1; k <= m; ++k) {
+    weighted += k * bits[k];
+    below += bits[k];
+    if (2 * k >= lower) text += text_weight * bits[k] * bits[k];
+    (*work)[k] = weighted + k * (all - below) + text;
+  }
+  return [work, m](int32_t n) { return (*work)[std::clamp(n / 2, 0, m)]; };
+}
+
 run_result run_tangent_table(int32_t lower, int32_t upper, const run_ports& ports) {
   const int64_t frequency = ports.clock.frequency();
   const int64_t start = ports.clock.counter();
@@ -194,8 +224,10 @@ run_result run_tangent_table(int32_t lower, int32_t upper, const run_ports& port
         if (tangent_fault_hook != nullptr) tangent_fault_hook(k, t[k]);
         if (n >= lower) {
           bernoulli_from_tangent(k, t[k], num, den, counts);
-          for (const std::string& line : index_block(n, mp_decimal(num), mp_decimal(den)))
-            ports.report.append_line(line);
+          const std::string num_text = mp_decimal(num);
+          const std::string den_text = mp_decimal(den);
+          if (ports.values != nullptr) ports.values->reported_value(n, num_text, den_text);
+          for (const std::string& line : index_block(n, num_text, den_text)) ports.report.append_line(line);
         }
         if (n % 20 == 0) {
           ports.progress.set_index_caption(std::to_string(n));

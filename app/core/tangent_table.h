@@ -53,6 +53,13 @@ void bernoulli_from_tangent(int32_t k, const mp_int& tk, mp_int& num, mp_int& de
 // with the blocks reported so far left in the report.
 run_result run_tangent_table(int32_t lower, int32_t upper, const run_ports& ports);
 
+// The cost of a run of the tangent method from lower to upper until index n
+// is complete, up to a constant factor, for the progress estimate: the steps
+// of stages 2..n/2 over every entry (an entry j costs its length, taken as
+// the bit length of T_j), plus the decimal text of the values reported so
+// far, which grows with the square of their lengths.
+std::function<double(int32_t n)> tangent_cost_model(int32_t lower, int32_t upper);
+
 // For tests: when set, called with each tangent number as it becomes final,
 // before anything is formed from it; a test alters the value there to stand
 // for a fault in the arithmetic.

@@ -197,3 +197,26 @@ TEST(TangentCheck, FaultInARunIsRaisedNotReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// The progress model grows with the index, and the texts of reported values
+// add to it only from the lower index on.
+TEST(TangentRun, CostModelForProgress) {
+  const auto all = bz::tangent_cost_model(2, 5000);
+  const auto late = bz::tangent_cost_model(4000, 5000);
+  double before = 0;
+  for (int32_t n = 2; n <= 5000; n += 2) {
+    ASSERT_GT(all(n), before) << n;
+    before = all(n);
+  }
+  EXPECT_LT(late(100), all(100));
+  EXPECT_LT(late(5000), all(5000));
+  // Most of the work of the numbers is done early, since every stage sweeps
+  // all entries above it: for one value, half the indices are more than half
+  // the run.
+  const auto one = bz::tangent_cost_model(5000, 5000);
+  EXPECT_GT(one(2500) / one(5000), 0.5);
+}
+
+}  // namespace
