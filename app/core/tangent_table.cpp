@@ -50,7 +50,12 @@ constexpr int32_t kStagesPerBlock = 16;
 struct owned_ints {
   std::vector<mp_int> v;
   explicit owned_ints(size_t n) : v(n, mp_int{}) {
-    for (mp_int& x : v) mp_init(x);
+    try {
+      for (mp_int& x : v) mp_init(x);
+    } catch (...) {  // the destructor does not run for a constructor that throws
+      for (mp_int& x : v) mp_clear(x);
+      throw;
+    }
   }
   owned_ints(const owned_ints&) = delete;
   owned_ints& operator=(const owned_ints&) = delete;
