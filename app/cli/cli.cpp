@@ -28,6 +28,7 @@
 #include "integer_text.h"
 #include "progress_estimate.h"
 #include "report.h"
+#include "tangent_table.h"
 
 #ifndef BZ_VERSION
 #define BZ_VERSION "unknown"
@@ -45,9 +46,9 @@ constexpr const char* help_text =
     "even index below N, so all even indices from 2 to the last one are computed;\n"
     "those asked for are written. B(N) of an odd N above 1 is 0.\n"
     "\n"
-    "Indices lie between 2 and 5000: decimal with optional leading blanks and\n"
-    "sign, or hexadecimal after $, x or 0x. An odd LOWER starts at the next even\n"
-    "index.\n"
+    "Indices lie between 2 and 5000 (20000 with --method=tangent): decimal with\n"
+    "optional leading blanks and sign, or hexadecimal after $, x or 0x. An odd\n"
+    "LOWER starts at the next even index.\n"
     "\n"
     "  --format=report     the report of the window: for each index B(n), its\n"
     "                      numerator and denominator in digit groups, then the\n"
@@ -57,6 +58,10 @@ constexpr const char* help_text =
     "                      per index: 12,-691,2730\n"
     "  --encoding=utf-8    write the report in UTF-8 (the default)\n"
     "  --encoding=cp1252   write the report as Windows-1252 bytes\n"
+    "  --method=recurrence compute by the classical recurrence over fractions, as\n"
+    "                      the window does, with its counts (the default)\n"
+    "  --method=tangent    compute by tangent numbers: the same values, far faster\n"
+    "                      for long ranges, with this method's own counts\n"
     "  --progress          show the index reached, the share done and the time\n"
     "                      left on stderr (the default when stderr is a terminal)\n"
     "  --no-progress       show no progress\n"
@@ -81,6 +86,7 @@ struct cli_options {
   action what = action::run;
   output_format format = output_format::report;
   bool utf8 = true;
+  bool tangent = false;
   bool progress = false;
   bool quiet = false;
   std::vector<std::string> indices;
@@ -153,6 +159,8 @@ const std::vector<option_spec>& option_table() {
        }},
       {"encoding", 0, {"utf-8", "cp1252"},
        [](cli_options& o, std::string_view v) { o.utf8 = v == "utf-8"; }},
+      {"method", 0, {"recurrence", "tangent"},
+       [](cli_options& o, std::string_view v) { o.tangent = v == "tangent"; }},
       {"progress", 0, {}, [](cli_options& o, std::string_view) { o.progress = true; }},
       {"no-progress", 0, {}, [](cli_options& o, std::string_view) { o.progress = false; }},
       {"quiet", 'q', {}, [](cli_options& o, std::string_view) { o.quiet = true; }},
@@ -226,17 +234,19 @@ void parse_arguments(int argc, const char* const* argv, cli_options& opt) {
 }
 
 // An index argument read with the window's integer-text rules and checked
-// against the range the command accepts.
-int32_t read_index(const std::string& text, const char* name) {
-  const std::string range =
-      " between " + std::to_string(min_index) + " and " + std::to_string(max_index);
+// against the range the command accepts: up to max_index, or up to
+// tangent_max_upper with the tangent method.
+int32_t read_index(const std::string& text, const char* name, bool tangent) {
+  const std::string range = " between " + std::to_string(min_index) + " and " +
+                            std::to_string(tangent ? tangent_max_upper : max_index) +
+                            (tangent ? " with --method=tangent" : "");
   int32_t v = 0;
   try {
     v = text_to_int32(text);
   } catch (const integer_text_error&) {
     throw usage_error(std::string(name) + " must be an integer" + range + ", not " + quoted(text));
   }
-  if (v < min_index || v > max_index)
+  if (v < min_index || v > (tangent ? tangent_max_upper : max_index))
     throw usage_error(std::string(name) + " must lie" + range + " (got " + std::to_string(v) + ")");
   return v;
 }
@@ -299,7 +309,7 @@ class cli_front_end final : public report_sink,
                             public value_sink,
                             public tick_clock {
  public:
-  cli_front_end(std::FILE* out, std::FILE* err, const cli_options& opt, int32_t upper,
+  cli_front_end(std::FILE* out, std::FILE* err, const cli_options& opt, int32_t lower, int32_t upper,
                 int32_t zero_index)
       : out_(out),
         err_(err),
@@ -309,7 +319,8 @@ class cli_front_end final : public report_sink,
         shared_terminal_(progress_ && isatty(fileno(out)) == 1),
         zero_index_(zero_index),
         upper_(upper),
-        estimate_(upper) {
+        estimate_(opt.tangent ? progress_estimate(upper, tangent_cost_model(lower, upper))
+                              : progress_estimate(upper)) {
     interrupt_state& s = interrupts();
     std::lock_guard<std::timed_mutex> hold(s.output);
     s.out = out;
@@ -587,11 +598,11 @@ int bernoulli_command(int argc, const char* const* argv, std::FILE* out, std::FI
     parse_arguments(argc, argv, opt);
     if (opt.what == action::run) {
       if (opt.indices.size() == 1) {
-        lower = upper = read_index(opt.indices[0], "N");
+        lower = upper = read_index(opt.indices[0], "N", opt.tangent);
         if (upper % 2 != 0) zero_index = upper;
       } else if (opt.indices.size() == 2) {
-        lower = read_index(opt.indices[0], "LOWER");
-        upper = read_index(opt.indices[1], "UPPER");
+        lower = read_index(opt.indices[0], "LOWER", opt.tangent);
+        upper = read_index(opt.indices[1], "UPPER", opt.tangent);
         if (lower > upper)
           throw usage_error("LOWER must not lie above UPPER (got " + std::to_string(lower) +
                             " and " + std::to_string(upper) + ")");
@@ -609,7 +620,7 @@ int bernoulli_command(int argc, const char* const* argv, std::FILE* out, std::FI
   std::string message;
   run_result result;
   {
-    cli_front_end fe(out, err, opt, upper, zero_index);
+    cli_front_end fe(out, err, opt, lower, upper, zero_index);
     const run_ports ports{.report = fe,
                           .progress = fe,
                           .events = fe,
@@ -618,7 +629,8 @@ int bernoulli_command(int argc, const char* const* argv, std::FILE* out, std::FI
                           .values = &fe};
     try {
       fe.write_csv_header();
-      result = run_bernoulli_table(std::to_string(lower), std::to_string(upper), ports);
+      result = opt.tangent ? run_tangent_table(lower, upper, ports)
+                           : run_bernoulli_table(std::to_string(lower), std::to_string(upper), ports);
     } catch (const write_error& e) {
       status = 1;
       message = std::string("bernoulli: ") + e.what();

@@ -30,6 +30,13 @@ void progress_estimate::refit() {
   fitted_ = false;
   const auto& [n_last, t_last] = points_.back();
   if (points_.size() < 3 || t_last < min_fit_seconds) return;
+  if (cost_) {
+    // With a cost model the shape is known; the share and the time left
+    // follow from the last point (see below), so three points that say the
+    // run is under way are enough.
+    fitted_ = cost_(n_last) > 0;
+    return;
+  }
   double sx = 0, sy = 0, sxx = 0, sxy = 0;
   int count = 0;
   for (const auto& [n, t] : points_) {
@@ -50,6 +57,10 @@ void progress_estimate::refit() {
 
 double progress_estimate::share_done() const {
   if (points_.empty() || upper_ <= 0) return 0;
+  if (cost_) {
+    const double total = cost_(upper_);
+    return total > 0 ? std::clamp(cost_(points_.back().first) / total, 0.0, 1.0) : 0.0;
+  }
   const double ratio = static_cast<double>(points_.back().first) / upper_;
   return std::clamp(std::pow(ratio, exponent_), 0.0, 1.0);
 }
@@ -58,6 +69,7 @@ double progress_estimate::share_done() const {
 double progress_estimate::seconds_left() const {
   if (!fitted_) return -1;
   const auto& [n_last, t_last] = points_.back();
+  if (cost_) return std::max(0.0, t_last * (cost_(upper_) / cost_(n_last) - 1));
   const double ratio = static_cast<double>(upper_) / n_last;
   return std::max(0.0, t_last * (std::pow(ratio, exponent_) - 1));
 }

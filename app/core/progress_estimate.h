@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bz {
@@ -17,6 +19,13 @@ namespace bz {
 class progress_estimate {
  public:
   explicit progress_estimate(int32_t upper) : upper_(upper) {}
+
+  // For a method whose cost up to each index is known in shape: cost(n) is
+  // proportional to the work done when index n is complete (increasing, and
+  // positive from the first progress point on). The fit then has one
+  // parameter, the seconds per unit of cost, instead of the exponent.
+  progress_estimate(int32_t upper, std::function<double(int32_t n)> cost)
+      : upper_(upper), cost_(std::move(cost)) {}
 
   // The run has completed index n after the given seconds. Indices arrive in
   // increasing order.
@@ -36,6 +45,7 @@ class progress_estimate {
   void refit();
 
   int32_t upper_;
+  std::function<double(int32_t n)> cost_;  // empty: the power law
   std::vector<std::pair<int32_t, double>> points_;
   double exponent_ = 4.0;
   bool fitted_ = false;

@@ -21,6 +21,7 @@
 
 #include "cli.h"
 #include "mp/mp_base.h"
+#include "tangent_table.h"
 
 namespace {
 
@@ -512,3 +513,85 @@ TEST(BernoulliProgram, InterruptLeavesWholeBlocks) {
 #endif
 
 }  // namespace
+
+// --method=tangent: the recurrence's values in every format, with the tangent
+// method's own counts; --method=recurrence is the default.
+TEST(BernoulliCommandMethod, SameValuesWithTheMethodsOwnCounts) {
+  const char* const plain_2_to_12 =
+      "B(2) = 1/6\nB(4) = -1/30\nB(6) = 1/42\nB(8) = -1/30\nB(10) = 5/66\nB(12) = -691/2730\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+    const char* counts;
+  } cases[] = {
+      {{"--method=tangent", "--format=plain", "2", "12"}, plain_2_to_12,
+       "10 additions, 0 binomial coefficients, 36 multiplications, 6 reductions"},
+      {{"--method=recurrence", "--format=plain", "2", "12"}, plain_2_to_12, counts_2_to_12},
+      {{"--method=recurrence", "--method", "tangent", "--format=csv", "12"},  // the last one counts
+       "n,numerator,denominator\n12,-691,2730\n",
+       "10 additions, 0 binomial coefficients, 31 multiplications, 1 reductions"},
+      {{"--format=plain", "7", "--method=tangent"}, "B(7) = 0\n",
+       "1 additions, 0 binomial coefficients, 6 multiplications, 0 reductions"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const outcome r = command(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_TRUE(is_summary_line(r.err, c.counts)) << r.err;
+  }
+  std::string head = report_2_to_12_head;
+  head.replace(head.find("21 Additionen"), std::string::npos,
+               "10 Additionen\n0 Binomialkoeffizienten\n36 Multiplikationen\n6 K\xFCrzungen\n");
+  const outcome report = command({"--method=tangent", "2", "12"});
+  EXPECT_EQ(report.status, 0);
+  EXPECT_EQ(without_time_line(report.out), to_utf8(head));
+  EXPECT_EQ(report.err, "");
+}
+
+// The tangent method accepts indices up to 20000 and refuses more, naming
+// its own limit; the recurrence keeps 5000.
+TEST(BernoulliCommandMethod, TangentRange) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--method=tangent", "2", "20001"}, "UPPER must lie between 2 and 20000 with --method=tangent (got 20001)"},
+      {{"--method=tangent", "1"}, "N must lie between 2 and 20000 with --method=tangent (got 1)"},
+      {{"--method=tangent", "--", "-5", "12"},
+       "LOWER must lie between 2 and 20000 with --method=tangent (got -5)"},
+      {{"--method=tangent", "abc"}, "N must be an integer between 2 and 20000 with --method=tangent, not 'abc'"},
+      {{"--method=tangent", "7", "3"}, "LOWER must not lie above UPPER (got 7 and 3)"},
+      {{"--method=recurrence", "2", "6000"}, "UPPER must lie between 2 and 5000 (got 6000)"},
+      {{"--method=fast", "2"}, "--method must be recurrence or tangent, not 'fast'"},
+      {{"2", "--method"}, "--method needs a value: recurrence or tangent"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const outcome r = command(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "bernoulli: " + c.message + "\nTry 'bernoulli --help'.\n");
+  }
+  const outcome beyond = command({"--method=tangent", "--format=csv", "-q", "5002"});
+  EXPECT_EQ(beyond.status, 0);
+  EXPECT_TRUE(beyond.out.starts_with("n,numerator,denominator\n5002,")) << beyond.out.substr(0, 60);
+  // The denominator: 2 3 83 5003, the primes p with p - 1 dividing 5002.
+  EXPECT_TRUE(beyond.out.ends_with(",2491494\n")) << beyond.out.substr(beyond.out.size() - 20);
+}
+
+// A value that fails its denominator check is an internal error: status 1,
+// the message on stderr, the values before it on stdout, and no line of the
+// faulty value.
+TEST(BernoulliCommandMethod, FaultInTheTangentMethodIsReportedNotPrinted) {
+  bz::tangent_fault_hook = [](int32_t k, mp_int& t) {
+    if (k == 4) mp_add_d(t, 1, t);
+  };
+  const outcome r = command({"--method=tangent", "--format=plain", "2", "20"});
+  bz::tangent_fault_hook = nullptr;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "B(2) = 1/6\nB(4) = -1/30\nB(6) = 1/42\n");
+  EXPECT_EQ(r.err,
+            "bernoulli: internal error: B(8) does not reduce to the denominator 30, the product of the primes p "
+            "with p - 1 dividing 8.\n");
+}

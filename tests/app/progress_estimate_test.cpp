@@ -71,3 +71,16 @@ TEST(ProgressEstimate, RemainingTimeText) {
 }
 
 }  // namespace
+
+// With a cost model the share is the model's, and the time left follows the
+// last measured point; the estimate waits for three points and a tenth of a
+// second as without one.
+TEST(ProgressEstimate, CostModelGivesShareAndTimeLeft) {
+  bz::progress_estimate e(60, [](int32_t n) { return double(n) * n * n; });
+  e.record(10, 0.01);
+  e.record(20, 0.08);
+  EXPECT_LT(e.seconds_left(), 0);
+  e.record(30, 0.27);
+  EXPECT_NEAR(e.share_done(), 27000.0 / 216000.0, 1e-12);
+  EXPECT_NEAR(e.seconds_left(), 0.27 * 7, 1e-9);
+}

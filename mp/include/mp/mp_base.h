@@ -144,6 +144,7 @@ void mp_base_startup();  // mp_set_allocprec(16)
 
 // The operations built on the core, one header per topic.
 #include "mp/mp_base_mul.h"
+#include "mp/mp_base_lincomb.h"
 #include "mp/mp_base_div.h"
 #include "mp/mp_base_power.h"
 #include "mp/mp_base_radix.h"

@@ -1,0 +1,260 @@
+// The Bernoulli table by tangent numbers.
+//
+// The tangent numbers come from an in-place recurrence on a table t[1..m]:
+//   t_1 = 1,  t_k = (k - 1) t_(k-1) for k = 2..m            (stage 1)
+//   for k = 2..m, for j = k..m:  t_j = (j - k) t_(j-1) + (j - k + 2) t_j
+//                                                           (stage k)
+// After stage k, t_k holds T_k and keeps it: later stages start above k. Each
+// step is one mp_lincomb_d, a single pass over the digits of both entries.
+//
+// Stage by stage, every stage would stream the whole table (megabytes for a
+// few thousand entries) through the cache once. Instead a block of S stages
+// sweeps the table together as a wavefront: at time t stage k0 + q works on
+// entry t - q, for q = 0..S-1 in this order. Step (k, j) needs entry j - 1
+// after stage k, made at time t - 1, and entry j after stage k - 1, also made
+// at time t - 1; and stage k reads entry j - 1 at time t before stage k + 1
+// moves it on, because the stages of one time run in increasing order. So the
+// values are exactly those of the stage-by-stage order, while the S + 1
+// entries a time touches stay in the cache.
+//
+// B(2k) = (-1)^(k-1) 2k T_k / (2^(2k) (2^(2k) - 1)), and by the theorem of von
+// Staudt and Clausen its denominator in lowest terms is Q, the product of the
+// primes p with p - 1 | 2k. Q divides 2^(2k) (2^(2k) - 1): 2 divides the first
+// factor, and every odd such p the second (p - 1 | 2k). With Q = 2 Q', the
+// numerator is
+//   num = (2k T_k / 2^(2k-1)) Q' / (2^(2k) - 1),
+// and num/Q is B(2k) in lowest terms exactly when both divisions are exact
+// and num is prime to Q. Those three conditions are the check: no greatest
+// common divisor is needed, and the division by 2^(2k) - 1 takes linear time
+// (see divide_by_mersenne).
+#include "tangent_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "mp/mp_prime.h"
+
+namespace bz {
+
+void (*tangent_fault_hook)(int32_t k, mp_int& tk) = nullptr;
+
+namespace {
+
+// Stages per wavefront block: S + 1 entries of a few thousand digits each
+// stay within the second-level cache.
+constexpr int32_t kStagesPerBlock = 16;
+
+// Releases the given records at the end of a scope, on every path.
+struct owned_ints {
+  std::vector<mp_int> v;
+  explicit owned_ints(size_t n) : v(n, mp_int{}) {
+    try {
+      for (mp_int& x : v) mp_init(x);
+    } catch (...) {  // the destructor does not run for a constructor that throws
+      for (mp_int& x : v) mp_clear(x);
+      throw;
+    }
+  }
+  owned_ints(const owned_ints&) = delete;
+  owned_ints& operator=(const owned_ints&) = delete;
+  ~owned_ints() {
+    for (mp_int& x : v) mp_clear(x);
+  }
+  mp_int& operator[](size_t i) { return v[i]; }
+};
+
+// q := x / (2^s - 1) for x >= 0 when the division is exact; false when it is
+// not. For an exact quotient q < 2^L, L the bit length of x, and modulo 2^L
+//   q = x / (2^s - 1) = -x (1 + 2^s + 2^(2s) + ...),
+// a series of which only the terms below 2^L count. y = x (1 + ... + 2^((c-1)s))
+// becomes y + y 2^(cs), twice as many terms, so a few doublings give it all;
+// then q = 2^L - y mod 2^L, and q 2^s - q = x confirms it. Every step is a
+// shift, an addition or a truncation: linear in the length of x.
+bool divide_by_mersenne(const mp_int& x, int32_t s, mp_int& q, mp_int& y, mp_int& t) {
+  const int32_t bits = mp_bitsize(x);
+  if (bits == 0) {
+    mp_zero(q);
+    return true;
+  }
+  mp_copy(x, y);
+  for (int64_t e = s; e < bits; e *= 2) {
+    mp_mod_2d(y, bits - static_cast<int32_t>(e), t);
+    mp_shl(t, static_cast<int32_t>(e), t);
+    mp_add(y, t, y);
+    mp_mod_2d(y, bits, y);
+  }
+  if (mp_iszero(y)) return false;  // q would be 0, but x is not
+  mp_2expt(t, bits);
+  mp_sub(t, y, q);
+  mp_shl(q, s, t);
+  mp_sub(t, q, t);
+  return mp_cmp(t, x) == 0;
+}
+
+[[noreturn]] void denominator_fault(int32_t n, const mp_int& q) {
+  throw internal_error("internal error: B(" + std::to_string(n) + ") does not reduce to the denominator " +
+                       mp_decimal(q) + ", the product of the primes p with p - 1 dividing " + std::to_string(n));
+}
+
+long double elapsed_seconds(int64_t start, int64_t now, int64_t frequency) {
+  return static_cast<long double>(now - start) / static_cast<long double>(frequency);
+}
+
+}  // namespace
+
+void tangent_numbers(int32_t m, std::vector<mp_int>& t, const std::function<void(int32_t k)>& final,
+                     op_counts& counts) {
+  for (mp_int& x : t) mp_clear(x);
+  t.assign(static_cast<size_t>(m) + 1, mp_int{});
+  for (int32_t k = 1; k <= m; ++k) mp_init(t[k]);
+  if (m < 1) return;
+
+  mp_set_int(t[1], 1);
+  for (int32_t k = 2; k <= m; ++k) {
+    mp_mul_d(t[k - 1], static_cast<mp_digit>(k - 1), t[k]);
+    counts.multiplications += 1;
+  }
+  final(1);
+
+  for (int32_t k0 = 2; k0 <= m; k0 += kStagesPerBlock) {
+    const int32_t k1 = std::min(k0 + kStagesPerBlock - 1, m);
+    for (int32_t time = k0; time <= m + (k1 - k0); ++time) {
+      for (int32_t k = k0; k <= k1; ++k) {
+        const int32_t j = time - (k - k0);
+        if (j < k) break;  // this stage and the later ones have not begun
+        if (j > m) continue;
+        if (j == k) {
+          // (j - k) = 0: the first step of a stage only doubles t_k, which
+          // is then final.
+          mp_mul_d(t[k], 2, t[k]);
+          counts.multiplications += 1;
+          final(k);
+        } else {
+          mp_lincomb_d(t[j - 1], static_cast<mp_digit>(j - k), t[j], static_cast<mp_digit>(j - k + 2), t[j]);
+          counts.multiplications += 2;
+          counts.additions += 1;
+        }
+      }
+    }
+  }
+}
+
+void bernoulli_from_tangent(int32_t k, const mp_int& tk, mp_int& num, mp_int& den, op_counts& counts) {
+  const int32_t n = 2 * k;
+  owned_ints z(4);
+  mp_int &odd_q = z[0], &x = z[1], &y = z[2], &t = z[3];
+
+  // Q' and its primes: p - 1 runs through the divisors of n.
+  std::vector<uint32_t> odd_primes;
+  for (int32_t d = 1; d * d <= n; ++d) {
+    if (n % d != 0) continue;
+    for (const int32_t e : {d, n / d}) {
+      const uint32_t p = static_cast<uint32_t>(e) + 1;
+      if (p > 2 && is_prime32(p) &&
+          std::find(odd_primes.begin(), odd_primes.end(), p) == odd_primes.end())
+        odd_primes.push_back(p);
+    }
+  }
+  mp_set_int(odd_q, 1);
+  for (const uint32_t p : odd_primes) mp_mul_d(odd_q, p, odd_q);
+  mp_mul_d(odd_q, 2, den);
+
+  mp_mul_d(tk, static_cast<mp_digit>(n), x);
+  counts.multiplications += 1;
+  counts.reductions += 1;
+  mp_mod_2d(x, n - 1, t);
+  if (!mp_iszero(t)) denominator_fault(n, den);
+  mp_shr(x, n - 1, x);
+  mp_mul(x, odd_q, x);
+  if (!divide_by_mersenne(x, n, num, y, t)) denominator_fault(n, den);
+  if (num.used == 0 || (num.pdigits[0] & 1) == 0) denominator_fault(n, den);
+  for (const uint32_t p : odd_primes) {
+    mp_digit r = 0;
+    mp_div_d(num, p, nullptr, r);
+    if (r == 0) denominator_fault(n, den);
+  }
+  if (k % 2 == 0) mp_chs(num, num);
+}
+
+std::function<double(int32_t n)> tangent_cost_model(int32_t lower, int32_t upper) {
+  // The decimal text of a value of b bits costs about text_weight * b^2 units
+  // of one step over one bit of an entry: measured with this library on the
+  // table 2..5000, where the texts take 1.5 times as long as the tangent numbers.
+  constexpr double text_weight = 0.075;
+  const int32_t m = std::max(upper / 2, 1);
+  // bits[j]: log2 T_j = log2(|B(2j)| 2^(2j) (2^(2j) - 1) / 2j), with
+  // |B(2j)| ~ 2 (2j)! / (2 pi)^(2j).
+  std::vector<double> bits(static_cast<size_t>(m) + 1, 0.0);
+  for (int32_t j = 1; j <= m; ++j) {
+    const double log2_b = (std::lgamma(2.0 * j + 1) - 2.0 * j * std::log(2 * M_PI)) / std::log(2.0) + 1;
+    bits[j] = std::max(1.0, log2_b + 4.0 * j - std::log2(2.0 * j));
+  }
+  // work[k]: sum_j min(j, k) bits[j], the steps of stages up to k; text[k]:
+  // the texts of the values reported up to 2k.
+  auto work = std::make_shared<std::vector<double>>(static_cast<size_t>(m) + 1, 0.0);
+  double weighted = 0, below = 0, all = 0;
+  for (int32_t j = 1; j <= m; ++j) all += bits[j];
+  double text = 0;
+  for (int32_t k = 1; k <= m; ++k) {
+    weighted += k * bits[k];
+    below += bits[k];
+    if (2 * k >= lower) text += text_weight * bits[k] * bits[k];
+    (*work)[k] = weighted + k * (all - below) + text;
+  }
+  return [work, m](int32_t n) { return (*work)[std::clamp(n / 2, 0, m)]; };
+}
+
+run_result run_tangent_table(int32_t lower, int32_t upper, const run_ports& ports) {
+  const int64_t frequency = ports.clock.frequency();
+  const int64_t start = ports.clock.counter();
+  ports.report.clear();
+
+  op_counts counts;
+  std::vector<mp_int> t;
+  struct release_table {
+    std::vector<mp_int>& t;
+    ~release_table() {
+      for (mp_int& x : t) mp_clear(x);
+    }
+  } release{t};
+  owned_ints z(2);
+  mp_int &num = z[0], &den = z[1];
+
+  tangent_numbers(
+      upper / 2, t,
+      [&](int32_t k) {
+        const int32_t n = 2 * k;
+        if (tangent_fault_hook != nullptr) tangent_fault_hook(k, t[k]);
+        if (n >= lower) {
+          bernoulli_from_tangent(k, t[k], num, den, counts);
+          const std::string num_text = mp_decimal(num);
+          const std::string den_text = mp_decimal(den);
+          if (ports.values != nullptr) ports.values->reported_value(n, num_text, den_text);
+          for (const std::string& line : index_block(n, num_text, den_text)) ports.report.append_line(line);
+        }
+        if (n % 20 == 0) {
+          ports.progress.set_index_caption(std::to_string(n));
+          const int64_t now = ports.clock.counter();
+          ports.progress.set_time_caption(
+              elapsed_time_text(elapsed_seconds(start, now, frequency), ports.decimal_separator) + " s");
+          ports.events.process_pending_events();
+        }
+      },
+      counts);
+
+  ports.progress.set_index_caption("");
+  for (mp_int& x : t) mp_clear(x);
+
+  const int64_t end = ports.clock.counter();
+  run_result result;
+  result.counts = counts;
+  result.seconds = elapsed_seconds(start, end, frequency);
+  const std::string time_text = elapsed_time_text(result.seconds, ports.decimal_separator);
+  ports.progress.set_time_caption(time_text + " s");
+  for (const std::string& line : summary_block(counts, time_text)) ports.report.append_line(line);
+  return result;
+}
+
+}  // namespace bz
