@@ -309,6 +309,7 @@ void TForm1::Button1Click() {
   running_ = false;
   stop_requested_ = false;
   if (close_requested_) {
+    close_requested_ = false;
     close();
     return;
   }

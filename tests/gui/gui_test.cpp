@@ -142,7 +142,7 @@ TEST_F(Window, ReportOfTwoToTwelve) {
   EXPECT_TRUE(lines[expected.size()].endsWith(" s"));
   EXPECT_EQ(lines.back(), " ");
 
-  // Kept for the README: the window after this run.
+  // A picture of the window after this run, beside the test program.
   form->grab().save(QApplication::applicationDirPath() + QStringLiteral("/bernoulli-gui-2-12.png"));
 }
 
