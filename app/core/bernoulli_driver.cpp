@@ -92,10 +92,15 @@ run_result run_bernoulli_table(const std::string& lower_text, const std::string&
   mp_chs(z.num[1], z.num[1]);
 
   mp_int &P = z.P, &N = z.N, &D = z.D, &C = z.C, &T1 = z.T1, &T2 = z.T2, &G = z.G;
+  bool stopped = false;
   for (int32_t n = 2; n < upper + 1; n += 2) {
     mp_set_int(D, 1);
     mp_copy(P, N);
     for (int32_t i = 1; i < n; i = (i == 1) ? 2 : i + 2) {
+      if (ports.stop != nullptr && ports.stop->stop_requested()) {
+        stopped = true;
+        break;
+      }
       const mp_int& num_i = z.num[i];
       const mp_int& den_i = z.den[i];
       mp_binomial(n + 1, i, C);
@@ -112,6 +117,7 @@ run_result run_bernoulli_table(const std::string& lower_text, const std::string&
       mp_div(D, G, D);
       counts.reductions += 1;
     }
+    if (stopped) break;  // index n is left unfinished and unreported
     mp_int& num_n = z.num[n];
     mp_int& den_n = z.den[n];
     mp_chs(N, num_n);
@@ -149,9 +155,10 @@ run_result run_bernoulli_table(const std::string& lower_text, const std::string&
   run_result result;
   result.counts = counts;
   result.seconds = elapsed_seconds(start, end, frequency);
+  result.stopped = stopped;
   const std::string time_text = elapsed_time_text(result.seconds, ports.decimal_separator);
   ports.progress.set_time_caption(time_text + " s");
-  append_lines(ports.report, summary_block(counts, time_text));
+  if (!stopped) append_lines(ports.report, summary_block(counts, time_text));
   return result;
 }
 

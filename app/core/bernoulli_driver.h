@@ -49,6 +49,16 @@ class value_sink {
   virtual void reported_value(int32_t n, const std::string& num_text, const std::string& den_text) = 0;
 };
 
+// Asked before every term of the recurrence whether the run is to end early:
+// a window answers from the input it has seen (a stop button, a close
+// request). It is asked far more often than every 20th index, so an answer of
+// true ends even the longest indices at once; it must therefore be cheap.
+class stop_check {
+ public:
+  virtual ~stop_check() = default;
+  virtual bool stop_requested() = 0;
+};
+
 // A monotonic counter and its frequency in counts per second.
 class tick_clock {
  public:
@@ -71,11 +81,13 @@ struct run_ports {
   tick_clock& clock;
   char decimal_separator = '.';
   value_sink* values = nullptr;  // optional
+  stop_check* stop = nullptr;    // none: the run always goes to its end
 };
 
 struct run_result {
-  op_counts counts;
+  op_counts counts;  // what was spent, up to the stop for a stopped run
   long double seconds = 0;
+  bool stopped = false;
 };
 
 // One run, from the texts of the two index fields. A text that is not an
@@ -83,6 +95,11 @@ struct run_result {
 // before any computation; a library error (MPXError and its kind) passes
 // through with the lines appended so far left in the report and every integer
 // of the run released.
+//
+// A run whose stop check answers true ends before the term it was asked for:
+// the blocks of the indices completed so far stay in the report, every integer
+// is released, the index caption is emptied and the time caption shows the
+// elapsed time, and no summary is appended. The result says stopped.
 run_result run_bernoulli_table(const std::string& lower_text, const std::string& upper_text,
                                const run_ports& ports);
 

@@ -1,11 +1,21 @@
 #include "main_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFontInfo>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextBlock>
+#include <QTranslator>
 #include <exception>
 
 #include "bernoulli_driver.h"
@@ -38,14 +48,91 @@ W* place(QWidget* parent, int left, int top, int width, int height) {
   return w;
 }
 
+const QString text_calculate = QStringLiteral("Berechnung");
+const QString text_cancel = QStringLiteral("Abbrechen");
+
+#ifdef Q_OS_WIN
+constexpr char line_end[] = "\r\n";
+#else
+constexpr char line_end[] = "\n";
+#endif
+
+// The text in Windows-1252, or, when a character has no place there, false
+// with that character in bad.
+bool to_cp1252(const QString& text, QByteArray& out, QChar& bad) {
+  // Code points of the bytes 0x80..0x9F; the five bytes Windows-1252 leaves
+  // undefined stand for their C1 control code point.
+  static constexpr char16_t high[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  out.clear();
+  out.reserve(text.size());
+  for (const QChar ch : text) {
+    const char16_t u = ch.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
+      out.append(static_cast<char>(u));
+      continue;
+    }
+    int b = 0;
+    while (b < 32 && high[b] != u) ++b;
+    if (b == 32) {
+      bad = ch;
+      return false;
+    }
+    out.append(static_cast<char>(0x80 + b));
+  }
+  return true;
+}
+
 }  // namespace
+
+QTranslator* install_qt_translations(const QLocale& user) {
+  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  bool loaded = false;
+  if (user.language() != QLocale::German && user.language() != QLocale::C)
+    loaded = translator->load(user, QStringLiteral("qtbase"), QStringLiteral("_"), dir);
+  if (!loaded) loaded = translator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"), dir);
+  if (!loaded || !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return nullptr;
+  }
+  return translator;
+}
+
+// The report area: its context menu is the window's.
+class report_edit final : public QPlainTextEdit {
+ public:
+  explicit report_edit(TForm1* form) : QPlainTextEdit(form), form_(form) {}
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    QMenu* menu = form_->createReportMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+  }
+
+ private:
+  TForm1* form_;
+};
 
 // The driver's ports onto the window. Report lines are buffered and shown
 // whenever the run lets the window process events, and at its end, so that a
 // long run does not pay for a text-layout pass per line.
-class form_ports final : public bz::report_sink, public bz::progress_sink, public bz::event_pump {
+//
+// The run asks for a stop before every term. Near the top of the range 20
+// indices take seconds, so when a tenth of a second has gone by since events
+// were last processed, the stop check lets the window handle its input (a
+// click on "Abbrechen", Esc, a close request) itself; the captions and the
+// report area still change only at every 20th index. The clock is read only
+// at every 16th ask, which keeps the check cheap where terms are short.
+class form_ports final : public bz::report_sink,
+                         public bz::progress_sink,
+                         public bz::event_pump,
+                         public bz::stop_check {
  public:
-  explicit form_ports(TForm1& form) : form_(form) {}
+  explicit form_ports(TForm1& form) : form_(form) { since_events_.start(); }
 
   void clear() override {
     form_.pending_.clear();
@@ -63,10 +150,25 @@ class form_ports final : public bz::report_sink, public bz::progress_sink, publi
   void process_pending_events() override {
     form_.appendPending();
     QApplication::processEvents();
+    since_events_.start();
+  }
+  bool stop_requested() override {
+    if (--asks_until_clock_ > 0) return form_.stop_requested_;
+    asks_until_clock_ = asks_per_clock_read;
+    if (since_events_.elapsed() >= max_ms_without_events) {
+      QApplication::processEvents();
+      since_events_.start();
+    }
+    return form_.stop_requested_;
   }
 
  private:
+  static constexpr int asks_per_clock_read = 16;
+  static constexpr qint64 max_ms_without_events = 100;
+
   TForm1& form_;
+  QElapsedTimer since_events_;
+  int asks_until_clock_ = asks_per_clock_read;
 };
 
 TForm1::TForm1(QWidget* parent)
@@ -81,14 +183,15 @@ TForm1::TForm1(QWidget* parent)
   setPalette(pal);
   setAutoFillBackground(true);
 
-  Memo1 = place<QPlainTextEdit>(this, 24, 16, 873, 473);
+  Memo1 = new report_edit(this);
+  Memo1->setGeometry(24, 16, 873, 473);
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setFont(window_font());
 
   Button1 = place<QPushButton>(this, 24, 504, 113, 25);
-  Button1->setText(QStringLiteral("Berechnung"));
+  Button1->setText(text_calculate);
   Button1->setDefault(true);
 
   Label2 = place<QLabel>(this, 160, 508, 65, 16);
@@ -121,8 +224,20 @@ TForm1::TForm1(QWidget* parent)
   Button1->setFocus();
 
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-  // The button is the window's default button: Enter in an edit field presses it.
-  for (QLineEdit* edit : {Edit1, Edit2}) connect(edit, &QLineEdit::returnPressed, Button1, &QPushButton::click);
+  // The button is the window's default button: Enter in an edit field presses
+  // it. During a run that would stop the run, which only the button itself
+  // and Esc do, so Enter in a field then does nothing.
+  for (QLineEdit* edit : {Edit1, Edit2}) {
+    connect(edit, &QLineEdit::returnPressed, this, [this] {
+      if (!running_) Button1->click();
+    });
+  }
+  // Esc anywhere in the window stops a run.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (running_) requestStop();
+  });
 
   showError = [this](const QString& text) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, this);
@@ -150,27 +265,103 @@ void TForm1::appendPending() {
   pending_.clear();
 }
 
+void TForm1::requestStop() { stop_requested_ = true; }
+
+// A close request during a run stops the run; the window closes when the run
+// has ended, without asking.
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    close_requested_ = true;
+    requestStop();
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
 void TForm1::Button1Click() {
-  // A run processes events every 20 indices; a click or Enter delivered there
-  // must not start a second run inside the first, whose report the resumed
-  // outer run would then corrupt.
-  if (running_) return;
+  // A run processes events while it goes; a click on the button delivered
+  // there ("Abbrechen") stops it and never starts a second run inside the
+  // first, whose report the resumed outer run would then corrupt.
+  if (running_) {
+    requestStop();
+    return;
+  }
   running_ = true;
+  stop_requested_ = false;
   const bool button_had_focus = Button1->hasFocus();
-  Button1->setEnabled(false);
+  Button1->setText(text_cancel);
 
   form_ports ports(*this);
   bz::steady_tick_clock clock;
   QString error;
+  bool stopped = false;
   try {
-    bz::run_bernoulli_table(Edit2->text().toStdString(), Edit1->text().toStdString(),
-                            bz::run_ports{ports, ports, ports, clock, locale_decimal_separator()});
+    stopped = bz::run_bernoulli_table(Edit2->text().toStdString(), Edit1->text().toStdString(),
+                                      bz::run_ports{ports, ports, ports, clock, locale_decimal_separator(), nullptr, &ports})
+                  .stopped;
   } catch (const std::exception& e) {
     error = QString::fromStdString(bz::error_display_text(e.what()));
   }
   appendPending();
-  Button1->setEnabled(true);
-  if (button_had_focus) Button1->setFocus();
+  Button1->setText(text_calculate);
+  if (stopped || button_had_focus) Button1->setFocus();
   running_ = false;
+  stop_requested_ = false;
+  if (close_requested_) {
+    close_requested_ = false;
+    close();
+    return;
+  }
   if (!error.isEmpty()) showError(error);
+}
+
+QMenu* TForm1::createReportMenu() {
+  QMenu* menu = Memo1->createStandardContextMenu();
+  menu->addSeparator();
+  QAction* save = menu->addAction(QString::fromUtf8("Bericht speichern \u2026"));
+  save->setObjectName(QStringLiteral("saveReport"));
+  // The file dialog is modal; opened inside a run it would hold the run.
+  save->setEnabled(!running_);
+  connect(save, &QAction::triggered, this, &TForm1::saveReportAs);
+  return menu;
+}
+
+void TForm1::saveReportAs() {
+  const QString utf8_filter = QStringLiteral("Text, UTF-8 (*.txt)");
+  const QString cp1252_filter = QStringLiteral("Text, Windows-1252 (*.txt)");
+  QFileDialog dialog(this, QString::fromUtf8("Bericht speichern"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters({utf8_filter, cp1252_filter});
+  dialog.selectNameFilter(utf8_filter);
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  dialog.selectFile(QStringLiteral("Bernoulli-Zahlen.txt"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  saveReport(dialog.selectedFiles().front(),
+             dialog.selectedNameFilter() == cp1252_filter ? report_encoding::cp1252 : report_encoding::utf8);
+}
+
+bool TForm1::saveReport(const QString& path, report_encoding encoding) {
+  const QStringList lines = reportLines();
+  const QString text = lines.isEmpty() ? QString() : lines.join(QLatin1String(line_end)) + QLatin1String(line_end);
+  QByteArray bytes;
+  if (encoding == report_encoding::utf8) {
+    bytes = text.toUtf8();
+  } else if (QChar bad; !to_cp1252(text, bytes, bad)) {
+    showError(QString::fromUtf8("Der Bericht wurde nicht gespeichert: das Zeichen \u201E%1\u201C (U+%2) "
+                                "gibt es in Windows-1252 nicht.")
+                  .arg(QString(bad), QString::number(bad.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+    return false;
+  }
+  // Written to a temporary file that replaces the old one only when complete,
+  // so a failed write leaves an existing file as it was.
+  QSaveFile file(path);
+  file.setDirectWriteFallback(true);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    showError(QString::fromUtf8("Der Bericht konnte nicht in \u201E%1\u201C gespeichert werden: %2")
+                  .arg(QDir::toNativeSeparators(path), file.errorString()));
+    return false;
+  }
+  return true;
 }

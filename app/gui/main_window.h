@@ -1,15 +1,29 @@
 // The main window "Bernoulli-Zahlen": two index fields, the button that starts
-// a run, the report area and two progress labels, laid out at fixed pixel
-// positions in a window of fixed size.
+// and stops a run, the report area and two progress labels, laid out at fixed
+// pixel positions in a window of fixed size.
 #pragma once
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+
+class QMenu;
+class QTranslator;
+
+// The encodings a saved report can be written in.
+enum class report_encoding { utf8, cp1252 };
+
+// Loads Qt's own translations of its standard texts (context menus, file
+// dialogs, message boxes) so that they speak the window's language: German
+// when the user's locale is German, names no language or has no translation;
+// otherwise the locale's own. Returns the installed translator (owned by the
+// application), or nullptr when none could be loaded.
+QTranslator* install_qt_translations(const QLocale& user = QLocale());
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -19,7 +33,7 @@ class TForm1 : public QWidget {
 
   // The controls, in declaration order.
   QPlainTextEdit* Memo1;
-  QPushButton* Button1;
+  QPushButton* Button1;  // "Berechnung", and "Abbrechen" while a run is going
   QLabel* Label1;
   QLineEdit* Edit1;  // upper index
   QLabel* Label2;
@@ -33,21 +47,37 @@ class TForm1 : public QWidget {
   // The lines of the report, one per element (what the report area holds).
   QStringList reportLines() const;
 
-  // Shows an error that ended a run. The default is a critical message box
-  // captioned with the application title; tests may replace it.
+  // The report area's context menu: the standard entries and "Bericht
+  // speichern …". The caller owns it.
+  QMenu* createReportMenu();
+
+  // Writes the report's text to path, each line followed by the platform's
+  // line end. On failure shows the reason through showError, leaves the report
+  // as it is and returns false.
+  bool saveReport(const QString& path, report_encoding encoding);
+
+  // Shows an error that ended a run or a save. The default is a critical
+  // message box captioned with the application title; tests may replace it.
   std::function<void(const QString& text)> showError;
 
  public slots:
+  // Starts a run; while one is going, asks it to stop instead.
   void Button1Click();
+  // Asks for the file and its encoding in the standard dialog, then saves.
+  void saveReportAs();
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   friend class form_ports;
   void appendPending();  // moves the buffered report lines into Memo1
+  void requestStop();
 
   QStringList pending_;  // report lines not yet shown
   bool running_ = false;
+  bool stop_requested_ = false;
+  bool close_requested_ = false;
   bool centred_ = false;
 };

@@ -269,6 +269,85 @@ TEST(BernoulliRun, NestedRunFromEventProcessing) {
   EXPECT_EQ(rec.lines.end()[-6], "78 Additionen");
 }
 
+// A stop check that answers true from a given ask on (counting from 1), or
+// once the event processing has set its flag.
+struct stopper final : bz::stop_check {
+  int asks = 0;
+  int stop_at_ask = 0;  // 0: only when flagged
+  bool flagged = false;
+  bool stop_requested() override {
+    ++asks;
+    return flagged || (stop_at_ask > 0 && asks >= stop_at_ask);
+  }
+};
+
+bz::run_result run_with_stop(const std::string& lower, const std::string& upper, recorder& rec,
+                             stopper& stop) {
+  step_clock clock;
+  return bz::run_bernoulli_table(lower, upper, {rec, rec, rec, clock, '.', nullptr, &stop});
+}
+
+// A stop ends the run before the next term: the blocks of the finished indices
+// stay, the index being worked on is dropped, there is no summary, and the
+// captions end as after any run (empty index, the elapsed time). The counts
+// are those of the terms done.
+TEST(BernoulliRun, StopEndsTheRunBeforeTheNextTerm) {
+  // Asks per index n: n/2 terms, so indices 2..2k take k(k+1)/2 asks.
+  const struct {
+    const char* name;
+    int stop_at_ask;     // 0: flagged by the event processing at index 20
+    std::vector<int> reported;
+    bz::op_counts counts;
+  } cases[] = {
+      {"at the first ask", 1, {}, {0, 0, 0, 0}},
+      {"before the first term of index 6", 4, {2, 4}, formula_counts(4)},
+      // Asks 4, 5, 6 are the terms of index 6: two are done (4 products each),
+      // then the stop; the division by n + 1 and its reduction never come.
+      {"inside index 6", 6, {2, 4}, {3 + 2, 3 + 2, 14 + 8, 5 + 2}},
+      {"by the event processing at 20", 0, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20}, formula_counts(20)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder rec;
+    stopper stop;
+    stop.stop_at_ask = c.stop_at_ask;
+    rec.on_pump = [&stop] { stop.flagged = true; };
+    const bz::run_result r = run_with_stop("2", "5000", rec, stop);
+    EXPECT_TRUE(r.stopped);
+    expect_counts(r.counts, c.counts);
+    EXPECT_EQ(reported_indices(rec.lines), c.reported);
+    ASSERT_EQ(rec.lines.size(), 6 * c.reported.size());  // whole blocks, no summary
+    if (!c.reported.empty()) {
+      EXPECT_EQ(rec.lines.back(), " ");
+    }
+
+    // The log ends with the two closing captions; nothing was pumped after the stop.
+    ASSERT_GE(rec.log.size(), 3u);
+    EXPECT_EQ(rec.log.end()[-2], "index ");
+    EXPECT_EQ(rec.log.back(), "time " + bz::elapsed_time_text(r.seconds, '.') + " s");
+    if (c.stop_at_ask == 0) {
+      EXPECT_EQ(rec.log.end()[-3], "pump");
+      EXPECT_EQ(stop.asks, 10 * 11 / 2 + 1);  // every term of 2..20, then the one that stops
+    }
+  }
+}
+
+// A check that never says stop changes nothing: the same report, captions,
+// event processing and counts as a run without one, and it is asked before
+// every term.
+TEST(BernoulliRun, StopCheckThatNeverStopsChangesNothing) {
+  recorder plain, checked;
+  stopper never;
+  const bz::run_result a = run("2", "60", plain);
+  const bz::run_result b = run_with_stop("2", "60", checked, never);
+  EXPECT_FALSE(a.stopped);
+  EXPECT_FALSE(b.stopped);
+  EXPECT_EQ(checked.lines, plain.lines);
+  EXPECT_EQ(checked.log, plain.log);
+  expect_counts(b.counts, a.counts);
+  EXPECT_EQ(never.asks, b.counts.binomials);
+}
+
 // ---- Every value of a longer run against an independent computation ----------
 
 // B(0..n) by the Akiyama-Tanigawa algorithm on GMP's rationals. It yields

@@ -3,10 +3,22 @@
 // Runs on Qt's offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
+#include <QWindow>
+#include <functional>
 
 #include "main_window.h"
 #include "mp/mp_types.h"
@@ -46,6 +58,8 @@ class Window : public ::testing::Test {
     form = std::make_unique<TForm1>();
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   }
   void run(const QString& lower, const QString& upper) {
     form->Edit2->setText(lower);
@@ -128,7 +142,7 @@ TEST_F(Window, ReportOfTwoToTwelve) {
   EXPECT_TRUE(lines[expected.size()].endsWith(" s"));
   EXPECT_EQ(lines.back(), " ");
 
-  // Kept for the README: the window after this run.
+  // A picture of the window after this run, beside the test program.
   form->grab().save(QApplication::applicationDirPath() + QStringLiteral("/bernoulli-gui-2-12.png"));
 }
 
@@ -195,15 +209,16 @@ TEST_F(Window, LeadingBlankIsAccepted) {
   EXPECT_EQ(lines[36], "21 Additionen");
 }
 
-TEST_F(Window, SecondClickDuringRunStartsNothing) {
+// Enter in an edit field presses the button only between runs: during a run
+// it neither starts a nested run nor stops this one.
+TEST_F(Window, EnterInAFieldDuringRunDoesNothing) {
   int nested_attempts = 0;
   QTimer poke;
   QObject::connect(&poke, &QTimer::timeout, [&] {
     if (!form->running()) return;
     ++nested_attempts;
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
     QTest::keyClick(form->Edit1, Qt::Key_Return);
-    form->Button1Click();  // even a direct call is refused while a run is on
+    QTest::keyClick(form->Edit2, Qt::Key_Enter);
   });
   poke.start(0);
   run("2", "100");
@@ -216,6 +231,340 @@ TEST_F(Window, SecondClickDuringRunStartsNothing) {
   EXPECT_EQ(lines[300], "1275 Additionen");
   EXPECT_EQ(lines.filter("Additionen").size(), 1);
   EXPECT_TRUE(form->Button1->isEnabled());
+}
+
+// The report of a complete run of 2..40, the reference for stopped runs.
+QStringList full_report_2_to_40() {
+  TForm1 f;
+  f.Edit2->setText("2");
+  f.Edit1->setText("40");
+  f.Button1Click();
+  return f.reportLines();
+}
+
+// Every way to stop a run, each at the run's first progress (index 20) of a
+// run that would go on to 5000. The stop takes effect before the next term:
+// the blocks of 2..20 stay, exactly as a complete run writes them, with no
+// summary; the labels end as after a run; the button reads "Berechnung" and
+// has the focus. A click on "Abbrechen" starts nothing, and the next run is
+// complete and correct.
+TEST_F(Window, StopAtTheFirstProgress) {
+  const QStringList full = full_report_2_to_40();
+  ASSERT_EQ(full.size(), 20 * 6 + 6);
+  const struct {
+    const char* name;
+    std::function<void(TForm1&)> stop;
+  } ways[] = {
+      {"click", [](TForm1& f) { QTest::mouseClick(f.Button1, Qt::LeftButton); }},
+      {"space on the button", [](TForm1& f) { QTest::keyClick(f.Button1, Qt::Key_Space); }},
+      {"enter on the button", [](TForm1& f) { QTest::keyClick(f.Button1, Qt::Key_Return); }},
+      {"esc in the report", [](TForm1& f) { QTest::keyClick(f.Memo1, Qt::Key_Escape); }},
+      {"esc in the upper index", [](TForm1& f) { QTest::keyClick(f.Edit1, Qt::Key_Escape); }},
+      {"esc on the button", [](TForm1& f) { QTest::keyClick(f.Button1, Qt::Key_Escape); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    form->Edit2->setText("2");
+    form->Edit1->setText("5000");
+    form->Edit1->setFocus();
+    QString button_during;
+    bool enabled_during = false;
+    bool stopped_once = false;
+    QElapsedTimer since_stop;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!form->running()) return;
+      if (stopped_once && form->Label3->text() == "60") {
+        ADD_FAILURE() << "the run went on";
+        form->Button1->click();  // end the run all the same; it would take minutes
+        return;
+      }
+      if (stopped_once || form->Label3->text() != "20") return;
+      stopped_once = true;
+      button_during = form->Button1->text();
+      enabled_during = form->Button1->isEnabled();
+      if (std::string(way.name).starts_with("esc in")) {
+        // The focus stays where the user typed.
+      } else {
+        form->Button1->setFocus();
+      }
+      since_stop.start();
+      way.stop(*form);
+    });
+    watch.start(0);
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    watch.stop();
+    ASSERT_TRUE(stopped_once);
+    EXPECT_LT(since_stop.elapsed(), 1000);
+    EXPECT_FALSE(form->running());
+    EXPECT_EQ(button_during, "Abbrechen");
+    EXPECT_TRUE(enabled_during);
+
+    const QStringList lines = form->reportLines();
+    EXPECT_EQ(lines, full.mid(0, 10 * 6));  // B(2)..B(20), nothing after, no summary
+    EXPECT_EQ(form->Label3->text(), "");
+    EXPECT_TRUE(form->Label4->text().endsWith(" s"));
+    EXPECT_EQ(form->Button1->text(), "Berechnung");
+    EXPECT_TRUE(form->Button1->hasFocus());
+  }
+
+  // A new run afterwards is complete.
+  run("2", "40");
+  EXPECT_EQ(form->reportLines().mid(0, full.size() - 2), full.mid(0, full.size() - 2));
+  EXPECT_EQ(form->reportLines().size(), full.size());
+}
+
+// Near the top of the range twenty indices take longer than a stop may wait,
+// so the window also handles input between its progress updates. Here the
+// click comes at such a pass, well past index 1000: the run stops within the
+// index it was in, and what it wrote is a prefix of a complete run.
+TEST_F(Window, StopBetweenProgressUpdates) {
+  QString label_at_stop;
+  int lines_shown_at_stop = -1;
+  qint64 ms_since_previous = 0;
+  QElapsedTimer since_stop, since_pass;
+  QString previous_label;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!label_at_stop.isEmpty() || !form->running()) return;
+    const QString label = form->Label3->text();
+    // A pass with the label unchanged since the last one, 50 ms ago or more,
+    // cannot be a progress update.
+    if (label == previous_label && label.toInt() >= 1000 && since_pass.elapsed() >= 50) {
+      label_at_stop = label;
+      lines_shown_at_stop = form->reportLines().size();
+      ms_since_previous = since_pass.elapsed();
+      since_stop.start();
+      QTest::mouseClick(form->Button1, Qt::LeftButton);
+      return;
+    }
+    previous_label = label;
+    since_pass.start();
+  });
+  watch.start(0);
+  run("2", "2000");
+  watch.stop();
+  ASSERT_FALSE(label_at_stop.isEmpty()) << "no event processing between progress updates";
+  EXPECT_LT(since_stop.elapsed(), 1000);
+  EXPECT_GE(ms_since_previous, 50);
+
+  // The report area showed B(2)..B(label) at the stop; the run then added the
+  // blocks it had finished since, at most the nine indices before the next
+  // progress update.
+  const int at_label = label_at_stop.toInt();
+  EXPECT_EQ(lines_shown_at_stop, at_label / 2 * 6);
+  const QStringList stopped = form->reportLines();
+  ASSERT_EQ(stopped.size() % 6, 0);
+  const int last = stopped.end()[-6].mid(2).chopped(4).toInt();  // "B(n) = "
+  EXPECT_GE(last, at_label);
+  EXPECT_LT(last, at_label + 20);
+  EXPECT_EQ(stopped.size(), last / 2 * 6);
+
+  run("2", QString::number(last));
+  EXPECT_EQ(form->reportLines().mid(0, stopped.size()), stopped);
+}
+
+// A close request during a run stops the run, then closes the window and
+// ends the event loop with status 0, without asking anything.
+TEST_F(Window, CloseDuringRunEndsTheProgram) {
+  QElapsedTimer since_close;
+  bool closed_during_run = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!form->running()) return;
+    if (closed_during_run && form->Label3->text() == "60") {
+      ADD_FAILURE() << "the run went on";
+      form->Button1->click();
+      return;
+    }
+    if (closed_during_run || form->Label3->text() != "20") return;
+    closed_during_run = true;
+    since_close.start();
+    form->windowHandle()->close();
+    EXPECT_TRUE(form->isVisible());  // the run ends first
+  });
+  QTimer::singleShot(0, [&] {
+    watch.start(0);
+    run("2", "5000");
+  });
+  const int status = QApplication::exec();
+  watch.stop();
+  ASSERT_TRUE(closed_during_run);
+  EXPECT_LT(since_close.elapsed(), 1000);
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->running());
+  EXPECT_EQ(form->reportLines().size(), 10 * 6);  // B(2)..B(20), no summary
+}
+
+// ---- Keeping the report ------------------------------------------------------
+
+QByteArray file_bytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// The saved file holds the report's lines, each followed by the line end, in
+// the chosen encoding; it holds the text as edited by the user.
+TEST_F(Window, SaveReportInBothEncodings) {
+  run("2", "12");
+  form->Memo1->appendPlainText(QString::fromUtf8("Notiz: 5 \u20AC f\u00FCr \u201EB(12)\u201C"));
+  QStringList lines = form->reportLines();
+  ASSERT_EQ(lines.size(), 6 * 6 + 6 + 1);
+  const QByteArray text = (lines.join('\n') + '\n').toUtf8();
+  const QByteArray utf8_tail = "Notiz: 5 \xE2\x82\xAC f\xC3\xBCr \xE2\x80\x9E" "B(12)\xE2\x80\x9C\n";
+  const QByteArray cp1252_tail = "Notiz: 5 \x80 f\xFCr \x84" "B(12)\x93\n";
+  ASSERT_TRUE(text.endsWith(utf8_tail));
+
+  QTemporaryDir dir;
+  const struct {
+    report_encoding encoding;
+    QByteArray expected;
+  } cases[] = {
+      {report_encoding::utf8, text},
+      {report_encoding::cp1252, text.chopped(utf8_tail.size()).replace("Z\xC3\xA4hler", "Z\xE4hler")
+                                        .replace("K\xC3\xBCrzungen", "K\xFCrzungen") + cp1252_tail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.encoding));
+    const QString path = dir.filePath("report.txt");  // the second save replaces the first
+    QString shown;
+    form->showError = [&shown](const QString& t) { shown = t; };
+    EXPECT_TRUE(form->saveReport(path, c.encoding));
+    EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+    EXPECT_EQ(file_bytes(path), c.expected);
+  }
+  // An empty report gives an empty file.
+  form->Memo1->clear();
+  EXPECT_TRUE(form->saveReport(dir.filePath("empty.txt"), report_encoding::utf8));
+  EXPECT_EQ(file_bytes(dir.filePath("empty.txt")), QByteArray());
+}
+
+// What cannot be written is reported with its reason; the report on screen
+// and a file already there stay as they were.
+TEST_F(Window, FailedSaveShowsTheReasonAndKeepsEverything) {
+  run("2", "4");
+  QTemporaryDir dir;
+  const QString existing = dir.filePath("kept.txt");
+  {
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("earlier report\n");
+  }
+  const struct {
+    const char* name;
+    QString path;
+    report_encoding encoding;
+    const char* extra_line;  // typed into the report first, or nullptr
+    QString message_part;
+  } cases[] = {
+      {"no such folder", dir.filePath("missing/report.txt"), report_encoding::utf8, nullptr, "missing"},
+      {"a folder", dir.path(), report_encoding::utf8, nullptr, QDir::toNativeSeparators(dir.path())},
+      {"a character Windows-1252 lacks", existing, report_encoding::cp1252, "\xCE\xA9 = 1", "U+03A9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.extra_line != nullptr) form->Memo1->appendPlainText(QString::fromUtf8(c.extra_line));
+    const QStringList before = form->reportLines();
+    QString shown;
+    form->showError = [&shown](const QString& t) { shown = t; };
+    EXPECT_FALSE(form->saveReport(c.path, c.encoding));
+    EXPECT_TRUE(shown.startsWith("Der Bericht ")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(c.message_part)) << shown.toStdString();
+    EXPECT_EQ(form->reportLines(), before);
+    EXPECT_EQ(file_bytes(existing), "earlier report\n");
+  }
+}
+
+// The failed save's reason, shown the window's way: a critical box captioned
+// with the application title.
+TEST_F(Window, FailedSaveMessageBox) {
+  shown_box seen;
+  answer_next_box(seen);
+  EXPECT_FALSE(form->saveReport("/nonexistent-folder-of-the-test/report.txt", report_encoding::utf8));
+  EXPECT_EQ(seen.count, 1);
+  EXPECT_EQ(seen.title, "Bernoulli-Zahlen");
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+}
+
+// The context menu's entry opens the standard file dialog; the file type
+// chosen there is the encoding.
+TEST_F(Window, SaveThroughTheContextMenuAndFileDialog) {
+  run("2", "4");
+  QTemporaryDir dir;
+  const QString path = dir.filePath("b.txt");
+  QStringList filters;
+  QString title;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    title = dialog->windowTitle();
+    filters = dialog->nameFilters();
+    dialog->selectNameFilter(filters.value(1));
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  std::unique_ptr<QMenu> menu(form->createReportMenu());
+  QAction* save = menu->findChild<QAction*>("saveReport");
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(save->text(), QString::fromUtf8("Bericht speichern \u2026"));
+  EXPECT_TRUE(save->isEnabled());
+  save->trigger();
+  EXPECT_EQ(title, "Bericht speichern");
+  EXPECT_EQ(filters, (QStringList{"Text, UTF-8 (*.txt)", "Text, Windows-1252 (*.txt)"}));
+  QByteArray expected = (form->reportLines().join('\n') + '\n').toLatin1();  // the report is Windows-1252 here
+  EXPECT_TRUE(expected.contains("Z\xE4hler"));
+  EXPECT_EQ(file_bytes(path), expected);
+}
+
+// While a run is going the save entry is disabled: its modal dialog would hold
+// the run.
+TEST_F(Window, SaveEntryDisabledDuringRun) {
+  int menus = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!form->running()) return;
+    std::unique_ptr<QMenu> menu(form->createReportMenu());
+    EXPECT_FALSE(menu->findChild<QAction*>("saveReport")->isEnabled());
+    ++menus;
+  });
+  watch.start(0);
+  run("2", "40");
+  watch.stop();
+  EXPECT_GT(menus, 0);
+}
+
+// Qt's own texts follow the window's language: German for a German locale,
+// for one that names no language and for one Qt has no translation for;
+// a locale Qt translates keeps its own.
+TEST(Translations, QtTextsFollowTheWindowLanguage) {
+  const struct {
+    QLocale locale;
+    const char* language;
+    const char* select_all;
+  } cases[] = {
+      {QLocale(QLocale::German, QLocale::Germany), "de", "Alles auswählen"},
+      {QLocale(QLocale::German, QLocale::Switzerland), "de", "Alles auswählen"},
+      {QLocale::c(), "de", "Alles auswählen"},
+      {QLocale(QLocale::Welsh, QLocale::UnitedKingdom), "de", "Alles auswählen"},
+      {QLocale(QLocale::French, QLocale::France), "fr", "Tout sélectionner"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString());
+    QTranslator* translator = install_qt_translations(c.locale);
+    ASSERT_NE(translator, nullptr) << "Qt's translations are not installed";
+    EXPECT_TRUE(translator->language().startsWith(c.language)) << translator->language().toStdString();
+    TForm1 f;
+    std::unique_ptr<QMenu> menu(f.createReportMenu());
+    QStringList entries;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) entries << a->text().remove('&').section('\t', 0, 0);
+    EXPECT_TRUE(entries.contains(QString::fromUtf8(c.select_all))) << entries.join(" | ").toStdString();
+    EXPECT_FALSE(entries.contains("Select All"));
+    EXPECT_EQ(entries.back(), QString::fromUtf8("Bericht speichern \u2026"));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
 }
 
 // Hostile texts in the lower field (the upper one holds 4): each is refused
@@ -268,6 +617,7 @@ int main(int argc, char** argv) {
   mp_types_startup();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Bernoulli-Zahlen"));
+  install_qt_translations(QLocale(QLocale::German));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
