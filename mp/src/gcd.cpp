@@ -143,72 +143,6 @@ u128 gcd128(u128 a, u128 b) {
   return u128{gcd64(static_cast<uint64_t>(a), static_cast<uint64_t>(b))} << k;
 }
 
-// Remainders by an invariant divisor d whose top bit is set, with its
-// reciprocal v = floor((2^128 - 1) / d) - 2^64 (the method of Moller and
-// Granlund, "Improved division by invariant integers"): the quotient of
-// <u1, u0> by d for u1 < d is the high word of v u1 + <u1, u0>, plus one, or
-// off by one in either direction, which two corrections settle.
-struct word_reciprocal {
-  uint64_t d, v;
-  explicit word_reciprocal(uint64_t dn) : d(dn), v(static_cast<uint64_t>(~u128{0} / dn)) {}
-  // <u1, u0> mod d, for u1 < d.
-  uint64_t rem(uint64_t u1, uint64_t u0) const {
-    const u128 q = u128{v} * u1 + ((u128{u1} << 64) | u0);
-    const uint64_t q1 = static_cast<uint64_t>(q >> 64) + 1;
-    uint64_t r = u0 - q1 * d;
-    if (r > static_cast<uint64_t>(q)) r += d;
-    if (r >= d) r -= d;
-    return r;
-  }
-  uint64_t rem(u128 u) const { return rem(static_cast<uint64_t>(u >> 64), static_cast<uint64_t>(u)); }
-};
-
-// a[0..n) mod s for 2 <= s < 2^62, without a quotient. Sixteen digits are folded
-// per step: with P_j = 2^(31 j) mod s, the running remainder r < s becomes
-// r P_16 + sum a[i+j] P_j (mod s). That sum is below s (s + 16 2^31) <= s 2^64,
-// so after scaling everything by 2^sh (sh the leading zero bits of s, which
-// makes the divisor d = s 2^sh a normalised word) it is one two-by-one
-// remainder. The sixteen products do not depend on r: only one product and the
-// remainder lie on the chain from step to step.
-uint64_t remainder_by_word(const mp_digit* a, uint32_t n, uint64_t s) {
-  constexpr uint32_t kFold = 16;
-  const int sh = std::countl_zero(s);
-  const word_reciprocal div(s << sh);
-  // p[j] = (2^(31 j) mod s) 2^sh; p[0] = 2^sh since s >= 2.
-  uint64_t p[kFold + 1];
-  p[0] = uint64_t{1} << sh;
-  // The first half one from the other, the second half each from the first:
-  // P_(j+8) = P_j P_8 (the product of a scaled and a plain value below s is
-  // below d 2^64), so the chain of dependent remainders is half as long.
-  constexpr uint32_t kHalf = kFold / 2;
-  for (uint32_t j = 1; j <= kHalf; ++j) p[j] = div.rem(u128{p[j - 1]} << DIGIT_BIT);
-  const uint64_t p_half = p[kHalf] >> sh;
-  for (uint32_t j = kHalf + 1; j <= kFold; ++j) p[j] = div.rem(u128{p[j - kHalf]} * p_half);
-  const uint64_t p_fold = p[kFold] >> sh;  // r carries the scale already
-  uint64_t r = 0;  // the running remainder, scaled by 2^sh
-  uint32_t i = n;
-  const uint32_t head = n % kFold;
-  if (head != 0) {
-    u128 acc = 0;
-    for (uint32_t j = 0; j < head; ++j) acc += u128{a[n - head + j]} * p[j];
-    r = div.rem(acc);
-    i -= head;
-  }
-  while (i != 0) {
-    i -= kFold;
-    const mp_digit* x = a + i;
-    // Two partial sums, and r joins last: the sums of the next step need not
-    // wait for this step's remainder.
-    u128 even = 0, odd = 0;
-    for (uint32_t j = 0; j < kFold; j += 2) {
-      even += u128{x[j]} * p[j];
-      odd += u128{x[j + 1]} * p[j + 1];
-    }
-    r = div.rem(even + odd + u128{r} * p_fold);
-  }
-  return r >> sh;
-}
-
 // Remainders by an invariant two-word divisor d = <d1, d0> with the top bit of
 // d1 set, with v = floor((2^192 - 1) / d) - 2^64 (the three-by-two method of
 // the same paper).
@@ -292,7 +226,7 @@ u128 gcd_with_small(const mp_int& l, u128 s) {
   if (s == 1) return 1;
   if ((s >> 62) == 0) {
     const auto w = static_cast<uint64_t>(s);
-    return gcd64(w, remainder_by_word(l.pdigits, l.used, w));
+    return gcd64(w, s_mp_mod_word(l.pdigits, l.used, w));
   }
   return gcd128(s, remainder_by_two_words(l.pdigits, l.used, s));
 }
