@@ -239,11 +239,10 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
   const int32_t e2 = popcount32(static_cast<uint32_t>(k)) + popcount32(static_cast<uint32_t>(m)) -
                      popcount32(static_cast<uint32_t>(n));
   factor_stack st;
-  // Prime powers are gathered into one word as long as their product stays a
-  // digit, and only the word is pushed: the same product with fewer and
-  // longer factors.
-  uint64_t word = 1;
-  auto push = [&](uint32_t v) {
+  // Pushes the product held in x onto the stack and joins entries of equal
+  // level, so that every multiplication has operands built from equally many
+  // leaves.
+  auto push = [&](const mp_digit* x, uint16_t len) {
     if (st.top >= factor_stack::kSize - 1) throw MPXRange("mp_binomial: stack too small");
     ++st.top;
     if (st.top > st.highest) {
@@ -251,7 +250,12 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
       if (mp_failed()) return;
       st.highest = st.top;
     }
-    mp_set_int(st.e[st.top].v, static_cast<int32_t>(v));
+    mp_int& e = st.e[st.top].v;
+    mp_zero(e);
+    mp_grow(e, len);
+    if (mp_failed()) return;
+    std::copy(x, x + len, e.pdigits);
+    e.used = len;
     st.e[st.top].level = 0;
     while (st.top > 0 && st.e[st.top - 1].level == st.e[st.top].level) {
       s_mp_mul_arrays(st.e[st.top - 1].v, st.e[st.top].v, st.e[st.top - 1].v);
@@ -259,11 +263,40 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
       ++st.e[st.top].level;
     }
   };
+  // Prime powers are gathered into one word of up to 62 bits, and the words
+  // into a running product in one digit buffer; only a product that has
+  // grown past a few dozen digits goes to the stack as one of its leaves.
+  // Below that size a pass that multiplies by a word is cheaper than the
+  // tree's bookkeeping.
+  constexpr uint16_t kLeafDigits = 40;
+  mp_digit leaf[kLeafDigits + 3];
+  uint16_t leaf_len = 0;  // 0: the empty product
+  uint64_t word = 1;
+  auto take_word = [&](uint64_t w) {
+    if (leaf_len == 0) {
+      leaf[0] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
+      leaf[1] = static_cast<mp_digit>(w >> DIGIT_BIT);
+      leaf_len = leaf[1] != 0 ? 2 : 1;
+      return;
+    }
+    // leaf := leaf w; a digit times w plus the carry stays below 2^94.
+    unsigned __int128 carry = 0;
+    for (uint16_t i = 0; i < leaf_len; ++i) {
+      carry += static_cast<unsigned __int128>(leaf[i]) * w;
+      leaf[i] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
+      carry >>= DIGIT_BIT;
+    }
+    for (; carry != 0; carry >>= DIGIT_BIT) leaf[leaf_len++] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
+    if (leaf_len >= kLeafDigits) {
+      push(leaf, leaf_len);
+      leaf_len = 0;
+    }
+  };
   // Takes the prime power pe (< 2^31) into the product; false once the error
   // state is set.
   auto take = [&](uint32_t pe) {
-    if (word * pe > MP_DIGIT_MASK) {
-      push(static_cast<uint32_t>(word));
+    if (word > (uint64_t{1} << 62) / pe) {
+      take_word(word);
       if (mp_failed()) return false;
       word = 1;
     }
@@ -306,7 +339,8 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
       }
     }
   }
-  if (!mp_failed() && word != 1) push(static_cast<uint32_t>(word));
+  if (!mp_failed() && word != 1) take_word(word);
+  if (!mp_failed() && leaf_len != 0) push(leaf, leaf_len);
   if (!mp_failed() && st.top >= 0) {
     mp_exch(c, st.e[st.top].v);  // c held 1, which the stack now releases
     for (int32_t j = st.top - 1; j >= 0; --j) s_mp_mul_arrays(c, st.e[j].v, c);
