@@ -83,14 +83,21 @@ void binomial_wide(uint32_t n, uint32_t k, mp_int& c) {
   }
 }
 
-// c := c / y for a positive c that y (odd, 3 <= y < 2^31) divides: from the
-// top digit down, each quotient digit replaces the digit it came from.
-void divide_exact_in_place(mp_int& c, mp_digit y) {
-  const digit_divisor div(y);
-  uint64_t w = 0;
+constexpr uint64_t kWordLimit = uint64_t{1} << 62;
+
+// c := c w for a positive c with room for the two or three digits more, and
+// w < 2^62: a digit times w plus the carry stays below 2^94.
+void multiply_word_in_place(mp_int& c, uint64_t w) {
+  unsigned __int128 carry = 0;
   mp_digit* pc = c.pdigits;
-  for (uint32_t i = c.used; i-- > 0;) pc[i] = static_cast<mp_digit>(div.divrem((w << DIGIT_BIT) | pc[i], w));
-  mp_clamp(c);
+  uint16_t n = c.used;
+  for (uint16_t i = 0; i < n; ++i) {
+    carry += static_cast<unsigned __int128>(pc[i]) * w;
+    pc[i] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
+    carry >>= DIGIT_BIT;
+  }
+  for (; carry != 0; carry >>= DIGIT_BIT) pc[n++] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
+  c.used = n;
 }
 
 // A prime below 2^16 with its reciprocal m = floor((2^64 - 1) / p) + 1, by
@@ -160,19 +167,20 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
   }
   mp_set1(c);
   if (n < 2 || k == 0 || n == k) return;
-  mp_int t{};
-  mp_clear_guard guard(t);
-  mp_init(t);
-  if (mp_failed()) return;
   uint32_t kk = k;
   if (static_cast<uint32_t>(n) - kk < kk) kk = static_cast<uint32_t>(n) - kk;
+  // The odd part of C(n, kk) is below 2^(31 kk): kk + 1 digits, and a step
+  // multiplies by at most 62 bits before it divides.
+  mp_grow(c, static_cast<uint16_t>(kk + 4));
+  if (mp_failed()) return;
   uint32_t f = static_cast<uint32_t>(n) - kk + 1;  // up to n + 1 = 2^31 after the last step
   int32_t twos = 0;
   // Consecutive steps are taken together: the odd factors of a run of steps
   // are multiplied into one word x and their odd divisors into one word y, as
-  // long as both stay digits, and c := c·x / y then costs one pass of each
-  // kind. After the run c is the odd part of C(n - kk + i, i) again, so the
-  // division is exact as it is for a single step.
+  // long as both stay below 2^62, and c := c·x / y then costs one pass of each
+  // kind, in c's own digits. After the run c is the odd part of
+  // C(n - kk + i, i) again, so the division is exact as it is for a single
+  // step.
   uint32_t i = 1;
   while (i <= kk) {
     uint64_t x = 1, y = 1;
@@ -184,13 +192,18 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
       const int32_t ty = std::countr_zero(yf);
       yf >>= ty;
       // A single step always fits: xf < 2^31 and yf < 64.
-      if (x * xf > MP_DIGIT_MASK || y * yf > MP_DIGIT_MASK) break;
-      x *= xf;
-      y *= yf;
+      const unsigned __int128 nx = static_cast<unsigned __int128>(x) * xf;
+      const unsigned __int128 ny = static_cast<unsigned __int128>(y) * yf;
+      if (nx >= kWordLimit || ny >= kWordLimit) break;
+      x = static_cast<uint64_t>(nx);
+      y = static_cast<uint64_t>(ny);
       twos += tx - ty;
     }
-    if (x != 1) mp_mul_int_tmp(c, static_cast<int32_t>(x), c, t);
-    if (y != 1) divide_exact_in_place(c, static_cast<mp_digit>(y));
+    if (x != 1) multiply_word_in_place(c, x);
+    if (y != 1) {
+      s_mp_divrem_word(c.pdigits, c.used, y, c.pdigits);
+      mp_clamp(c);
+    }
   }
   if (twos > 0) mp_shl(c, twos, c);
 }
