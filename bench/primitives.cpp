@@ -16,6 +16,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mp/integer.h"
@@ -196,6 +197,40 @@ void bench_integer_class() {
   }
 }
 
+// The shapes of the Bernoulli table's reductions and coefficients: the gcd of
+// a short denominator with a long numerator, the exact division of both by a
+// short gcd, and the binomial coefficients of the recurrence's rows.
+void bench_table_numth() {
+  for (size_t small : {1, 2, 4}) {
+    for (size_t big : {260, 1300}) {
+      Operand a, b, g;
+      random_operand(a, small);
+      random_operand(b, big);
+      report("mp_gcd " + std::to_string(small) + " with " + std::to_string(big), [&] { mp_gcd(a.m, b.m, g.m); },
+             [&] { mpz_gcd(g.z, a.z, b.z); });
+    }
+  }
+  for (size_t big : {260, 1300}) {
+    for (size_t small : {1, 2}) {
+      // a = q b exactly, with a of `big` digits.
+      Operand q, b, a, r;
+      random_operand(q, big - small);
+      random_operand(b, small);
+      mp_mul(q.m, b.m, a.m);
+      mpz_mul(a.z, q.z, b.z);
+      report("mp_div exact " + std::to_string(a.m.used) + "/" + std::to_string(small),
+             [&] { mp_div(a.m, b.m, r.m); }, [&] { mpz_divexact(r.z, a.z, b.z); });
+    }
+  }
+  const std::pair<int32_t, int32_t> coefficients[] = {{2001, 62}, {2001, 500}, {2001, 1000},
+                                                      {5001, 100}, {5001, 1000}, {5001, 2500}};
+  for (const auto& [n, k] : coefficients) {
+    Operand c;
+    report("mp_binomial C(" + std::to_string(n) + "," + std::to_string(k) + ")", [&] { mp_binomial(n, k, c.m); },
+           [&] { mpz_bin_uiui(c.z, static_cast<unsigned long>(n), static_cast<unsigned long>(k)); });
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,6 +273,7 @@ int main(int argc, char** argv) {
   bench_decimal();
   bench_binomial();
   bench_integer_class();
+  bench_table_numth();
   if (g_csv != nullptr) std::fclose(g_csv);
   return 0;
 }

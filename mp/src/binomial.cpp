@@ -83,14 +83,21 @@ void binomial_wide(uint32_t n, uint32_t k, mp_int& c) {
   }
 }
 
-// c := c / y for a positive c that y (odd, 3 <= y < 2^31) divides: from the
-// top digit down, each quotient digit replaces the digit it came from.
-void divide_exact_in_place(mp_int& c, mp_digit y) {
-  const digit_divisor div(y);
-  uint64_t w = 0;
+constexpr uint64_t kWordLimit = uint64_t{1} << 62;
+
+// c := c w for a positive c with room for the two or three digits more, and
+// w < 2^62: a digit times w plus the carry stays below 2^94.
+void multiply_word_in_place(mp_int& c, uint64_t w) {
+  unsigned __int128 carry = 0;
   mp_digit* pc = c.pdigits;
-  for (uint32_t i = c.used; i-- > 0;) pc[i] = static_cast<mp_digit>(div.divrem((w << DIGIT_BIT) | pc[i], w));
-  mp_clamp(c);
+  uint16_t n = c.used;
+  for (uint16_t i = 0; i < n; ++i) {
+    carry += static_cast<unsigned __int128>(pc[i]) * w;
+    pc[i] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
+    carry >>= DIGIT_BIT;
+  }
+  for (; carry != 0; carry >>= DIGIT_BIT) pc[n++] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
+  c.used = n;
 }
 
 // A prime below 2^16 with its reciprocal m = floor((2^64 - 1) / p) + 1, by
@@ -160,19 +167,20 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
   }
   mp_set1(c);
   if (n < 2 || k == 0 || n == k) return;
-  mp_int t{};
-  mp_clear_guard guard(t);
-  mp_init(t);
-  if (mp_failed()) return;
   uint32_t kk = k;
   if (static_cast<uint32_t>(n) - kk < kk) kk = static_cast<uint32_t>(n) - kk;
+  // The odd part of C(n, kk) is below 2^(31 kk): kk + 1 digits, and a step
+  // multiplies by at most 62 bits before it divides.
+  mp_grow(c, static_cast<uint16_t>(kk + 4));
+  if (mp_failed()) return;
   uint32_t f = static_cast<uint32_t>(n) - kk + 1;  // up to n + 1 = 2^31 after the last step
   int32_t twos = 0;
   // Consecutive steps are taken together: the odd factors of a run of steps
   // are multiplied into one word x and their odd divisors into one word y, as
-  // long as both stay digits, and c := c·x / y then costs one pass of each
-  // kind. After the run c is the odd part of C(n - kk + i, i) again, so the
-  // division is exact as it is for a single step.
+  // long as both stay below 2^62, and c := c·x / y then costs one pass of each
+  // kind, in c's own digits. After the run c is the odd part of
+  // C(n - kk + i, i) again, so the division is exact as it is for a single
+  // step.
   uint32_t i = 1;
   while (i <= kk) {
     uint64_t x = 1, y = 1;
@@ -184,13 +192,18 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
       const int32_t ty = std::countr_zero(yf);
       yf >>= ty;
       // A single step always fits: xf < 2^31 and yf < 64.
-      if (x * xf > MP_DIGIT_MASK || y * yf > MP_DIGIT_MASK) break;
-      x *= xf;
-      y *= yf;
+      const unsigned __int128 nx = static_cast<unsigned __int128>(x) * xf;
+      const unsigned __int128 ny = static_cast<unsigned __int128>(y) * yf;
+      if (nx >= kWordLimit || ny >= kWordLimit) break;
+      x = static_cast<uint64_t>(nx);
+      y = static_cast<uint64_t>(ny);
       twos += tx - ty;
     }
-    if (x != 1) mp_mul_int_tmp(c, static_cast<int32_t>(x), c, t);
-    if (y != 1) divide_exact_in_place(c, static_cast<mp_digit>(y));
+    if (x != 1) multiply_word_in_place(c, x);
+    if (y != 1) {
+      s_mp_divrem_word(c.pdigits, c.used, y, c.pdigits);
+      mp_clamp(c);
+    }
   }
   if (twos > 0) mp_shl(c, twos, c);
 }
@@ -239,11 +252,10 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
   const int32_t e2 = popcount32(static_cast<uint32_t>(k)) + popcount32(static_cast<uint32_t>(m)) -
                      popcount32(static_cast<uint32_t>(n));
   factor_stack st;
-  // Prime powers are gathered into one word as long as their product stays a
-  // digit, and only the word is pushed: the same product with fewer and
-  // longer factors.
-  uint64_t word = 1;
-  auto push = [&](uint32_t v) {
+  // Pushes the product held in x onto the stack and joins entries of equal
+  // level, so that every multiplication has operands built from equally many
+  // leaves.
+  auto push = [&](const mp_digit* x, uint16_t len) {
     if (st.top >= factor_stack::kSize - 1) throw MPXRange("mp_binomial: stack too small");
     ++st.top;
     if (st.top > st.highest) {
@@ -251,7 +263,12 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
       if (mp_failed()) return;
       st.highest = st.top;
     }
-    mp_set_int(st.e[st.top].v, static_cast<int32_t>(v));
+    mp_int& e = st.e[st.top].v;
+    mp_zero(e);
+    mp_grow(e, len);
+    if (mp_failed()) return;
+    std::copy(x, x + len, e.pdigits);
+    e.used = len;
     st.e[st.top].level = 0;
     while (st.top > 0 && st.e[st.top - 1].level == st.e[st.top].level) {
       s_mp_mul_arrays(st.e[st.top - 1].v, st.e[st.top].v, st.e[st.top - 1].v);
@@ -259,11 +276,40 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
       ++st.e[st.top].level;
     }
   };
+  // Prime powers are gathered into one word of up to 62 bits, and the words
+  // into a running product in one digit buffer; only a product that has
+  // grown past a few dozen digits goes to the stack as one of its leaves.
+  // Below that size a pass that multiplies by a word is cheaper than the
+  // tree's bookkeeping.
+  constexpr uint16_t kLeafDigits = 40;
+  mp_digit leaf[kLeafDigits + 3];
+  uint16_t leaf_len = 0;  // 0: the empty product
+  uint64_t word = 1;
+  auto take_word = [&](uint64_t w) {
+    if (leaf_len == 0) {
+      leaf[0] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
+      leaf[1] = static_cast<mp_digit>(w >> DIGIT_BIT);
+      leaf_len = leaf[1] != 0 ? 2 : 1;
+      return;
+    }
+    // leaf := leaf w; a digit times w plus the carry stays below 2^94.
+    unsigned __int128 carry = 0;
+    for (uint16_t i = 0; i < leaf_len; ++i) {
+      carry += static_cast<unsigned __int128>(leaf[i]) * w;
+      leaf[i] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
+      carry >>= DIGIT_BIT;
+    }
+    for (; carry != 0; carry >>= DIGIT_BIT) leaf[leaf_len++] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
+    if (leaf_len >= kLeafDigits) {
+      push(leaf, leaf_len);
+      leaf_len = 0;
+    }
+  };
   // Takes the prime power pe (< 2^31) into the product; false once the error
   // state is set.
   auto take = [&](uint32_t pe) {
-    if (word * pe > MP_DIGIT_MASK) {
-      push(static_cast<uint32_t>(word));
+    if (word > (uint64_t{1} << 62) / pe) {
+      take_word(word);
       if (mp_failed()) return false;
       word = 1;
     }
@@ -306,7 +352,8 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
       }
     }
   }
-  if (!mp_failed() && word != 1) push(static_cast<uint32_t>(word));
+  if (!mp_failed() && word != 1) take_word(word);
+  if (!mp_failed() && leaf_len != 0) push(leaf, leaf_len);
   if (!mp_failed() && st.top >= 0) {
     mp_exch(c, st.e[st.top].v);  // c held 1, which the stack now releases
     for (int32_t j = st.top - 1; j >= 0; --j) s_mp_mul_arrays(c, st.e[j].v, c);

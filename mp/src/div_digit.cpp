@@ -11,14 +11,7 @@
 
 namespace {
 
-// q[i] := the quotient digits of a[0..n-1] by b (q may be a); returns the
-// remainder.
-uint64_t divide_digits(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
-  const digit_divisor div(b);
-  uint64_t w = 0;
-  for (uint32_t i = n; i-- > 0;) q[i] = static_cast<mp_digit>(div.divrem((w << DIGIT_BIT) | a[i], w));
-  return w;
-}
+using u128 = unsigned __int128;
 
 // a[0..n) mod m for 2 <= m <= 2^31, building no quotient. Four digits are
 // taken per step: with p_j = 2^(31 j) mod m, the running remainder w < m
@@ -41,24 +34,123 @@ uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
   return w;
 }
 
-// The general path shared by the digit and the word division: the quotient is
-// built in a temporary and exchanged into q, so that q may be a.
-uint64_t divide_general(const mp_int& a, uint64_t b, mp_int* q) {
+}  // namespace
+
+// The remainder by a word of up to 62 bits. Sixteen digits are folded per
+// step: with P_j = 2^(31 j) mod s, the running remainder r < s becomes
+// r P_16 + sum a[i+j] P_j (mod s). That sum is below s (s + 16 2^31) <= s 2^64,
+// so after scaling everything by 2^sh (sh the leading zero bits of s, which
+// makes the divisor d = s 2^sh a normalised word) it is one two-by-one
+// remainder. The sixteen products do not depend on r: only one product and the
+// remainder lie on the chain from step to step.
+uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) {
+  constexpr uint32_t kFold = 16;
+  const int sh = std::countl_zero(s);
+  const word_reciprocal div(s << sh);
+  // p[j] = (2^(31 j) mod s) 2^sh; p[0] = 2^sh since s >= 2.
+  uint64_t p[kFold + 1];
+  p[0] = uint64_t{1} << sh;
+  // The first half one from the other, the second half each from the first:
+  // P_(j+8) = P_j P_8 (the product of a scaled and a plain value below s is
+  // below d 2^64), so the chain of dependent remainders is half as long.
+  constexpr uint32_t kHalf = kFold / 2;
+  for (uint32_t j = 1; j <= kHalf; ++j) p[j] = div.rem(u128{p[j - 1]} << DIGIT_BIT);
+  const uint64_t p_half = p[kHalf] >> sh;
+  for (uint32_t j = kHalf + 1; j <= kFold; ++j) p[j] = div.rem(u128{p[j - kHalf]} * p_half);
+  const uint64_t p_fold = p[kFold] >> sh;  // r carries the scale already
+  uint64_t r = 0;  // the running remainder, scaled by 2^sh
+  uint32_t i = n;
+  const uint32_t head = n % kFold;
+  if (head != 0) {
+    u128 acc = 0;
+    for (uint32_t j = 0; j < head; ++j) acc += u128{a[n - head + j]} * p[j];
+    r = div.rem(acc);
+    i -= head;
+  }
+  while (i != 0) {
+    i -= kFold;
+    const mp_digit* x = a + i;
+    // Two partial sums, and r joins last: the sums of the next step need not
+    // wait for this step's remainder.
+    u128 even = 0, odd = 0;
+    for (uint32_t j = 0; j < kFold; j += 2) {
+      even += u128{x[j]} * p[j];
+      odd += u128{x[j + 1]} * p[j + 1];
+    }
+    r = div.rem(even + odd + u128{r} * p_fold);
+  }
+  return r >> sh;
+}
+
+uint64_t s_mp_divrem_word(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
+  if (b <= MP_DIGIT_MASK) {
+    // A one-digit divisor: one quotient digit per step by a 64-bit
+    // reciprocal, whose chain of dependent operations is shorter than that
+    // of the two-word step below.
+    const digit_divisor div(b);
+    uint64_t w = 0;
+    for (uint32_t i = n; i-- > 0;) q[i] = static_cast<mp_digit>(div.divrem((w << DIGIT_BIT) | a[i], w));
+    return w;
+  }
+  // Scaled by 2^sh the divisor is a normalised word d. A remainder r < b and
+  // the next two digits x make r 2^62 + x < b 2^62, which scaled is a two-word
+  // value whose high word lies below d, and whose quotient by d, the same as
+  // that of r 2^62 + x by b, is below 2^62: two quotient digits.
+  using u128 = u128;
+  const int sh = std::countl_zero(b);
+  const word_reciprocal div(b << sh);
+  // sh >= 2, so the shifts below are by 2 to 63 bits.
+  uint64_t r = 0;  // scaled by 2^sh
+  uint32_t i = n;
+  if (i % 2 != 0) {
+    --i;
+    const uint64_t x = a[i];
+    q[i] = static_cast<mp_digit>(div.divrem(x >> (64 - sh), x << sh, r));
+  }
+  while (i != 0) {
+    i -= 2;
+    const uint64_t x = (uint64_t{a[i + 1]} << DIGIT_BIT) | a[i];
+    // <u1, u0> = r 2^62 + x 2^sh
+    const u128 low = u128{r << 62} + (x << sh);
+    const uint64_t u1 = (r >> 2) + (x >> (64 - sh)) + static_cast<uint64_t>(low >> 64);
+    const uint64_t qd = div.divrem(u1, static_cast<uint64_t>(low), r);
+    q[i + 1] = static_cast<mp_digit>(qd >> DIGIT_BIT);
+    q[i] = static_cast<mp_digit>(qd) & MP_DIGIT_MASK;
+  }
+  return r >> sh;
+}
+
+// The general path shared by the division by a digit, a 16-bit word and a
+// two-digit divisor (2 <= b < 2^62). A quotient
+// that has room is written in place, from the top digit down, which is also
+// safe when q is a; otherwise it is built in a temporary and exchanged into q.
+uint64_t s_mp_div_word(const mp_int& a, uint64_t b, mp_int* q) {
+  if (q == nullptr) {
+    return b <= (uint64_t{1} << DIGIT_BIT) ? remainder_digits(a.pdigits, a.used, b)
+                                            : s_mp_mod_word(a.pdigits, a.used, b);
+  }
+  if (q->pdigits != nullptr && q->alloc >= a.used) {
+    const uint16_t n = a.used, old_used = q->used, sign = a.sign;
+    const uint64_t w = s_mp_divrem_word(a.pdigits, n, b, q->pdigits);
+    for (uint32_t i = n; i < old_used; ++i) q->pdigits[i] = 0;
+    q->used = n;
+    q->sign = sign;
+    mp_clamp(*q);
+    return w;
+  }
   mp_int t{};
   mp_clear_guard guard(t);
   mp_init_size(t, a.used);
   if (mp_failed()) return 0;
   t.used = a.used;
   t.sign = a.sign;
-  const uint64_t w = divide_digits(a.pdigits, a.used, b, t.pdigits);
+  const uint64_t w = s_mp_divrem_word(a.pdigits, a.used, b, t.pdigits);
   if (q != nullptr) {
     mp_clamp(t);
     mp_exch(t, *q);
   }
   return w;
 }
-
-}  // namespace
 
 bool is_pow2_word(uint16_t w, int32_t& k) {
   if (w == 0 || (w & (w - 1)) != 0) return false;
@@ -80,7 +172,7 @@ void s_mp_div_d(const mp_int& a, mp_digit b, mp_int* q, mp_digit& r) {
     return;
   }
   if (mp_failed()) return;  // the temporary below would not be made
-  const uint64_t w = divide_general(a, b, q);
+  const uint64_t w = s_mp_div_word(a, b, q);
   if (mp_failed()) return;
   r = static_cast<mp_digit>(w);
 }
@@ -104,7 +196,7 @@ void mp_div_w(const mp_int& a, uint16_t b, mp_int* q, uint16_t& r) {
     if (q != nullptr) mp_shr(a, k, *q);
     return;
   }
-  const uint64_t w = divide_general(a, b, q);
+  const uint64_t w = s_mp_div_word(a, b, q);
   if (mp_failed()) return;
   r = static_cast<uint16_t>(w);
 }

@@ -131,6 +131,26 @@ void s_mp_div(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
     return;
   }
 
+  if (b.used == 2) {
+    // A divisor of one word: two quotient digits per step, no normalised
+    // copies. The quotient goes into q in place when it has room.
+    const uint64_t d = (uint64_t{b.pdigits[1]} << DIGIT_BIT) | b.pdigits[0];
+    const uint64_t rem = s_mp_div_word(a, d, q);
+    if (mp_failed()) return;
+    if (q != nullptr && q->used != 0) q->sign = sa != sb ? 1 : 0;
+    if (r != nullptr) {
+      mp_set(*r, static_cast<mp_digit>(rem) & MP_DIGIT_MASK);
+      if (rem > MP_DIGIT_MASK) {
+        mp_grow(*r, 2);
+        if (mp_failed()) return;
+        r->pdigits[1] = static_cast<mp_digit>(rem >> DIGIT_BIT);
+        r->used = 2;
+      }
+      if (rem != 0) r->sign = sa;
+    }
+    return;
+  }
+
   // The quotient has at most a.used - b.used + 1 digits; with the
   // normalisation its top position n - t is at most a.used - b.used + 1.
   // Sizing Q by a.used alone would refuse dividends near the digit limit.

@@ -100,6 +100,155 @@ bool sub_and_shift(mp_int& v, const mp_int& u) {
 
 uint32_t gcd32(int32_t a, int32_t b) { return gcd32u(magnitude32(a), magnitude32(b)); }
 
+namespace {
+
+using u128 = unsigned __int128;
+
+// The greatest common divisor of two words, as gcd32u on 64 bits.
+uint64_t gcd64(uint64_t a, uint64_t b) {
+  if (a == 0) return b;
+  if (b == 0) return a;
+  const int k = std::countr_zero(a | b);
+  a >>= std::countr_zero(a);
+  b >>= std::countr_zero(b);
+  while (a != b) {
+    const uint64_t t = a - b;
+    const uint64_t borrow = 0 - static_cast<uint64_t>(a < b);
+    b += t & borrow;
+    a = (t ^ borrow) - borrow;
+    a >>= std::countr_zero(a);
+  }
+  return a << k;
+}
+
+int ctz128(u128 x) {
+  const auto lo = static_cast<uint64_t>(x);
+  return lo != 0 ? std::countr_zero(lo) : 64 + std::countr_zero(static_cast<uint64_t>(x >> 64));
+}
+
+// The same on two-word values, by subtraction and shift until both fit one
+// word.
+u128 gcd128(u128 a, u128 b) {
+  if (a == 0) return b;
+  if (b == 0) return a;
+  const int k = ctz128(a | b);
+  a >>= ctz128(a);
+  b >>= ctz128(b);
+  while ((a >> 64) != 0 || (b >> 64) != 0) {
+    if (a > b) std::swap(a, b);
+    b -= a;  // even, and zero only when a = b
+    if (b == 0) return a << k;
+    b >>= ctz128(b);
+  }
+  return u128{gcd64(static_cast<uint64_t>(a), static_cast<uint64_t>(b))} << k;
+}
+
+// Remainders by an invariant two-word divisor d = <d1, d0> with the top bit of
+// d1 set, with v = floor((2^192 - 1) / d) - 2^64 (the three-by-two method of
+// the same paper).
+struct two_word_reciprocal {
+  u128 d;
+  uint64_t d1, d0, v;
+  explicit two_word_reciprocal(u128 dn)
+      : d(dn), d1(static_cast<uint64_t>(dn >> 64)), d0(static_cast<uint64_t>(dn)) {
+    // Start from the reciprocal of d1 and correct it for d0.
+    uint64_t w = static_cast<uint64_t>(~u128{0} / d1);
+    uint64_t p = d1 * w + d0;
+    if (p < d0) {
+      --w;
+      if (p >= d1) {
+        --w;
+        p -= d1;
+      }
+      p -= d1;
+    }
+    const u128 t = u128{w} * d0;
+    const auto t1 = static_cast<uint64_t>(t >> 64), t0 = static_cast<uint64_t>(t);
+    p += t1;
+    if (p < t1) {
+      --w;
+      if (((u128{p} << 64) | t0) >= d) --w;
+    }
+    v = w;
+  }
+  // <u2, u1, u0> mod d, for <u2, u1> < d.
+  u128 rem(uint64_t u2, uint64_t u1, uint64_t u0) const {
+    const u128 q = u128{v} * u2 + ((u128{u2} << 64) | u1);
+    const auto q1 = static_cast<uint64_t>(q >> 64), q0 = static_cast<uint64_t>(q);
+    const uint64_t r1 = u1 - q1 * d1;
+    u128 r = ((u128{r1} << 64) | u0) - u128{d0} * q1 - d;
+    if (static_cast<uint64_t>(r >> 64) >= q0) r += d;
+    if (r >= d) r -= d;
+    return r;
+  }
+};
+
+// a[0..n) mod s for 2^62 <= s < 2^124, two digits (62 bits) per step: the
+// running remainder r < s becomes (r 2^62 + x) mod s, which scaled by 2^sh
+// (d = s 2^sh normalised) is a three-word value whose top two words lie below
+// d, one three-by-two remainder.
+u128 remainder_by_two_words(const mp_digit* a, uint32_t n, u128 s) {
+  const auto hi = static_cast<uint64_t>(s >> 64);
+  const int sh = hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<uint64_t>(s));
+  const two_word_reciprocal div(s << sh);
+  u128 r = 0;  // scaled by 2^sh
+  uint32_t i = n;
+  if (i % 2 != 0) {
+    --i;
+    r = u128{a[i]} << sh;  // one digit is below s
+  }
+  while (i != 0) {
+    i -= 2;
+    const u128 x = (u128{(uint64_t{a[i + 1]} << DIGIT_BIT) | a[i]}) << sh;  // below 2^127
+    // <u2, u1, u0> = r 2^62 + x
+    const u128 top = r >> 2;
+    uint64_t u0 = static_cast<uint64_t>(r) << 62;
+    const u128 low = u128{u0} + static_cast<uint64_t>(x);
+    u0 = static_cast<uint64_t>(low);
+    const u128 mid = (top & ~uint64_t{0}) + (x >> 64) + (low >> 64);
+    const uint64_t u1 = static_cast<uint64_t>(mid);
+    const uint64_t u2 = static_cast<uint64_t>(top >> 64) + static_cast<uint64_t>(mid >> 64);
+    r = div.rem(u2, u1, u0);
+  }
+  return r >> sh;
+}
+
+// The magnitude of x, which has at most four digits.
+u128 small_magnitude(const mp_int& x) {
+  u128 v = 0;
+  for (uint32_t i = x.used; i-- > 0;) v = (v << DIGIT_BIT) | x.pdigits[i];
+  return v;
+}
+
+// gcd(|l|, s) for 0 < s < 2^124 given as the value of an operand of at most
+// four digits: one remainder straight from l's digits, then a word-sized gcd.
+u128 gcd_with_small(const mp_int& l, u128 s) {
+  if (s == 1) return 1;
+  if ((s >> 62) == 0) {
+    const auto w = static_cast<uint64_t>(s);
+    return gcd64(w, s_mp_mod_word(l.pdigits, l.used, w));
+  }
+  return gcd128(s, remainder_by_two_words(l.pdigits, l.used, s));
+}
+
+// c := g for a g below 2^124, never negative.
+void set_small_result(mp_int& c, u128 g) {
+  if (g <= MP_DIGIT_MASK) {
+    mp_set(c, static_cast<mp_digit>(g));
+    return;
+  }
+  uint16_t n = 0;
+  mp_digit d[5];
+  for (; g != 0; g >>= DIGIT_BIT) d[n++] = static_cast<mp_digit>(g) & MP_DIGIT_MASK;
+  mp_zero(c);
+  mp_grow(c, n);
+  if (mp_failed()) return;
+  for (uint16_t i = 0; i < n; ++i) c.pdigits[i] = d[i];
+  c.used = n;
+}
+
+}  // namespace
+
 void mp_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
   if (mp_failed()) return;
   if (mp_iszero(a)) {
@@ -110,6 +259,16 @@ void mp_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
     mp_abs(a, c);
     return;
   }
+  // One operand of at most four digits: its value is a machine word or two,
+  // and the other one is only read for one remainder.
+  if (mp_gcd_use_mod && (a.used <= 4 || b.used <= 4)) {
+    const bool a_short = a.used <= b.used;
+    const mp_int& s = a_short ? a : b;
+    const mp_int& l = a_short ? b : a;
+    set_small_result(c, gcd_with_small(l, small_magnitude(s)));
+    return;
+  }
+
   mp_int u{}, v{};
   mp_clear_guard guard(u, v);
   mp_init2(u, v);

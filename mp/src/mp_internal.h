@@ -71,6 +71,53 @@ struct digit_divisor {
   }
 };
 
+// Division by an invariant word d whose top bit is set, with its reciprocal
+// v = floor((2^128 - 1) / d) - 2^64 (the method of Moller and Granlund,
+// "Improved division by invariant integers"): for u1 < d the quotient of
+// <u1, u0> by d is the high word of v u1 + <u1, u0>, plus one, or off by one
+// in either direction, which two corrections settle. No hardware divide per
+// step, and one multiplication less than a quotient by a truncated reciprocal.
+struct word_reciprocal {
+  using u128 = unsigned __int128;
+  uint64_t d, v;
+  explicit word_reciprocal(uint64_t dn) : d(dn), v(static_cast<uint64_t>(~u128{0} / dn)) {}
+  // <u1, u0> div d with the remainder in r, for u1 < d.
+  uint64_t divrem(uint64_t u1, uint64_t u0, uint64_t& r) const {
+    const u128 q = u128{v} * u1 + ((u128{u1} << 64) | u0);
+    uint64_t q1 = static_cast<uint64_t>(q >> 64) + 1;
+    uint64_t rr = u0 - q1 * d;
+    // The first correction is frequent and unpredictable: a mask, no branch.
+    const uint64_t over = 0 - static_cast<uint64_t>(rr > static_cast<uint64_t>(q));
+    q1 += over;
+    rr += over & d;
+    if (rr >= d) [[unlikely]] {
+      ++q1;
+      rr -= d;
+    }
+    r = rr;
+    return q1;
+  }
+  // <u1, u0> mod d, for u1 < d.
+  uint64_t rem(uint64_t u1, uint64_t u0) const {
+    const u128 q = u128{v} * u1 + ((u128{u1} << 64) | u0);
+    const uint64_t q1 = static_cast<uint64_t>(q >> 64) + 1;
+    uint64_t r = u0 - q1 * d;
+    r += d & (0 - static_cast<uint64_t>(r > static_cast<uint64_t>(q)));
+    if (r >= d) [[unlikely]] r -= d;
+    return r;
+  }
+  uint64_t rem(u128 u) const { return rem(static_cast<uint64_t>(u >> 64), static_cast<uint64_t>(u)); }
+};
+
+// q[0..n) := a[0..n) div b for 2 <= b < 2^62, two digits per step; returns
+// a mod b. q may be a.
+uint64_t s_mp_divrem_word(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q);
+// a[0..n) mod s for 2 <= s < 2^62, without a quotient.
+uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s);
+// *q := |a| div b with a's sign (clamped), for 2 <= b < 2^62 and an a that is
+// not zero, returning |a| mod b; q may be a, or null for the remainder alone.
+uint64_t s_mp_div_word(const mp_int& a, uint64_t b, mp_int* q);
+
 // c := a·b for a library-internal destination: the same product as mp_mul,
 // by the same choice of method, but formed on digit arrays at every level
 // (mul_digits.h) and copied into c, which is grown as needed. For

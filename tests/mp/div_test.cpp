@@ -204,13 +204,56 @@ TEST(Div, ErrorStateChangesNothing) {
   EXPECT_EQ(r.v.used, 1);
 }
 
+// Divisors of one and two digits (one machine word), exact and inexact, in
+// all four sign combinations, against GMP. The quotient goes over the dividend
+// (the reduction of a fraction) and into a destination holding a longer
+// value, whose digits above the quotient must be cleared.
+TEST(Div, OneWordDivisors) {
+  mpt::Rng rng(31);
+  const char* const divisors[] = {"3", "2147483647", "2147483648", "2147483649", "4611686018427387903",
+                                  "3298534883335", "4611686018427387901", "6442450941"};
+  for (const char* dv : divisors) {
+    for (size_t n : {2, 3, 4, 5, 17, 260, 1300}) {
+      for (int exact = 0; exact < 2; ++exact) {
+        Int b, a;
+        mpt::set_dec(b, dv);
+        rng.fill(a, n);
+        if (exact) mp_mul(a, b, a);
+        for (int signs = 0; signs < 4; ++signs) {
+          if (a.v.used != 0) a.v.sign = signs & 1;
+          b.v.sign = (signs >> 1) & 1;
+          Z za, zb, zq, zr, zm;
+          mpt::to_mpz(a, za);
+          mpt::to_mpz(b, zb);
+          mpz_tdiv_qr(zq, zr, za, zb);
+          mpz_fdiv_r(zm, za, zb);
+          const std::string what = std::string(dv) + " n=" + std::to_string(n) + " signs=" + std::to_string(signs);
+          Int q, r, m, over(a);
+          mp_grow(q, static_cast<uint16_t>(n + 40));
+          mpt::set_digits(q, rng.digits(n + 30), false);
+          mp_divrem(a, b, &q.v, &r.v);
+          EXPECT_EQ(dec(q), dec(zq)) << what;
+          EXPECT_EQ(dec(r), dec(zr)) << what;
+          EXPECT_MP_VALID(q.v);
+          EXPECT_MP_VALID(r.v);
+          mp_mod(a, b, m);
+          EXPECT_EQ(dec(m), dec(zm)) << what;
+          mp_div(over, b, over);
+          EXPECT_EQ(dec(over), dec(zq)) << what;
+          EXPECT_MP_VALID(over.v);
+        }
+      }
+    }
+  }
+}
+
 // Quotient and remainder written into the operands themselves, for every
 // method: one-digit divisor, schoolbook, recursive.
 TEST(Div, OutputsMayBeOperands) {
   mpt::Rng rng(11);
   const struct {
     size_t na, nb;
-  } sizes[] = {{5, 1}, {12, 5}, {150, 40}};
+  } sizes[] = {{5, 1}, {7, 2}, {260, 2}, {12, 5}, {150, 40}};
   enum Alias { QA, QB, RA, RB, QA_RB, QB_RA, MOD_A, MOD_B };
   for (const auto& s : sizes) {
     Int a0, b0;

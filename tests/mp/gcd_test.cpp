@@ -87,6 +87,54 @@ TEST_P(Gcd, VeryUnequalSizes) {
   }
 }
 
+// One operand of one to four digits against operands of every length class:
+// the short one's value is a word or two, so the edges are the word limits
+// (2^31, 2^62, 2^124) and remainders of zero, one and the full short value.
+TEST_P(Gcd, ShortOperand) {
+  mpt::Rng rng(GetParam() ? 21 : 22);
+  const char* const edges[] = {
+      "1", "2", "3", "2147483647", "2147483648", "4294967296", "4611686018427387903",  // 2^62 - 1
+      "4611686018427387904",                                                          // 2^62
+      "9223372036854775807", "18446744073709551616", "21267647932558653966460912964485513215",  // 2^124 - 1
+      "10633823966279326983230456482242756608",                                        // 2^123
+  };
+  const size_t long_sizes[] = {1, 2, 3, 4, 5, 8, 16, 17, 33, 64, 260, 1300};
+  for (const char* e : edges) {
+    for (size_t n : long_sizes) {
+      if (!GetParam() && n > 64) continue;  // a pass per bit without the remainder step
+      Int s, l;
+      mpt::set_dec(s, e);
+      rng.fill(l, n);
+      ASSERT_TRUE(gcd_matches(s, l)) << e << " / " << n;
+      mp_mul(l, s, l);  // a multiple: the short operand itself
+      ASSERT_TRUE(gcd_matches(l, s)) << e << " / " << n;
+      mp_add_d(l, 1, l);  // remainder one
+      ASSERT_TRUE(gcd_matches(s, l)) << e << " / " << n;
+    }
+  }
+  for (int i = 0; i < 600; ++i) {
+    const size_t sd = 1 + rng.below(4);
+    const size_t n = long_sizes[rng.below(GetParam() ? 12 : 10)];
+    Int g, s, l;
+    // A shared factor of up to the short operand's size, and shared twos.
+    rng.fill(g, 1 + rng.below(static_cast<uint32_t>(sd)));
+    rng.fill(s, sd);
+    rng.fill(l, n);
+    if (rng.coin()) {
+      mp_mul(l, g, l);
+      mp_mul(s, g, s);
+      mp_shr(s, mp_bitsize(s) > 124 ? mp_bitsize(s) - 124 : 0, s);
+      mp_mul(l, s, l);
+    }
+    const int32_t twos = static_cast<int32_t>(rng.below(20));
+    mp_shl(l, twos, l);
+    if (mp_bitsize(s) + twos <= 124) mp_shl(s, twos, s);
+    if (mp_iszero(s)) continue;
+    ASSERT_TRUE(gcd_matches(s, l)) << sd << " / " << n;
+    ASSERT_TRUE(gcd_matches(l, s)) << sd << " / " << n;
+  }
+}
+
 TEST_P(Gcd, GivenValues) {
   const struct {
     const char *a, *b, *want;
