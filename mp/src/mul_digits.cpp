@@ -266,17 +266,25 @@ namespace {
 // ---- Short operands: column blocks in vector registers ----
 //
 // Digit k of the product is the sum of a[i]·b[k−i] plus the carry from
-// column k−1. A block of W consecutive columns k = c .. c+W−1 is one vector
-// of W lanes: for every row i, the W digits b[c−i .. c−i+W−1] times a[i]. Each
-// digit product (below 2^62) is split into its low 31 bits and the rest,
-// summed in two vector accumulators (below 2^48 for up to 2^16 rows), and only
-// at the end of the block does a scalar pass turn the lanes into digits: column
-// k receives the low sum of its lane, the high sum of the lane before and the
-// carry. b is read from a copy padded with zeros on both sides, so that every
-// row reads a full vector and the products that fall outside the product's
-// triangle are zero.
+// column k−1. The kernel forms a block of consecutive columns c .. c+W−1 in
+// vector lanes, one 64-bit lane per column: for every row i, a[i] is
+// broadcast to all lanes and multiplied by the digits b[c−i .. c−i+W−1].
+// Four rows are summed in the lanes before anything else is done with them:
+// 4·(2^31 − 1)² < 2^64, so the sum of four digit products cannot overflow.
+// Only then is the sum split into its low 31 bits and the rest, added to the
+// block's two accumulators (below 2^48 for up to 2^16 rows). At the end of the
+// block its lanes are turned into digits: column k receives the low sum of its
+// lane, the high sum of the lane before and the carry.
+//
+// Only the rows that reach the block are visited (row i covers columns
+// i .. i+bn−1). b is read from a copy padded with kLead zeros below and
+// kTail above, so that a row that covers only part of the block reads zeros
+// for the rest. The vector kernels keep the copy in 64-bit lanes, whose low
+// halves are what the unsigned 32×32-bit vector multiplication reads.
 
-constexpr uint32_t kPadMax = 256;  // longest operand taken this way
+constexpr uint32_t kPadMax = 2048;  // longest operand taken this way
+constexpr uint32_t kLead = 40;       // zeros below b: rows read down to b[c − i − 3], i ≤ c + 31
+constexpr uint32_t kTail = 40;       // zeros above b: up to b[bn + 30], rounded up
 
 // Turns one block of lane sums into digits r[c .. c+width).
 inline void settle(mp_digit* r, uint32_t c, uint32_t width, const uint64_t* lo, const uint64_t* hi, uint64_t& carry,
@@ -291,116 +299,192 @@ inline void settle(mp_digit* r, uint32_t c, uint32_t width, const uint64_t* lo, 
 
 using block_kernel = void (*)(mp_digit*, const mp_digit*, uint32_t, const mp_digit*, uint32_t, uint32_t);
 
-// The padded copy: bp[an + j] = b[j], zero elsewhere up to the reach of the
-// last block's vectors (row i of the block at column c reads bp[an + c − i ..]).
-constexpr uint32_t kPadded = 2 * kPadMax + kPadMax + 32;
-inline uint32_t padded_length(uint32_t an, uint32_t cols) { return an + ((cols + 7) & ~7u) + 8; }
+// The rows that reach the block of columns c .. c+W−1: [first, end).
+inline uint32_t first_row(uint32_t c, uint32_t bn) { return c + 1 > bn ? c + 1 - bn : 0; }
+inline uint32_t end_row(uint32_t c, uint32_t W, uint32_t an) { return std::min(an, c + W); }
 
-void pad_copy(mp_digit* bp, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols) {
-  const uint32_t padded = padded_length(an, cols);
-  std::memset(bp, 0, size_t{an} * sizeof(mp_digit));
-  std::memcpy(bp + an, b, size_t{bn} * sizeof(mp_digit));
-  if (padded > an + bn) std::memset(bp + an + bn, 0, size_t{padded - an - bn} * sizeof(mp_digit));
-}
-
-// GCC 12's AVX-512 headers leave a don't-care operand of the widening load
+// GCC 12's AVX-512 headers leave a don't-care operand of some intrinsics
 // unset, which its own flow analysis then reports.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// R rows (1 to 4) from row i into the four accumulator pairs of an AVX-512
+// block of 32 columns; base points at b[c] in the padded copy.
+template <int R>
+__attribute__((target("avx512f"), always_inline)) inline void rows_avx512(const mp_digit* a, uint32_t i,
+                                                                         const uint64_t* base, __m512i* lo,
+                                                                         __m512i* hi) {
+  const __m512i mask = _mm512_set1_epi64(MP_DIGIT_MASK);
+  __m512i u[R];
+  for (int k = 0; k < R; ++k) u[k] = _mm512_set1_epi32(static_cast<int>(a[i + k]));
+  for (int v = 0; v < 4; ++v) {
+    const uint64_t* p = base + 8 * v - i;
+    __m512i s = _mm512_mul_epu32(u[0], _mm512_loadu_si512(p));
+    for (int k = 1; k < R; ++k) s = _mm512_add_epi64(s, _mm512_mul_epu32(u[k], _mm512_loadu_si512(p - k)));
+    lo[v] = _mm512_add_epi64(lo[v], _mm512_and_si512(s, mask));
+    hi[v] = _mm512_add_epi64(hi[v], _mm512_srli_epi64(s, DIGIT_BIT));
+  }
+}
+
 __attribute__((target("avx512f"))) void columns_avx512(mp_digit* r, const mp_digit* a, uint32_t an,
                                                         const mp_digit* b, uint32_t bn, uint32_t cols) {
-  constexpr uint32_t W = 8;
-  // The padded copy, made with vector stores and masked loads: a library
-  // copy of a few dozen digits costs more than the block below.
-  alignas(64) mp_digit bp[kPadded];
-  const uint32_t padded = padded_length(an, cols);
-  for (uint32_t j = 0; j < padded; j += 16) _mm512_store_si512(bp + j, _mm512_setzero_si512());
+  constexpr uint32_t W = 32;
+  alignas(64) uint64_t bp[kLead + kPadMax + kTail];
+  const uint32_t padded = kLead + bn + kTail;
+  for (uint32_t j = 0; j < padded; j += 8) _mm512_store_si512(bp + j, _mm512_setzero_si512());
+  // Sixteen digits at a time, the last load masked; the lanes past b are
+  // zero, so whole vectors are stored (within the padding).
   for (uint32_t j = 0; j < bn; j += 16) {
     const __mmask16 m = bn - j >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << (bn - j)) - 1);
-    _mm512_mask_storeu_epi32(bp + an + j, m, _mm512_maskz_loadu_epi32(m, b + j));
+    const __m512i d = _mm512_maskz_loadu_epi32(m, b + j);
+    _mm512_storeu_si512(bp + kLead + j, _mm512_cvtepu32_epi64(_mm512_castsi512_si256(d)));
+    _mm512_storeu_si512(bp + kLead + j + 8, _mm512_cvtepu32_epi64(_mm512_extracti64x4_epi64(d, 1)));
   }
   const __m512i mask = _mm512_set1_epi64(MP_DIGIT_MASK);
   const __m512i zero = _mm512_setzero_si512();
-  // The lanes of the block before, whose top lane feeds lane 0 of this one:
+  // The lanes of the vector before, whose top lane feeds lane 0 of the next:
   // the high sums, and the two rounds of carries below.
   __m512i prev_hi = zero, prev_c = zero, prev_g = zero;
   uint64_t ripple = 0;  // a carry left over by the rare scalar fix-up
   for (uint32_t c = 0; c < cols; c += W) {
-    __m512i vlo = zero, vhi = zero;
-    const mp_digit* base = bp + an + c;  // b[c − i] is base[−i]
-    for (uint32_t i = 0; i < an; ++i) {
-      const __m512i bv = _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base - i)));
-      const __m512i p = _mm512_mul_epu32(_mm512_set1_epi64(a[i]), bv);
-      vlo = _mm512_add_epi64(vlo, _mm512_and_si512(p, mask));
-      vhi = _mm512_add_epi64(vhi, _mm512_srli_epi64(p, DIGIT_BIT));
+    __m512i lo[4] = {zero, zero, zero, zero}, hi[4] = {zero, zero, zero, zero};
+    const uint64_t* base = bp + kLead + c;  // b[c − i] is base[−i]
+    const uint32_t end = end_row(c, W, an);
+    uint32_t i = first_row(c, bn);
+    for (; i + 4 <= end; i += 4) rows_avx512<4>(a, i, base, lo, hi);
+    switch (end - i) {
+      case 3:
+        rows_avx512<3>(a, i, base, lo, hi);
+        break;
+      case 2:
+        rows_avx512<2>(a, i, base, lo, hi);
+        break;
+      case 1:
+        rows_avx512<1>(a, i, base, lo, hi);
+        break;
+      default:
+        break;
     }
-    // Column j's value is lo[j] + hi[j−1]; it is split into a digit and a
-    // carry twice, each carry moved one lane up, which leaves digits plus
-    // carries of 0 or 1. Only where such a carry meets a digit 2^31 − 1 does
-    // it ripple further, which the scalar pass below settles.
-    const __m512i v = _mm512_add_epi64(vlo, _mm512_alignr_epi64(vhi, prev_hi, 7));
-    const __m512i cv = _mm512_srli_epi64(v, DIGIT_BIT);
-    const __m512i e = _mm512_add_epi64(_mm512_and_si512(v, mask), _mm512_alignr_epi64(cv, prev_c, 7));
-    const __m512i g = _mm512_srli_epi64(e, DIGIT_BIT);
-    __m512i x = _mm512_add_epi64(_mm512_and_si512(e, mask), _mm512_alignr_epi64(g, prev_g, 7));
-    prev_hi = vhi;
-    prev_c = cv;
-    prev_g = g;
-    const uint32_t width = std::min(W, cols - c);
-    const __mmask8 lanes = static_cast<__mmask8>((1u << width) - 1);
-    if (ripple != 0 || _mm512_mask_cmpgt_epu64_mask(lanes, x, mask) != 0) {
-      alignas(64) uint64_t t[W];
-      _mm512_store_si512(t, x);
-      for (uint32_t j = 0; j < width; ++j) {
-        const uint64_t y = t[j] + ripple;
-        t[j] = y & MP_DIGIT_MASK;
-        ripple = y >> DIGIT_BIT;
+    for (uint32_t v = 0; v < 4 && c + 8 * v < cols; ++v) {
+      // Column j's value is lo[j] + hi[j−1]; it is split into a digit and a
+      // carry twice, each carry moved one lane up, which leaves digits plus
+      // carries of 0 or 1. Only where such a carry meets a digit 2^31 − 1 does
+      // it ripple further, which the scalar pass below settles.
+      const __m512i s = _mm512_add_epi64(lo[v], _mm512_alignr_epi64(hi[v], prev_hi, 7));
+      const __m512i cv = _mm512_srli_epi64(s, DIGIT_BIT);
+      const __m512i e = _mm512_add_epi64(_mm512_and_si512(s, mask), _mm512_alignr_epi64(cv, prev_c, 7));
+      const __m512i g = _mm512_srli_epi64(e, DIGIT_BIT);
+      __m512i x = _mm512_add_epi64(_mm512_and_si512(e, mask), _mm512_alignr_epi64(g, prev_g, 7));
+      prev_hi = hi[v];
+      prev_c = cv;
+      prev_g = g;
+      const uint32_t width = std::min(8u, cols - (c + 8 * v));
+      const __mmask8 lanes = static_cast<__mmask8>((1u << width) - 1);
+      if (ripple != 0 || _mm512_mask_cmpgt_epu64_mask(lanes, x, mask) != 0) {
+        alignas(64) uint64_t t[8];
+        _mm512_store_si512(t, x);
+        for (uint32_t j = 0; j < width; ++j) {
+          const uint64_t y = t[j] + ripple;
+          t[j] = y & MP_DIGIT_MASK;
+          ripple = y >> DIGIT_BIT;
+        }
+        x = _mm512_load_si512(t);
       }
-      x = _mm512_load_si512(t);
+      _mm512_mask_cvtepi64_storeu_epi32(r + c + 8 * v, lanes, x);
     }
-    _mm512_mask_cvtepi64_storeu_epi32(r + c, lanes, x);
   }
 }
 
 #pragma GCC diagnostic pop
 
-__attribute__((target("avx2"))) void columns_avx2(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b,
-                                                  uint32_t bn, uint32_t cols) {
-  constexpr uint32_t W = 4;
-  mp_digit bp[kPadded];
-  pad_copy(bp, an, b, bn, cols);
+// The same with AVX2 in blocks of 16 columns: four vectors of four lanes,
+// whose eight accumulators, four broadcasts and temporaries fill the sixteen
+// vector registers (a 32-column block would spill its accumulators).
+template <int R>
+__attribute__((target("avx2"), always_inline)) inline void rows_avx2(const mp_digit* a, uint32_t i,
+                                                                    const uint64_t* base, __m256i* lo, __m256i* hi) {
   const __m256i mask = _mm256_set1_epi64x(MP_DIGIT_MASK);
-  alignas(32) uint64_t lo[W], hi[W];
-  uint64_t carry = 0, hi_prev = 0;
-  for (uint32_t c = 0; c < cols; c += W) {
-    __m256i vlo = _mm256_setzero_si256(), vhi = _mm256_setzero_si256();
-    const mp_digit* base = bp + an + c;
-    for (uint32_t i = 0; i < an; ++i) {
-      const __m256i bv = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base - i)));
-      const __m256i p = _mm256_mul_epu32(_mm256_set1_epi64x(a[i]), bv);
-      vlo = _mm256_add_epi64(vlo, _mm256_and_si256(p, mask));
-      vhi = _mm256_add_epi64(vhi, _mm256_srli_epi64(p, DIGIT_BIT));
-    }
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lo), vlo);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(hi), vhi);
-    settle(r, c, std::min(W, cols - c), lo, hi, carry, hi_prev);
+  __m256i u[R];
+  for (int k = 0; k < R; ++k) u[k] = _mm256_set1_epi32(static_cast<int>(a[i + k]));
+  for (int v = 0; v < 4; ++v) {
+    const uint64_t* p = base + 4 * v - i;
+    __m256i s = _mm256_mul_epu32(u[0], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    for (int k = 1; k < R; ++k)
+      s = _mm256_add_epi64(s, _mm256_mul_epu32(u[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - k))));
+    lo[v] = _mm256_add_epi64(lo[v], _mm256_and_si256(s, mask));
+    hi[v] = _mm256_add_epi64(hi[v], _mm256_srli_epi64(s, DIGIT_BIT));
   }
 }
 
-// Without vector units: the same column sums, one column at a time.
-void columns_scalar(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols) {
-  mp_digit bp[kPadded];
-  pad_copy(bp, an, b, bn, cols);
+__attribute__((target("avx2"))) void columns_avx2(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b,
+                                                  uint32_t bn, uint32_t cols) {
+  constexpr uint32_t W = 16;
+  alignas(32) uint64_t bp[kLead + kPadMax + kTail];
+  std::memset(bp, 0, kLead * sizeof(uint64_t));
+  for (uint32_t j = 0; j < bn; ++j) bp[kLead + j] = b[j];
+  std::memset(bp + kLead + bn, 0, kTail * sizeof(uint64_t));
+  alignas(32) uint64_t lo_lanes[W], hi_lanes[W];
   uint64_t carry = 0, hi_prev = 0;
-  for (uint32_t c = 0; c < cols; ++c) {
-    uint64_t lo = 0, hi = 0;
-    const mp_digit* base = bp + an + c;
-    for (uint32_t i = 0; i < an; ++i) {
-      const uint64_t p = uint64_t{a[i]} * base[-static_cast<int64_t>(i)];
-      lo += p & MP_DIGIT_MASK;
-      hi += p >> DIGIT_BIT;
+  for (uint32_t c = 0; c < cols; c += W) {
+    __m256i lo[4], hi[4];
+    for (int v = 0; v < 4; ++v) lo[v] = hi[v] = _mm256_setzero_si256();
+    const uint64_t* base = bp + kLead + c;
+    const uint32_t end = end_row(c, W, an);
+    uint32_t i = first_row(c, bn);
+    for (; i + 4 <= end; i += 4) rows_avx2<4>(a, i, base, lo, hi);
+    switch (end - i) {
+      case 3:
+        rows_avx2<3>(a, i, base, lo, hi);
+        break;
+      case 2:
+        rows_avx2<2>(a, i, base, lo, hi);
+        break;
+      case 1:
+        rows_avx2<1>(a, i, base, lo, hi);
+        break;
+      default:
+        break;
     }
-    settle(r, c, 1, &lo, &hi, carry, hi_prev);
+    for (int v = 0; v < 4; ++v) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(lo_lanes + 4 * v), lo[v]);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(hi_lanes + 4 * v), hi[v]);
+    }
+    settle(r, c, std::min(W, cols - c), lo_lanes, hi_lanes, carry, hi_prev);
+  }
+}
+
+// Without vector units: the same blocks of 32 columns and sums of four rows
+// in plain 64-bit words (which the compiler may still spread over the
+// processor's baseline vector registers).
+void columns_scalar(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols) {
+  constexpr uint32_t W = 32;
+  mp_digit bp[kLead + kPadMax + kTail];
+  std::memset(bp, 0, kLead * sizeof(mp_digit));
+  std::memcpy(bp + kLead, b, size_t{bn} * sizeof(mp_digit));
+  std::memset(bp + kLead + bn, 0, kTail * sizeof(mp_digit));
+  uint64_t lo[W], hi[W];
+  uint64_t carry = 0, hi_prev = 0;
+  for (uint32_t c = 0; c < cols; c += W) {
+    std::memset(lo, 0, sizeof lo);
+    std::memset(hi, 0, sizeof hi);
+    const mp_digit* base = bp + kLead + c;
+    const uint32_t end = end_row(c, W, an);
+    uint32_t i = first_row(c, bn);
+    for (; i < end; i += 4) {
+      // Rows past the last one count as zero rows.
+      const uint64_t u0 = a[i], u1 = i + 1 < end ? a[i + 1] : 0, u2 = i + 2 < end ? a[i + 2] : 0,
+                     u3 = i + 3 < end ? a[i + 3] : 0;
+      const mp_digit* p = base - i;
+      for (int32_t j = 0; j < static_cast<int32_t>(W); ++j) {
+        // p[j − 3] is at most 3 + 31 digits below b[c − i] with i ≤ c + 31:
+        // still within the lead of zeros, as long as the row exists; for a
+        // missing row the multiplier is zero.
+        const uint64_t s = u0 * p[j] + u1 * p[j - 1] + u2 * p[j - 2] + u3 * p[j - 3];
+        lo[j] += s & MP_DIGIT_MASK;
+        hi[j] += s >> DIGIT_BIT;
+      }
+    }
+    settle(r, c, std::min(W, cols - c), lo, hi, carry, hi_prev);
   }
 }
 

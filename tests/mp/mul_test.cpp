@@ -196,6 +196,42 @@ TEST(Mul, SchoolbookKeepsLowDigits) {
   }
 }
 
+// The schoolbook kernel sums its columns in blocks (of 32 columns, 16 with
+// AVX2, four rows at a time) and turns each block's lanes into digits with the
+// carries of the block before. Shapes on both sides of every such edge: row
+// counts around multiples of four and of the block width, products whose
+// length ends inside a block, the longest operand the column kernel takes
+// (2048 digits) and one more; random, all-ones and run-of-bits digits, full
+// and truncated to a digit count inside a block.
+TEST(MulKernel, ColumnBlocksMatchGmp) {
+  const size_t shapes[][2] = {{1, 1},   {1, 33},   {2, 2},     {3, 5},     {4, 4},     {5, 5},    {7, 9},
+                              {8, 31},  {15, 17},  {16, 16},   {17, 47},   {31, 31},   {32, 32},  {33, 33},
+                              {35, 36}, {63, 65},  {64, 64},   {100, 101}, {127, 200}, {255, 256}, {300, 1500},
+                              {5, 2048}, {40, 2048}, {2048, 2048}, {7, 2049}, {33, 2100}};
+  mpt::Rng rng(2026);
+  for (const auto& s : shapes) {
+    for (int rep = 0; rep < 3; ++rep) {
+      Int a, b;
+      rng.fill(a, s[0]);
+      rng.fill(b, s[1]);
+      Z full;
+      gmp_mul(a, b, full);
+      mpz_abs(full, full);
+      const uint32_t len = static_cast<uint32_t>(s[0] + s[1]);
+      for (uint32_t digs : {len + 1, len, len - 1, (len + 1) / 2, 33u, 17u, 1u}) {
+        if (digs == 0 || digs > len + 1) continue;
+        Int c(5);
+        s_mp_mul_digs(a, b, c, static_cast<uint16_t>(digs));
+        Z want;
+        mpz_tdiv_r_2exp(want, full, 31u * digs);
+        EXPECT_TRUE(same(c, want, [&] {
+          return std::to_string(s[0]) + "x" + std::to_string(s[1]) + " digs=" + std::to_string(digs) + operands(a, b);
+        }));
+      }
+    }
+  }
+}
+
 TEST(MulDigit, Table) {
   const std::string ones20 = [] {
     Int x;
