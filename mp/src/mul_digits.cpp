@@ -118,16 +118,47 @@ uint32_t twice(mp_digit* x, uint32_t n) {
   return carry != 0 ? n + 1 : clamp(x, n);
 }
 
+// The work area: [w, end). Each method takes its own intermediates from the
+// front and hands the rest to its sub-products. The size mul_work_size()
+// promises is checked at every level, so that a wrong bound is a failed
+// consistency check and never a write past the area.
+struct work {
+  mp_digit* w;
+  mp_digit* end;
+  mp_digit* take(uint32_t n) const {
+    if (n > static_cast<size_t>(end - w)) mp_assert_failed("work area of the product engine", "mp_base", __LINE__);
+    return w;
+  }
+  work after(uint32_t n) const { return {w + n, end}; }
+};
+
+thread_local mp_mul_method_counts counts;
+
+uint32_t mul_at(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w);
+uint32_t sqr_at(mp_digit* r, const mp_digit* a, uint32_t n, work w);
+
 // The product of possibly empty operands: r[0..an+bn) := a·b.
-uint32_t mul_any(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w) {
+uint32_t mul_any(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w) {
   if (an == 0 || bn == 0) {
     zero(r, an + bn);
     return 0;
   }
-  return mul(r, a, an, b, bn, w);
+  return mul_at(r, a, an, b, bn, w);
 }
 
-uint32_t karatsuba(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w) {
+uint32_t sqr_any(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
+  if (n == 0) return 0;
+  return sqr_at(r, a, n, w);
+}
+
+uint32_t basecase(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  ++counts.schoolbook;
+  mul_basecase(r, a, an, b, bn, an + bn);
+  return clamp(r, an + bn);
+}
+
+uint32_t karatsuba(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w) {
+  ++counts.karatsuba;
   const uint32_t m = std::max(an, bn);
   const uint32_t B = (m + 1) / 2;
   const uint32_t total = an + bn;
@@ -140,18 +171,18 @@ uint32_t karatsuba(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* 
   const mp_digit* y1 = b + B;
   const uint32_t y1n = bn > B ? bn - B : 0;
 
-  mp_digit* t1 = w;
+  mp_digit* t1 = w.take(4 * B + 4);
   mp_digit* t2 = t1 + B + 1;
   mp_digit* z1 = t2 + B + 1;
-  mp_digit* rest = z1 + 2 * B + 2;
+  const work rest = w.after(4 * B + 4);
   const uint32_t t1n = add(t1, x1, x1n, x0, x0n);
   const uint32_t t2n = add(t2, y1, y1n, y0, y0n);
   uint32_t z1n = mul_any(z1, t1, t1n, t2, t2n, rest);
 
   // z0 in the low 2B digits of r, z2 above them.
   zero(r, total);
-  if (x0n > 0 && y0n > 0) mul(r, x0, x0n, y0, y0n, rest);
-  if (x1n > 0 && y1n > 0) mul(r + 2 * B, x1, x1n, y1, y1n, rest);
+  if (x0n > 0 && y0n > 0) mul_at(r, x0, x0n, y0, y0n, rest);
+  if (x1n > 0 && y1n > 0) mul_at(r + 2 * B, x1, x1n, y1, y1n, rest);
   const uint32_t z0n = clamp(r, 2 * B);
   const uint32_t z2n = clamp(r + 2 * B, total - 2 * B);
 
@@ -161,63 +192,63 @@ uint32_t karatsuba(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* 
   return clamp(r, total);
 }
 
-uint32_t toom3(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w) {
-  const uint32_t total = an + bn;
-  const uint32_t B = (std::max(an, bn) + 2) / 3;
-  // The three pieces of each operand, clamped.
-  auto piece = [B](const mp_digit* x, uint32_t xn, uint32_t k, uint32_t& len) {
-    const uint32_t lo = k * B;
-    const uint32_t hi = k == 2 ? xn : std::min(xn, lo + B);
-    len = hi > lo ? clamp(x + lo, hi - lo) : 0;
-    return x + lo;
-  };
-  uint32_t a0n, a1n, a2n, b0n, b1n, b2n;
-  const mp_digit* a0 = piece(a, an, 0, a0n);
-  const mp_digit* a1 = piece(a, an, 1, a1n);
-  const mp_digit* a2 = piece(a, an, 2, a2n);
-  const mp_digit* b0 = piece(b, bn, 0, b0n);
-  const mp_digit* b1 = piece(b, bn, 1, b1n);
-  const mp_digit* b2 = piece(b, bn, 2, b2n);
+uint32_t karatsuba_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
+  ++counts.sqr_karatsuba;
+  const uint32_t B = (n + 1) / 2;
+  const uint32_t total = 2 * n;
+  const uint32_t x0n = clamp(a, std::min(B, n));
+  const mp_digit* x1 = a + B;
+  const uint32_t x1n = n > B ? n - B : 0;
 
-  // Evaluations: at 1 and 2 below B + 3 digits, at −1 below B + 2.
-  const uint32_t E = B + 4;
-  mp_digit* ap1 = w;
-  mp_digit* am1 = ap1 + E;
-  mp_digit* ap2 = am1 + E;
-  mp_digit* bp1 = ap2 + E;
-  mp_digit* bm1 = bp1 + E;
-  mp_digit* bp2 = bm1 + E;
-  // Products: the evaluations' products below 2B + 8 digits.
-  const uint32_t P = 2 * E;
-  mp_digit* w0 = bp2 + E;
-  mp_digit* w1 = w0 + P;
-  mp_digit* w2 = w1 + P;
-  mp_digit* w3 = w2 + P;
-  mp_digit* w4 = w3 + P;
-  mp_digit* rest = w4 + P;
+  mp_digit* t = w.take(3 * B + 3);
+  mp_digit* z1 = t + B + 1;
+  const work rest = w.after(3 * B + 3);
+  const uint32_t tn = add(t, x1, x1n, a, x0n);
+  uint32_t z1n = tn > 0 ? sqr_at(z1, t, tn, rest) : 0;  // (x1 + x0)²
 
-  auto evaluate = [](const mp_digit* x0, uint32_t x0n, const mp_digit* x1, uint32_t x1n, const mp_digit* x2,
-                     uint32_t x2n, mp_digit* p1, uint32_t& p1n, signed_digits& m1, mp_digit* p2, uint32_t& p2n) {
-    const uint32_t en = add(p1, x0, x0n, x2, x2n);  // x0 + x2
-    m1 = sub_signed(m1.x, p1, en, x1, x1n);         // x(−1)
-    p1n = add(p1, p1, en, x1, x1n);                 // x(1)
-    p2n = add(p2, p1, p1n, x2, x2n);
-    p2n = twice(p2, p2n);
-    p2n = sub(p2, p2, p2n, x0, x0n);  // x(2) = x0 + 2 x1 + 4 x2
-  };
-  uint32_t ap1n, ap2n, bp1n, bp2n;
-  signed_digits am{am1, 0, false}, bm{bm1, 0, false};
-  evaluate(a0, a0n, a1, a1n, a2, a2n, ap1, ap1n, am, ap2, ap2n);
-  evaluate(b0, b0n, b1, b1n, b2, b2n, bp1, bp1n, bm, bp2, bp2n);
+  zero(r, total);
+  if (x0n > 0) sqr_at(r, a, x0n, rest);
+  if (x1n > 0) sqr_at(r + 2 * B, x1, x1n, rest);
+  const uint32_t z0n = clamp(r, 2 * B);
+  const uint32_t z2n = clamp(r + 2 * B, total - 2 * B);
 
-  uint32_t w1n = mul_any(w1, am.x, am.n, bm.x, bm.n, rest);
-  const bool w1neg = w1n > 0 && (am.neg != bm.neg);  // p(−1)
-  uint32_t w2n = mul_any(w2, ap1, ap1n, bp1, bp1n, rest);  // p(1)
-  uint32_t w3n = mul_any(w3, ap2, ap2n, bp2, bp2n, rest);  // p(2)
-  const uint32_t w0n = mul_any(w0, a0, a0n, b0, b0n, rest);  // p(0)
-  const uint32_t w4n = mul_any(w4, a2, a2n, b2, b2n, rest);  // p(∞)
+  z1n = sub(z1, z1, z1n, r, z0n);
+  z1n = sub(z1, z1, z1n, r + 2 * B, z2n);  // 2·x0·x1
+  add_into(r + B, total - B, z1, z1n);
+  return clamp(r, total);
+}
 
-  // Interpolation, the same steps as s_mp_toom3_mul.
+// The pieces of a Toom-3 split: x = x2·X² + x1·X + x0, each clamped.
+struct thirds {
+  const mp_digit* p[3];
+  uint32_t n[3];
+  thirds(const mp_digit* x, uint32_t xn, uint32_t B) {
+    for (uint32_t k = 0; k < 3; ++k) {
+      const uint32_t lo = k * B;
+      const uint32_t hi = k == 2 ? xn : std::min(xn, lo + B);
+      p[k] = x + lo;
+      n[k] = hi > lo ? clamp(x + lo, hi - lo) : 0;
+    }
+  }
+};
+
+// The values of a split operand at 1, −1 (signed) and 2.
+void evaluate(const thirds& x, mp_digit* p1, mp_digit* m1, mp_digit* p2, uint32_t& p1n, signed_digits& m,
+              uint32_t& p2n) {
+  const uint32_t en = add(p1, x.p[0], x.n[0], x.p[2], x.n[2]);  // x0 + x2
+  m = sub_signed(m1, p1, en, x.p[1], x.n[1]);                     // x(−1)
+  p1n = add(p1, p1, en, x.p[1], x.n[1]);                          // x(1)
+  p2n = add(p2, p1, p1n, x.p[2], x.n[2]);
+  p2n = twice(p2, p2n);
+  p2n = sub(p2, p2, p2n, x.p[0], x.n[0]);  // x(2) = x0 + 2 x1 + 4 x2
+}
+
+// From the values at 0, −1, 1, 2 and ∞ (w0, ±w1, w2, w3, w4) to the five
+// coefficients, then r[0..total) := their sum at offsets 0, B, .., 4B. The
+// steps are those explained in mul_toom3.cpp.
+uint32_t toom3_finish(mp_digit* r, uint32_t total, uint32_t B, mp_digit* w0, uint32_t w0n, mp_digit* w1,
+                      uint32_t w1n, bool w1neg, mp_digit* w2, uint32_t w2n, mp_digit* w3, uint32_t w3n,
+                      mp_digit* w4, uint32_t w4n) {
   w3n = w1neg ? add(w3, w3, w3n, w1, w1n) : sub(w3, w3, w3n, w1, w1n);  // p(2) − p(−1) ≥ 0
   w3n = div3(w3, w3n);
   w1n = w1neg ? add(w1, w2, w2n, w1, w1n) : sub(w1, w2, w2n, w1, w1n);  // p(1) − p(−1) ≥ 0
@@ -231,7 +262,6 @@ uint32_t toom3(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, u
   w2n = sub(w2, w2, w2n, w1, w1n);
   w1n = sub(w1, w1, w1n, w3, w3n);
 
-  // Recombination: the five coefficients at their offsets.
   zero(r, total);
   copy(r, w0, w0n);
   add_into(r + B, total - B, w1, w1n);
@@ -241,24 +271,123 @@ uint32_t toom3(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, u
   return clamp(r, total);
 }
 
+uint32_t toom3(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w) {
+  ++counts.toom3;
+  const uint32_t total = an + bn;
+  const uint32_t B = (std::max(an, bn) + 2) / 3;
+  const thirds x(a, an, B), y(b, bn, B);
+  // Evaluations: at 1 and 2 below B + 3 digits, at −1 below B + 2. Their
+  // products below 2B + 8 digits.
+  const uint32_t E = B + 4, P = 2 * E;
+  mp_digit* ap1 = w.take(6 * E + 5 * P);
+  mp_digit* am1 = ap1 + E;
+  mp_digit* ap2 = am1 + E;
+  mp_digit* bp1 = ap2 + E;
+  mp_digit* bm1 = bp1 + E;
+  mp_digit* bp2 = bm1 + E;
+  mp_digit* w0 = bp2 + E;
+  mp_digit* w1 = w0 + P;
+  mp_digit* w2 = w1 + P;
+  mp_digit* w3 = w2 + P;
+  mp_digit* w4 = w3 + P;
+  const work rest = w.after(6 * E + 5 * P);
+
+  uint32_t ap1n, ap2n, bp1n, bp2n;
+  signed_digits am{}, bm{};
+  evaluate(x, ap1, am1, ap2, ap1n, am, ap2n);
+  evaluate(y, bp1, bm1, bp2, bp1n, bm, bp2n);
+
+  const uint32_t w1n = mul_any(w1, am.x, am.n, bm.x, bm.n, rest);
+  const bool w1neg = w1n > 0 && (am.neg != bm.neg);  // p(−1)
+  const uint32_t w2n = mul_any(w2, ap1, ap1n, bp1, bp1n, rest);  // p(1)
+  const uint32_t w3n = mul_any(w3, ap2, ap2n, bp2, bp2n, rest);  // p(2)
+  const uint32_t w0n = mul_any(w0, x.p[0], x.n[0], y.p[0], y.n[0], rest);  // p(0)
+  const uint32_t w4n = mul_any(w4, x.p[2], x.n[2], y.p[2], y.n[2], rest);  // p(∞)
+  return toom3_finish(r, total, B, w0, w0n, w1, w1n, w1neg, w2, w2n, w3, w3n, w4, w4n);
+}
+
+uint32_t toom3_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
+  ++counts.sqr_toom3;
+  const uint32_t total = 2 * n;
+  const uint32_t B = (n + 2) / 3;
+  const thirds x(a, n, B);
+  const uint32_t E = B + 4, P = 2 * E;
+  mp_digit* ap1 = w.take(3 * E + 5 * P);
+  mp_digit* am1 = ap1 + E;
+  mp_digit* ap2 = am1 + E;
+  mp_digit* w0 = ap2 + E;
+  mp_digit* w1 = w0 + P;
+  mp_digit* w2 = w1 + P;
+  mp_digit* w3 = w2 + P;
+  mp_digit* w4 = w3 + P;
+  const work rest = w.after(3 * E + 5 * P);
+
+  uint32_t ap1n, ap2n;
+  signed_digits am{};
+  evaluate(x, ap1, am1, ap2, ap1n, am, ap2n);
+  // Every value a square, so none is negative.
+  const uint32_t w1n = sqr_any(w1, am.x, am.n, rest);
+  const uint32_t w2n = sqr_any(w2, ap1, ap1n, rest);
+  const uint32_t w3n = sqr_any(w3, ap2, ap2n, rest);
+  const uint32_t w0n = sqr_any(w0, x.p[0], x.n[0], rest);
+  const uint32_t w4n = sqr_any(w4, x.p[2], x.n[2], rest);
+  return toom3_finish(r, total, B, w0, w0n, w1, w1n, false, w2, w2n, w3, w3n, w4, w4n);
+}
+
 // The long operand cut into slices of mn digits, each multiplied by the short
 // one and added at its offset, from the lowest slice up.
-uint32_t sliced(mp_digit* r, const mp_digit* lng, uint32_t mx, const mp_digit* shrt, uint32_t mn, mp_digit* w) {
+uint32_t sliced(mp_digit* r, const mp_digit* lng, uint32_t mx, const mp_digit* shrt, uint32_t mn, work w) {
+  ++counts.sliced;
   const uint32_t total = mx + mn;
   zero(r, total);
-  mp_digit* prod = w;
-  mp_digit* rest = prod + 2 * mn;
+  mp_digit* prod = w.take(2 * mn);
+  const work rest = w.after(2 * mn);
   for (uint32_t lo = 0; lo < mx; lo += mn) {
     const uint32_t len = clamp(lng + lo, std::min(mn, mx - lo));
     if (len == 0) continue;
-    const uint32_t pn = mul(prod, lng + lo, len, shrt, mn, rest);
+    const uint32_t pn = mul_at(prod, lng + lo, len, shrt, mn, rest);
     add_into(r + lo, total - lo, prod, pn);
   }
   return clamp(r, total);
 }
 
+// The choice of mp_mul, at every level, by the shorter length mn: slices when
+// the longer operand has at least 2·mn digits and mn is at least
+// mp_mul_cutoff; otherwise Toom-3 from mp_toom3_mul_cutoff, Karatsuba from
+// mp_mul_cutoff, schoolbook below. an, bn > 0.
+uint32_t mul_at(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w) {
+  const bool a_short = bn > an;
+  const uint32_t mn = a_short ? an : bn;
+  const uint32_t mx = a_short ? bn : an;
+  if (mn < mp_mul_cutoff || mx < 2 * mn) {
+    if (mn >= mp_toom3_mul_cutoff) return toom3(r, a, an, b, bn, w);
+    if (mn >= mp_mul_cutoff) return karatsuba(r, a, an, b, bn, w);
+    return basecase(r, a, an, b, bn);
+  }
+  return a_short ? sliced(r, b, bn, a, an, w) : sliced(r, a, an, b, bn, w);
+}
+
+// The choice of mp_sqr, at every level. n > 0.
+uint32_t sqr_at(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
+  if (n >= mp_toom3_sqr_cutoff) return toom3_sqr(r, a, n, w);
+  if (n >= mp_sqr_cutoff) return karatsuba_sqr(r, a, n, w);
+  ++counts.sqr_schoolbook;
+  mul_basecase(r, a, n, a, n, 2 * n);
+  return clamp(r, 2 * n);
+}
+
 }  // namespace
 
+// The bound, for a product of total length t = an + bn, is S(t) = 12t + 2048.
+// One level takes, with n the longer length and B its half or third:
+//   Karatsuba  4B + 4 <= 4t/3 + 6       (n < 2t/3, as the shorter is over n/2)
+//   Toom-3     16(B + 4) <= 32t/9 + 96
+//   slices     2·mn <= 2t/3             (mn <= t/3)
+// and hands its sub-products totals of at most 2t/3 + 3, 4t/9 + 10 and 2t/3.
+// By induction S covers each level plus its sub-products once t >= 70
+// (Toom-3: 32t/9 + 96 + 12(4t/9 + 10) <= 12t); below that a few levels of at
+// most a few hundred digits each stay within the constant. Squares take less
+// than products of the same length. work::take checks the bound as it goes.
 uint32_t mul_work_size(uint32_t an, uint32_t bn) { return 12 * (an + bn) + 2048; }
 
 namespace {
@@ -565,21 +694,40 @@ void mul_basecase(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b
   columns_kernel()(r, a, an, b, bn, cols);
 }
 
-uint32_t mul(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w) {
-  const bool a_short = bn > an;
-  const uint32_t mn = a_short ? an : bn;
-  const uint32_t mx = a_short ? bn : an;
-  if (mn < mp_mul_cutoff || mx < 2 * mn) {
-    if (mn == 0) {
-      zero(r, an + bn);
-      return 0;
-    }
-    if (mn >= mp_toom3_mul_cutoff) return toom3(r, a, an, b, bn, w);
-    if (mn >= mp_mul_cutoff) return karatsuba(r, a, an, b, bn, w);
-    mul_basecase(r, a, an, b, bn, an + bn);
-    return clamp(r, an + bn);
+uint32_t mul(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w,
+             mp_digit* w_end, method top) {
+  if (an == 0 || bn == 0) {
+    zero(r, an + bn);
+    return 0;
   }
-  return a_short ? sliced(r, b, bn, a, an, w) : sliced(r, a, an, b, bn, w);
+  const work area{w, w_end};
+  switch (top) {
+    case method::karatsuba:
+      return karatsuba(r, a, an, b, bn, area);
+    case method::toom3:
+      return toom3(r, a, an, b, bn, area);
+    default:
+      return mul_at(r, a, an, b, bn, area);
+  }
+}
+
+uint32_t sqr(mp_digit* r, const mp_digit* a, uint32_t n, mp_digit* w, mp_digit* w_end, method top) {
+  if (n == 0) return 0;
+  const work area{w, w_end};
+  switch (top) {
+    case method::schoolbook:
+      ++counts.sqr_schoolbook;
+      mul_basecase(r, a, n, a, n, 2 * n);
+      return clamp(r, 2 * n);
+    case method::karatsuba:
+      return karatsuba_sqr(r, a, n, area);
+    case method::toom3:
+      return toom3_sqr(r, a, n, area);
+    default:
+      return sqr_at(r, a, n, area);
+  }
 }
 
 }  // namespace mp_digits
+
+mp_mul_method_counts& mp_mul_methods() { return mp_digits::counts; }

@@ -54,51 +54,43 @@ TEST(Mul, SignsAndZeros) {
   }
 }
 
-// The method shows in the temporaries each one makes first: the schoolbook
-// product one array of a.used + b.used + 1 digits (rounded to 16); Karatsuba
-// two of 2B + 4; Toom-3 five default arrays of 16; slicing two default arrays
-// and then those of the slice's method; the product by a digit none at all.
+// The engine's method counters show the method chosen at the top level and
+// how many times each one ran below it. Operands with no zero digit keep the
+// halves and thirds at their full lengths, so the counts are exact.
 TEST(Mul, MethodChosenByLength) {
-  const std::vector<uint32_t> k16 = {16, 16, 16, 16, 16};
   const struct {
     size_t na, nb;
     const char* method;
-    std::vector<uint32_t> first;  // the first fresh arrays, in order
-    bool only;                    // and no others
+    uint64_t schoolbook, karatsuba, toom3, sliced;
   } cases[] = {
-      {15, 15, "schoolbook", {32}, true},
-      {15, 40, "schoolbook (short one below the cutoff)", {64}, true},
-      {2, 20, "schoolbook", {32}, true},
-      {1, 20, "mp_mul_d", {}, true},
-      {20, 1, "mp_mul_d", {}, true},
-      {16, 16, "Karatsuba", {32, 32}, false},
-      {16, 31, "Karatsuba (balanced)", {48, 48}, false},
-      {31, 16, "Karatsuba (balanced)", {48, 48}, false},
-      {16, 32, "sliced into 16-digit Karatsuba pieces", {16, 16, 32, 32}, false},
-      {31, 31, "Karatsuba", {48, 48}, false},
-      {31, 61, "Karatsuba", {80, 80}, false},
-      {32, 32, "Toom-3", {16, 16, 16, 16, 16, 32}, false},
-      {32, 63, "Toom-3", {16, 16, 16, 16, 16, 32}, false},
-      {64, 32, "sliced into Toom-3 pieces", {16, 16, 16, 16, 16, 16, 16, 32}, false},
+      {15, 15, "schoolbook", 1, 0, 0, 0},
+      {15, 40, "schoolbook (short one below the cutoff)", 1, 0, 0, 0},
+      {2, 20, "schoolbook", 1, 0, 0, 0},
+      {1, 20, "mp_mul_d", 0, 0, 0, 0},
+      {20, 1, "mp_mul_d", 0, 0, 0, 0},
+      {16, 16, "Karatsuba over three schoolbook products", 3, 1, 0, 0},
+      {16, 31, "Karatsuba (balanced); its 16x17 middle and 16x16 low products Karatsuba again", 6, 3, 0, 0},
+      {16, 32, "sliced into two 16-digit Karatsuba pieces", 6, 2, 0, 1},
+      {32, 32, "Toom-3 over five schoolbook products", 5, 0, 1, 0},
+      {32, 63, "Toom-3 in thirds of 21 digits: four Karatsuba products, the top one empty", 12, 4, 1, 0},
+      {64, 32, "sliced into two Toom-3 pieces", 10, 0, 2, 1},
   };
-  mpt::Rng rng(3);
   for (const auto& c : cases) {
     Int a, b, p;
-    rng.fill(a, c.na);
-    rng.fill(b, c.nb);
-    std::vector<uint32_t> sizes;
-    {
-      AllocSpy spy;
-      mp_mul(a, b, p);
-      sizes = spy.sizes;
-    }
+    std::vector<mp_digit> da(c.na), db(c.nb);
+    for (size_t i = 0; i < c.na; ++i) da[i] = MP_DIGIT_MASK - static_cast<mp_digit>(i);
+    for (size_t i = 0; i < c.nb; ++i) db[i] = MP_DIGIT_MASK - static_cast<mp_digit>(3 * i);
+    mpt::set_digits(a, da);
+    mpt::set_digits(b, db, true);
+    mp_mul_methods() = mp_mul_method_counts{};
+    mp_mul(a, b, p);
+    const mp_mul_method_counts n = mp_mul_methods();
     const std::string what = std::to_string(c.na) + "x" + std::to_string(c.nb) + " " + c.method;
-    if (c.only) {
-      EXPECT_EQ(sizes, c.first) << what;
-    } else {
-      ASSERT_GE(sizes.size(), c.first.size()) << what;
-      EXPECT_EQ(std::vector<uint32_t>(sizes.begin(), sizes.begin() + c.first.size()), c.first) << what;
-    }
+    EXPECT_EQ(n.schoolbook, c.schoolbook) << what;
+    EXPECT_EQ(n.karatsuba, c.karatsuba) << what;
+    EXPECT_EQ(n.toom3, c.toom3) << what;
+    EXPECT_EQ(n.sliced, c.sliced) << what;
+    EXPECT_EQ(n.sqr_schoolbook + n.sqr_karatsuba + n.sqr_toom3, 0u) << what;
     Z want;
     gmp_mul(a, b, want);
     EXPECT_TRUE(same(p, want, [&] { return what; }));
