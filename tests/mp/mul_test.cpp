@@ -451,6 +451,39 @@ TEST(MulDiff, AroundEveryCutoff) {
   }
 }
 
+// The same shapes around the tuned cutoffs, where each method meets much
+// longer operands than at the start-up values; the start-up values are put
+// back afterwards.
+TEST(MulDiff, AroundTheTunedCutoffs) {
+  const uint16_t saved[5] = {mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff,
+                             mp_recdiv_cutoff};
+  mp_set_tuned_cutoffs();
+  const size_t k = mp_mul_cutoff, t = mp_toom3_mul_cutoff;
+  mpt::Rng rng(20261217);
+  int iter = 0;
+  for (size_t mn : {k - 1, k, k + 1, t - 1, t, t + 1, size_t{53}, size_t{131}, size_t{162}}) {
+    for (size_t mx : {mn, mn + 1, 2 * mn - 1, 2 * mn, 3 * mn + 1, size_t{1326}}) {
+      if (mx < mn) continue;
+      ASSERT_TRUE(check_product(rng, mn, mx, iter++));
+      ASSERT_TRUE(check_product(rng, mx, mn, iter++));
+    }
+  }
+  for (size_t n : {size_t{mp_sqr_cutoff} - 1, size_t{mp_sqr_cutoff}, size_t{mp_toom3_sqr_cutoff} - 1,
+                   size_t{mp_toom3_sqr_cutoff}, 2 * size_t{mp_toom3_sqr_cutoff} + 5}) {
+    Int a, b;
+    rng.fill(a, n);
+    Z want;
+    gmp_mul(a, a, want);
+    mp_sqr(a, b);
+    EXPECT_TRUE(same(b, want, [&] { return "mp_sqr of " + std::to_string(n) + " digits at the tuned cutoffs"; }));
+  }
+  mp_mul_cutoff = saved[0];
+  mp_toom3_mul_cutoff = saved[1];
+  mp_sqr_cutoff = saved[2];
+  mp_toom3_sqr_cutoff = saved[3];
+  mp_recdiv_cutoff = saved[4];
+}
+
 TEST(MulDiff, LargeBalancedAndUnbalanced) {
   mpt::Rng rng(99);
   for (int iter = 0; iter < 60; ++iter) {
