@@ -3,15 +3,20 @@
 // the ratio ours/GMP (best of several batches, so that noise from the shared
 // machine inflates neither side).
 //
-//   primitives [--quick] [--filter SUBSTRING] [--csv FILE] [--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV]
+//   primitives [--quick] [--filter SUBSTRING] [--csv FILE] [--sizes N,N,...]
+//              [--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV]
 //
-// --cutoffs sets the five cutoffs of mp_types before the run (for a sweep of
-// their values on this machine); without it they keep their defaults.
+// The products and squares run twice, at the start-up cutoffs and at the
+// tuned ones (mp_set_tuned_cutoffs, rows marked "tuned"); every other row
+// runs at the start-up cutoffs. --cutoffs instead sets the five cutoffs for
+// the whole run (for a sweep of their values on this machine), and --sizes
+// replaces the lengths of the balanced products and squares.
 #include <gmp.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -110,26 +115,61 @@ void random_operand(Operand& x, size_t digits) {
   mpz_import(x.z, digits, -1, sizeof(mp_digit), 0, 1, x.m.pdigits);
 }
 
-void bench_mul() {
-  for (size_t n : {1, 4, 16, 32, 64, 256, 1024, 4096, 16000}) {
+std::vector<size_t> g_sizes = {1, 4, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 16000};
+
+// The balanced ladder; `suffix` marks the rows of a second pass.
+void bench_mul_balanced(const std::string& suffix) {
+  for (size_t n : g_sizes) {
     Operand a, b, c;
     random_operand(a, n);
     random_operand(b, n);
-    report("mp_mul " + std::to_string(n) + "x" + std::to_string(n), [&] { mp_mul(a.m, b.m, c.m); },
+    report("mp_mul " + std::to_string(n) + "x" + std::to_string(n) + suffix, [&] { mp_mul(a.m, b.m, c.m); },
            [&] { mpz_mul(c.z, a.z, b.z); });
   }
-  Operand a, b, c;
-  random_operand(a, 160);
-  random_operand(b, 1600);
-  report("mp_mul 160x1600", [&] { mp_mul(a.m, b.m, c.m); }, [&] { mpz_mul(c.z, a.z, b.z); });
 }
 
-void bench_sqr() {
-  for (size_t n : {1, 4, 16, 32, 64, 256, 1024, 4096, 16000}) {
+void bench_sqr_balanced(const std::string& suffix) {
+  for (size_t n : g_sizes) {
     Operand a, c;
     random_operand(a, n);
-    report("mp_sqr " + std::to_string(n), [&] { mp_sqr(a.m, c.m); }, [&] { mpz_mul(c.z, a.z, a.z); });
+    report("mp_sqr " + std::to_string(n) + suffix, [&] { mp_sqr(a.m, c.m); }, [&] { mpz_mul(c.z, a.z, a.z); });
   }
+}
+
+// The Bernoulli table's products: C(n+1, i) times a numerator, at the
+// largest sizes of the runs to 2000 and 5000, and one longer still.
+void bench_mul_shapes(const std::string& suffix) {
+  const size_t shapes[][2] = {{53, 194}, {131, 585}, {162, 1326}, {160, 1600}};
+  for (const auto& s : shapes) {
+    Operand a, b, c;
+    random_operand(a, s[0]);
+    random_operand(b, s[1]);
+    report("mp_mul " + std::to_string(s[0]) + "x" + std::to_string(s[1]) + suffix, [&] { mp_mul(a.m, b.m, c.m); },
+           [&] { mpz_mul(c.z, a.z, b.z); });
+  }
+}
+
+void bench_mul() {
+  bench_mul_balanced("");
+  bench_mul_shapes("");
+}
+
+void bench_sqr() { bench_sqr_balanced(""); }
+
+// The balanced ladders again at the tuned cutoffs; the start-up values are
+// put back afterwards.
+void bench_tuned() {
+  const uint16_t saved[5] = {mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff,
+                             mp_recdiv_cutoff};
+  mp_set_tuned_cutoffs();
+  bench_mul_balanced(" tuned");
+  bench_mul_shapes(" tuned");
+  bench_sqr_balanced(" tuned");
+  mp_mul_cutoff = saved[0];
+  mp_toom3_mul_cutoff = saved[1];
+  mp_sqr_cutoff = saved[2];
+  mp_toom3_sqr_cutoff = saved[3];
+  mp_recdiv_cutoff = saved[4];
 }
 
 void bench_div() {
@@ -235,11 +275,25 @@ void bench_table_numth() {
 
 int main(int argc, char** argv) {
   const char* csv = nullptr;
+  bool fixed_cutoffs = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) g_quick = true;
     else if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc) g_filter = argv[++i];
     else if (std::strcmp(argv[i], "--csv") == 0 && i + 1 < argc) csv = argv[++i];
-    else if (std::strcmp(argv[i], "--cutoffs") == 0 && i + 1 < argc) {
+    else if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
+      g_sizes.clear();
+      for (const char* p = argv[++i]; *p != 0;) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(p, &end, 10);
+        if (end == p || n == 0 || n > MP_MAXDIGITS / 2) {
+          std::fprintf(stderr, "--sizes wants digit counts from 1 to %u, separated by commas\n", MP_MAXDIGITS / 2);
+          return 2;
+        }
+        g_sizes.push_back(n);
+        p = *end == ',' ? end + 1 : end;
+      }
+    } else if (std::strcmp(argv[i], "--cutoffs") == 0 && i + 1 < argc) {
+      fixed_cutoffs = true;
       unsigned v[5];
       if (std::sscanf(argv[++i], "%u,%u,%u,%u,%u", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5) {
         std::fprintf(stderr, "--cutoffs wants five numbers: MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV\n");
@@ -252,7 +306,7 @@ int main(int argc, char** argv) {
       mp_recdiv_cutoff = static_cast<uint16_t>(v[4]);
     } else {
       std::fprintf(stderr,
-                   "usage: primitives [--quick] [--filter SUBSTRING] [--csv FILE] "
+                   "usage: primitives [--quick] [--filter SUBSTRING] [--csv FILE] [--sizes N,N,...] "
                    "[--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV]\n");
       return 2;
     }
@@ -268,6 +322,7 @@ int main(int argc, char** argv) {
   std::printf("%-34s %14s %14s %8s\n", "case", "ours (us)", "GMP (us)", "ratio");
   bench_mul();
   bench_sqr();
+  if (!fixed_cutoffs) bench_tuned();
   bench_div();
   bench_gcd();
   bench_decimal();

@@ -16,6 +16,9 @@ void start_units() {
   mp_base_startup();
   mp_prime_startup();
   mp_numth_startup();
+  // The units start with the documented cutoffs; the programs run with the
+  // ones measured best for the digit kernels of this processor.
+  mp_set_tuned_cutoffs();
 }
 
 }  // namespace bz

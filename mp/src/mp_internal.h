@@ -42,11 +42,6 @@ inline mp_int mp_magnitude_alias(const mp_int& x) {
 enum class mp_vector_isa { scalar = 0, avx2 = 1, avx512 = 2 };
 mp_vector_isa mp_vector_level();
 
-// The interpolation shared by Toom-3 products and squares: from the values at
-// 0, -1, 1, 2 and infinity in w0, w1, w2, w3 and w4, w0..w3 become the
-// coefficients of X^0..X^3 (w4 already is that of X^4).
-void s_mp_toom3_interpolate(mp_int& w0, mp_int& w1, mp_int& w2, mp_int& w3, const mp_int& w4);
-
 // Digit-level helpers: a 64-bit intermediate splits into the stored digit
 // (low 31 bits) and the carry (the rest).
 inline mp_digit mp_lo(uint64_t t) { return static_cast<mp_digit>(t) & MP_DIGIT_MASK; }
@@ -118,10 +113,16 @@ uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s);
 // not zero, returning |a| mod b; q may be a, or null for the remainder alone.
 uint64_t s_mp_div_word(const mp_int& a, uint64_t b, mp_int* q);
 
-// c := a·b for a library-internal destination: the same product as mp_mul,
-// by the same choice of method, but formed on digit arrays at every level
-// (mul_digits.h) and copied into c, which is grown as needed. For
-// temporaries whose allocations no caller sees.
+// c := a·b (b given) or c := a² (b null) with the given sign for a non-zero
+// result, by the product engine on digit arrays with `top` as the method of
+// the top level (mul_digits.h). Both lengths are non-zero and the caller has
+// checked the digit limit. c may be an operand.
+namespace mp_digits {
+enum class method;
+}
+void s_mp_mul_engine(const mp_int& a, const mp_int* b, mp_int& c, uint16_t sign, mp_digits::method top);
+
+// c := a·b, the same as mp_mul; kept for the library's own callers.
 void s_mp_mul_arrays(const mp_int& a, const mp_int& b, mp_int& c);
 
 // c[0..n) := a[0..n) + b[0..n), returning the carry out (0 or 1); and

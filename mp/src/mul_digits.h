@@ -27,12 +27,23 @@ inline uint32_t clamp(const mp_digit* x, uint32_t n) {
   return n;
 }
 
-// Work area, in digits, that mul() may use for operands of an and bn digits.
+// Work area, in digits, that mul() and sqr() may use for operands of an and
+// bn digits (for a square: n and n); checked as it is used.
 uint32_t mul_work_size(uint32_t an, uint32_t bn);
 
-// r[0..an+bn) := a·b by the method mp_mul would choose; returns the product's
-// clamped length. w is the work area (mul_work_size digits).
-uint32_t mul(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w);
+// The method of the top level; below it the sub-products choose by the
+// cutoffs, as mp_mul and mp_sqr do.
+enum class method { by_cutoffs, schoolbook, karatsuba, toom3 };
+
+// r[0..an+bn) := a·b; returns the product's clamped length. The work area is
+// [w, w_end), at least mul_work_size(an, bn) digits. An empty operand gives
+// zero.
+uint32_t mul(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w,
+             mp_digit* w_end, method top = method::by_cutoffs);
+
+// r[0..2n) := a²; returns its clamped length. The work area as for mul.
+uint32_t sqr(mp_digit* r, const mp_digit* a, uint32_t n, mp_digit* w, mp_digit* w_end,
+             method top = method::by_cutoffs);
 
 // r[0..min(an+bn, digs)) := the low digits of a·b by the schoolbook method.
 // an, bn > 0 and below 2^16.

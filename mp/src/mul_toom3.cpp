@@ -21,11 +21,11 @@
 // carries a sign, so the two steps that use it are signed subtractions.
 // Finally c = (((c4·X + c3)·X + c2)·X + c1)·X + c0 by Horner's rule.
 //
-// The result c may be a or b: c is written only after the last product, and
-// the lengths needed for its final size are taken up front.
-#include <algorithm>
-
+// The engine (mul_digits.cpp) runs this method on digit arrays, with the
+// evaluations, the five products and the interpolation in its work area;
+// each product chooses its own method again.
 #include "mp_internal.h"
+#include "mul_digits.h"
 
 void s_mp_toom3_mul(const mp_int& a, const mp_int& b, mp_int& c) {
   if (mp_failed()) return;
@@ -33,71 +33,7 @@ void s_mp_toom3_mul(const mp_int& a, const mp_int& b, mp_int& c) {
     mp_zero(c);
     return;
   }
-  const uint32_t total = uint32_t{a.used} + b.used;
-  const uint16_t B = static_cast<uint16_t>((std::max(a.used, b.used) + 2) / 3);
-  mp_int w0{}, w1{}, w2{}, w3{}, w4{};
-  mp_clear_guard guard(w0, w1, w2, w3, w4);
-  mp_init5(w0, w1, w2, w3, w4);
-  if (mp_failed()) return;
-
-  mp_int a0{}, a1{}, a2{}, b0{}, b1{}, b2{};
-  const uint16_t B2 = static_cast<uint16_t>(2 * B);
-  s_mp_digit_window(a, 0, B - 1, a0);
-  s_mp_digit_window(a, B, B2 - 1, a1);
-  s_mp_digit_window(a, B2, static_cast<uint16_t>(a.used - 1), a2);
-  s_mp_digit_window(b, 0, B - 1, b0);
-  s_mp_digit_window(b, B, B2 - 1, b1);
-  s_mp_digit_window(b, B2, static_cast<uint16_t>(b.used - 1), b2);
-
-  // Evaluation.
-  s_mp_add(a0, a2, w0);
-  s_mp_add(b0, b2, w4);
-  mp_sub(w0, a1, w3);  // a(−1)
-  s_mp_add(w0, a1, w0);  // a(1)
-  mp_sub(w4, b1, w2);  // b(−1)
-  s_mp_add(w4, b1, w4);  // b(1)
-  // The first product goes through mp_mul, with the temporaries of its own
-  // method; the later ones are formed on digit arrays (s_mp_mul_arrays, the
-  // same method choice), without temporaries of their own.
-  mp_mul(w3, w2, w1);  // p(−1)
-  s_mp_mul_arrays(w0, w4, w2);  // p(1)
-  s_mp_add(w0, a2, w0);
-  mp_shl1(w0);
-  s_mp_sub(w0, a0, w0);  // a(2) = a0 + 2a1 + 4a2
-  s_mp_add(w4, b2, w4);
-  mp_shl1(w4);
-  s_mp_sub(w4, b0, w4);  // b(2)
-  s_mp_mul_arrays(w0, w4, w3);  // p(2)
-  s_mp_mul_arrays(a0, b0, w0);  // p(0)
-  s_mp_mul_arrays(a2, b2, w4);  // p(∞); the last read of the windows
-
-  // Interpolation.
-  s_mp_toom3_interpolate(w0, w1, w2, w3, w4);
-
-  // Recombination, after one growth to the final size.
-  if (total > c.alloc) mp_grow(c, static_cast<uint16_t>(total));
-  mp_lshd2(w4, B, c);
-  s_mp_add(c, w3, c);
-  mp_lshd(c, B);
-  s_mp_add(c, w2, c);
-  mp_lshd(c, B);
-  s_mp_add(c, w1, c);
-  mp_lshd(c, B);
-  s_mp_add(c, w0, c);
-}
-
-void s_mp_toom3_interpolate(mp_int& w0, mp_int& w1, mp_int& w2, mp_int& w3, const mp_int& w4) {
-  mp_digit r = 0;
-  mp_sub(w3, w1, w3);
-  mp_div_d(w3, 3, &w3, r);
-  mp_sub(w2, w1, w1);
-  mp_shr1(w1);
-  s_mp_sub(w2, w0, w2);
-  s_mp_sub(w3, w2, w3);
-  mp_shr1(w3);
-  s_mp_sub(w3, w4, w3);
-  s_mp_sub(w3, w4, w3);
-  s_mp_sub(w2, w4, w2);
-  s_mp_sub(w2, w1, w2);
-  s_mp_sub(w1, w3, w1);
+  // The result is grown to a.used + b.used digits before anything else.
+  if (uint32_t{a.used} + b.used > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
+  s_mp_mul_engine(a, &b, c, 0, mp_digits::method::toom3);
 }

@@ -1,5 +1,7 @@
 #include "mp/mp_types.h"
 
+#include "mp_internal.h"
+
 constinit thread_local int32_t mp_error = MP_OKAY;
 
 uint16_t mp_mul_cutoff = 16;
@@ -83,4 +85,41 @@ void mp_types_startup() {
   mp_toom3_sqr_cutoff = 2 * mp_sqr_cutoff;
   if (kProcessorClass < 2) mp_assert_failed("CPU386 or better", "mp_types", 677);
   mp_init_radix_tables();
+}
+
+namespace {
+
+struct cutoff_set {
+  uint16_t mul, toom3_mul, sqr, toom3_sqr, recdiv;
+};
+
+// Measured with bench/primitives --sizes N --cutoffs ... on each kernel set
+// (MP_VECTOR_ISA caps it): the length from which a method with one level of
+// itself over the method below beats the method below, on balanced operands.
+// The vector kernels keep the schoolbook method ahead far longer than the
+// start-up values assume. The squares run the same kernel as the products,
+// so their cutoffs are the products'. Division keeps its start-up cutoff.
+constexpr cutoff_set kTunedAvx512{224, 768, 224, 768, 32};
+constexpr cutoff_set kTunedAvx2{256, 768, 256, 768, 32};
+constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 32};
+
+}  // namespace
+
+void mp_set_tuned_cutoffs() {
+  cutoff_set t = kTunedScalar;
+  switch (mp_vector_level()) {
+    case mp_vector_isa::avx512:
+      t = kTunedAvx512;
+      break;
+    case mp_vector_isa::avx2:
+      t = kTunedAvx2;
+      break;
+    case mp_vector_isa::scalar:
+      break;
+  }
+  mp_mul_cutoff = t.mul;
+  mp_toom3_mul_cutoff = t.toom3_mul;
+  mp_sqr_cutoff = t.sqr;
+  mp_toom3_sqr_cutoff = t.toom3_sqr;
+  mp_recdiv_cutoff = t.recdiv;
 }

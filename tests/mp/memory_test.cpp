@@ -174,7 +174,9 @@ TEST(Memory, CompositeOperationsReleaseEverythingOnFailure) {
        [&](mp_int& q, mp_int&) { mp_gcd(u12, v11, q); return mpt::to_dec(q); }},
       {"mp_expt_int", {&base3.v},
        [&](mp_int& q, mp_int&) { mp_expt_int(base3, 13, q); return mpt::to_dec(q); }},
-      {"mp_set_power", {}, [&](mp_int& q, mp_int&) { mp_set_power(q, -12345, 9); return mpt::to_dec(q); }},
+      // A power longer than the destination's room: products form it in
+      // place when it fits, so only a growth can fail.
+      {"mp_set_power", {}, [&](mp_int& q, mp_int&) { mp_set_power(q, -12345, 60); return mpt::to_dec(q); }},
       {"mp_set_power of -2^31", {}, [&](mp_int& q, mp_int&) { mp_set_power(q, INT32_MIN, 5); return mpt::to_dec(q); }},
       {"s_mp_digit_power", {}, [&](mp_int& q, mp_int&) { s_mp_digit_power(0xFFFFFFFFu, 7, q); return mpt::to_dec(q); }},
       {"mp_binomial, running product", {}, [&](mp_int& q, mp_int&) { mp_binomial(1000, 40, q); return mpt::to_dec(q); }},

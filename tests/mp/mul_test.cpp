@@ -54,51 +54,43 @@ TEST(Mul, SignsAndZeros) {
   }
 }
 
-// The method shows in the temporaries each one makes first: the schoolbook
-// product one array of a.used + b.used + 1 digits (rounded to 16); Karatsuba
-// two of 2B + 4; Toom-3 five default arrays of 16; slicing two default arrays
-// and then those of the slice's method; the product by a digit none at all.
+// The engine's method counters show the method chosen at the top level and
+// how many times each one ran below it. Operands with no zero digit keep the
+// halves and thirds at their full lengths, so the counts are exact.
 TEST(Mul, MethodChosenByLength) {
-  const std::vector<uint32_t> k16 = {16, 16, 16, 16, 16};
   const struct {
     size_t na, nb;
     const char* method;
-    std::vector<uint32_t> first;  // the first fresh arrays, in order
-    bool only;                    // and no others
+    uint64_t schoolbook, karatsuba, toom3, sliced;
   } cases[] = {
-      {15, 15, "schoolbook", {32}, true},
-      {15, 40, "schoolbook (short one below the cutoff)", {64}, true},
-      {2, 20, "schoolbook", {32}, true},
-      {1, 20, "mp_mul_d", {}, true},
-      {20, 1, "mp_mul_d", {}, true},
-      {16, 16, "Karatsuba", {32, 32}, false},
-      {16, 31, "Karatsuba (balanced)", {48, 48}, false},
-      {31, 16, "Karatsuba (balanced)", {48, 48}, false},
-      {16, 32, "sliced into 16-digit Karatsuba pieces", {16, 16, 32, 32}, false},
-      {31, 31, "Karatsuba", {48, 48}, false},
-      {31, 61, "Karatsuba", {80, 80}, false},
-      {32, 32, "Toom-3", {16, 16, 16, 16, 16, 32}, false},
-      {32, 63, "Toom-3", {16, 16, 16, 16, 16, 32}, false},
-      {64, 32, "sliced into Toom-3 pieces", {16, 16, 16, 16, 16, 16, 16, 32}, false},
+      {15, 15, "schoolbook", 1, 0, 0, 0},
+      {15, 40, "schoolbook (short one below the cutoff)", 1, 0, 0, 0},
+      {2, 20, "schoolbook", 1, 0, 0, 0},
+      {1, 20, "mp_mul_d", 0, 0, 0, 0},
+      {20, 1, "mp_mul_d", 0, 0, 0, 0},
+      {16, 16, "Karatsuba over three schoolbook products", 3, 1, 0, 0},
+      {16, 31, "Karatsuba (balanced); its 16x17 middle and 16x16 low products Karatsuba again", 6, 3, 0, 0},
+      {16, 32, "sliced into two 16-digit Karatsuba pieces", 6, 2, 0, 1},
+      {32, 32, "Toom-3 over five schoolbook products", 5, 0, 1, 0},
+      {32, 63, "Toom-3 in thirds of 21 digits: four Karatsuba products, the top one empty", 12, 4, 1, 0},
+      {64, 32, "sliced into two Toom-3 pieces", 10, 0, 2, 1},
   };
-  mpt::Rng rng(3);
   for (const auto& c : cases) {
     Int a, b, p;
-    rng.fill(a, c.na);
-    rng.fill(b, c.nb);
-    std::vector<uint32_t> sizes;
-    {
-      AllocSpy spy;
-      mp_mul(a, b, p);
-      sizes = spy.sizes;
-    }
+    std::vector<mp_digit> da(c.na), db(c.nb);
+    for (size_t i = 0; i < c.na; ++i) da[i] = MP_DIGIT_MASK - static_cast<mp_digit>(i);
+    for (size_t i = 0; i < c.nb; ++i) db[i] = MP_DIGIT_MASK - static_cast<mp_digit>(3 * i);
+    mpt::set_digits(a, da);
+    mpt::set_digits(b, db, true);
+    mp_mul_methods() = mp_mul_method_counts{};
+    mp_mul(a, b, p);
+    const mp_mul_method_counts n = mp_mul_methods();
     const std::string what = std::to_string(c.na) + "x" + std::to_string(c.nb) + " " + c.method;
-    if (c.only) {
-      EXPECT_EQ(sizes, c.first) << what;
-    } else {
-      ASSERT_GE(sizes.size(), c.first.size()) << what;
-      EXPECT_EQ(std::vector<uint32_t>(sizes.begin(), sizes.begin() + c.first.size()), c.first) << what;
-    }
+    EXPECT_EQ(n.schoolbook, c.schoolbook) << what;
+    EXPECT_EQ(n.karatsuba, c.karatsuba) << what;
+    EXPECT_EQ(n.toom3, c.toom3) << what;
+    EXPECT_EQ(n.sliced, c.sliced) << what;
+    EXPECT_EQ(n.sqr_schoolbook + n.sqr_karatsuba + n.sqr_toom3, 0u) << what;
     Z want;
     gmp_mul(a, b, want);
     EXPECT_TRUE(same(p, want, [&] { return what; }));
@@ -193,6 +185,42 @@ TEST(Mul, SchoolbookKeepsLowDigits) {
     mpz_mul(want, za, za);
     mpz_tdiv_r_2exp(want, want, 31u * digs);
     EXPECT_TRUE(same(c, want, [&] { return "all ones, digs=" + std::to_string(digs); }));
+  }
+}
+
+// The schoolbook kernel sums its columns in blocks (of 32 columns, 16 with
+// AVX2, four rows at a time) and turns each block's lanes into digits with the
+// carries of the block before. Shapes on both sides of every such edge: row
+// counts around multiples of four and of the block width, products whose
+// length ends inside a block, the longest operand the column kernel takes
+// (2048 digits) and one more; random, all-ones and run-of-bits digits, full
+// and truncated to a digit count inside a block.
+TEST(MulKernel, ColumnBlocksMatchGmp) {
+  const size_t shapes[][2] = {{1, 1},   {1, 33},   {2, 2},     {3, 5},     {4, 4},     {5, 5},    {7, 9},
+                              {8, 31},  {15, 17},  {16, 16},   {17, 47},   {31, 31},   {32, 32},  {33, 33},
+                              {35, 36}, {63, 65},  {64, 64},   {100, 101}, {127, 200}, {255, 256}, {300, 1500},
+                              {5, 2048}, {40, 2048}, {2048, 2048}, {7, 2049}, {33, 2100}};
+  mpt::Rng rng(2026);
+  for (const auto& s : shapes) {
+    for (int rep = 0; rep < 3; ++rep) {
+      Int a, b;
+      rng.fill(a, s[0]);
+      rng.fill(b, s[1]);
+      Z full;
+      gmp_mul(a, b, full);
+      mpz_abs(full, full);
+      const uint32_t len = static_cast<uint32_t>(s[0] + s[1]);
+      for (uint32_t digs : {len + 1, len, len - 1, (len + 1) / 2, 33u, 17u, 1u}) {
+        if (digs == 0 || digs > len + 1) continue;
+        Int c(5);
+        s_mp_mul_digs(a, b, c, static_cast<uint16_t>(digs));
+        Z want;
+        mpz_tdiv_r_2exp(want, full, 31u * digs);
+        EXPECT_TRUE(same(c, want, [&] {
+          return std::to_string(s[0]) + "x" + std::to_string(s[1]) + " digs=" + std::to_string(digs) + operands(a, b);
+        }));
+      }
+    }
   }
 }
 
@@ -421,6 +449,39 @@ TEST(MulDiff, AroundEveryCutoff) {
       }
     }
   }
+}
+
+// The same shapes around the tuned cutoffs, where each method meets much
+// longer operands than at the start-up values; the start-up values are put
+// back afterwards.
+TEST(MulDiff, AroundTheTunedCutoffs) {
+  const uint16_t saved[5] = {mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff,
+                             mp_recdiv_cutoff};
+  mp_set_tuned_cutoffs();
+  const size_t k = mp_mul_cutoff, t = mp_toom3_mul_cutoff;
+  mpt::Rng rng(20261217);
+  int iter = 0;
+  for (size_t mn : {k - 1, k, k + 1, t - 1, t, t + 1, size_t{53}, size_t{131}, size_t{162}}) {
+    for (size_t mx : {mn, mn + 1, 2 * mn - 1, 2 * mn, 3 * mn + 1, size_t{1326}}) {
+      if (mx < mn) continue;
+      ASSERT_TRUE(check_product(rng, mn, mx, iter++));
+      ASSERT_TRUE(check_product(rng, mx, mn, iter++));
+    }
+  }
+  for (size_t n : {size_t{mp_sqr_cutoff} - 1, size_t{mp_sqr_cutoff}, size_t{mp_toom3_sqr_cutoff} - 1,
+                   size_t{mp_toom3_sqr_cutoff}, 2 * size_t{mp_toom3_sqr_cutoff} + 5}) {
+    Int a, b;
+    rng.fill(a, n);
+    Z want;
+    gmp_mul(a, a, want);
+    mp_sqr(a, b);
+    EXPECT_TRUE(same(b, want, [&] { return "mp_sqr of " + std::to_string(n) + " digits at the tuned cutoffs"; }));
+  }
+  mp_mul_cutoff = saved[0];
+  mp_toom3_mul_cutoff = saved[1];
+  mp_sqr_cutoff = saved[2];
+  mp_toom3_sqr_cutoff = saved[3];
+  mp_recdiv_cutoff = saved[4];
 }
 
 TEST(MulDiff, LargeBalancedAndUnbalanced) {

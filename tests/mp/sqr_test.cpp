@@ -38,39 +38,33 @@ TEST(Sqr, SignsAndZero) {
   }
 }
 
-// The method shows in the temporaries each one makes first: the schoolbook
-// square one array of 2·used + 1 digits (rounded to 16), Karatsuba two of
-// 2B + 4, Toom-3 four default arrays of 16.
+// The engine's method counters show the method chosen at the top level; the
+// operand has no zero digit, so the pieces keep their lengths.
 TEST(Sqr, MethodChosenByLength) {
   const struct {
     size_t n;
     const char* method;
-    std::vector<uint32_t> first;
-    bool only;
+    uint64_t schoolbook, karatsuba, toom3;
   } cases[] = {
-      {1, "schoolbook", {16}, true},
-      {31, "schoolbook", {64}, true},
-      {32, "Karatsuba", {48, 48}, false},
-      {63, "Karatsuba", {80, 80}, false},
-      {64, "Toom-3", {16, 16, 16, 16, 48}, false},
+      {1, "schoolbook", 1, 0, 0},
+      {31, "schoolbook", 1, 0, 0},
+      {32, "Karatsuba over three schoolbook squares", 3, 1, 0},
+      {63, "Karatsuba; its 32-digit low half and 32/33-digit middle Karatsuba again", 7, 3, 0},
+      {64, "Toom-3 over five schoolbook squares", 5, 0, 1},
   };
-  mpt::Rng rng(5);
   for (const auto& c : cases) {
     Int a, b;
-    rng.fill(a, c.n);
-    std::vector<uint32_t> sizes;
-    {
-      AllocSpy spy;
-      mp_sqr(a, b);
-      sizes = spy.sizes;
-    }
+    std::vector<mp_digit> d(c.n);
+    for (size_t i = 0; i < c.n; ++i) d[i] = MP_DIGIT_MASK - static_cast<mp_digit>(5 * i);
+    mpt::set_digits(a, d, true);
+    mp_mul_methods() = mp_mul_method_counts{};
+    mp_sqr(a, b);
+    const mp_mul_method_counts n = mp_mul_methods();
     const std::string what = std::to_string(c.n) + " digits, " + c.method;
-    if (c.only) {
-      EXPECT_EQ(sizes, c.first) << what;
-    } else {
-      ASSERT_GE(sizes.size(), c.first.size()) << what;
-      EXPECT_EQ(std::vector<uint32_t>(sizes.begin(), sizes.begin() + c.first.size()), c.first) << what;
-    }
+    EXPECT_EQ(n.sqr_schoolbook, c.schoolbook) << what;
+    EXPECT_EQ(n.sqr_karatsuba, c.karatsuba) << what;
+    EXPECT_EQ(n.sqr_toom3, c.toom3) << what;
+    EXPECT_EQ(n.schoolbook + n.karatsuba + n.toom3 + n.sliced, 0u) << what;
     Z want;
     gmp_sqr(a, want);
     EXPECT_TRUE(same(b, want, [&] { return what; }));

@@ -39,3 +39,15 @@ void mp_sqr(const mp_int& a, mp_int& b);
 void s_mp_sqr(const mp_int& a, mp_int& b);
 void s_mp_karatsuba_sqr(const mp_int& a, mp_int& b);
 void s_mp_toom3_sqr(const mp_int& a, mp_int& b);
+
+// ---- The product engine's method counters ------------------------------------------
+
+// How many times, on the calling thread, the product engine has run each
+// method, at any level of the recursion, since the counters were last set to
+// zero (assign mp_mul_method_counts{} to reset them). Lets a test or a
+// profile see which methods a product or square used.
+struct mp_mul_method_counts {
+  uint64_t schoolbook, karatsuba, toom3, sliced;
+  uint64_t sqr_schoolbook, sqr_karatsuba, sqr_toom3;
+};
+mp_mul_method_counts& mp_mul_methods();
