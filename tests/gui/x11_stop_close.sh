@@ -22,6 +22,9 @@ done
 export DISPLAY=$display
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+# In the sanitizer build: what the system's bus library keeps until exit is
+# not ours to report (see the suppression file).
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan_system_libraries.supp:print_suppressions=0"
 
 pids=()
 cleanup() {
