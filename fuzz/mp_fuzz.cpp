@@ -36,6 +36,7 @@
 
 #include "mp/mp_base.h"
 #include "mp/mp_numth.h"
+#include "storage.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mp_assert.h"
 #include "mp_internal.h"
 
 namespace {
@@ -58,7 +59,7 @@ void s_mp_sub(const mp_int& a, const mp_int& b, mp_int& c) {
   // Counts first: when c is b, c.used is overwritten below.
   const uint32_t min = b.used;
   const uint32_t max = a.used;
-  if (mp_cmp_mag(a, b) == -1) mp_assert_failed("|a| >= |b| in s_mp_sub", "mp_base", 9802);
+  MP_ASSERT(mp_cmp_mag(a, b) != -1, mp_check::s_mp_sub_order);
   if (c.alloc < max) {
     mp_grow(c, static_cast<uint16_t>(max));
     if (mp_failed()) return;

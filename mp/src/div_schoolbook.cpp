@@ -41,6 +41,7 @@
 // borrow out of digit i is exactly "X became negative" and the carry out of
 // the add-back cancels it. Each quotient digit thus costs O(t) work, and no
 // digit is copied or moved.
+#include "mp_assert.h"
 #include "mp_internal.h"
 
 namespace {
@@ -184,9 +185,8 @@ void s_mp_div(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
 
   const int32_t n = X.used - 1;
   const int32_t t = Y.used - 1;
-  if (!(n > 0 && t > 0)) mp_assert_failed("(n>0) and (t>0) in s_mp_div", "mp_base", 8724);
-  if (Y.pdigits[t] < (mp_digit{1} << (DIGIT_BIT - 1)))
-    mp_assert_failed("y.pdigits^[t] >= 1 shl (DIGIT_BIT-1)", "mp_base", 8725);
+  MP_ASSERT(n > 0 && t > 0, mp_check::s_mp_div_lengths);
+  MP_ASSERT(Y.pdigits[t] >= (mp_digit{1} << (DIGIT_BIT - 1)), mp_check::s_mp_div_normalised);
 
   // The top quotient digit, by subtraction of Y beta^(n-t) (at most once, see
   // above). It works in place on X's digits n-t..n, so that no shifted copy of

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mp_assert.h"
 #include "mp_internal.h"
+#include "mul_method_counts.h"
 
 namespace mp_digits {
 namespace {
@@ -126,7 +128,7 @@ struct work {
   mp_digit* w;
   mp_digit* end;
   mp_digit* take(uint32_t n) const {
-    if (n > static_cast<size_t>(end - w)) mp_assert_failed("work area of the product engine", "mp_base", __LINE__);
+    MP_ASSERT(n <= static_cast<size_t>(end - w), mp_check::product_work_area);
     return w;
   }
   work after(uint32_t n) const { return {w + n, end}; }

@@ -15,6 +15,7 @@
 #include <bit>
 
 #include "mp/mp_prime.h"
+#include "prime_tables.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 // are reversed at the end. Every chunk but the top one is written with all its
 // e digits, zeros included; the top one without leading zeros.
 #include "mp_internal.h"
+#include "radix_internal.h"
 
 void s_mp_toradix_n(const mp_int& a, uint16_t radix, bool plus, uint16_t& maxlen, char*& cursor) {
   if (mp_failed()) return;

@@ -1,10 +1,33 @@
-// Helpers shared by the text conversion's sources; not part of the public
-// interface.
+// The text conversion's tables and the state of its divide-and-conquer
+// method, shared by the conversion's sources and their tests; not part of the
+// public interface.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "mp/mp_base.h"
+
+// The digit of value v is character v; conversions take the upper-case
+// alphabet when mp_uppercase is set. (36 characters and a terminating zero.)
+inline constexpr char mp_lower_digits[37] = "0123456789abcdefghijklmnopqrstuvwxyz";
+inline constexpr char mp_upper_digits[37] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// Radix digits per bit, ln 2 / ln r rounded to the nearest double, indexed by
+// the radix 3..36 (entries 0..2 are unused).
+extern const double mp_digits_per_bit[37];
+
+// The state of one divide-and-conquer conversion, shared by the recursive
+// steps (s_mp_toradix_rec, s_mp_put_zeros) that one mp_radix_astr call starts.
+struct mp_radix_state {
+  std::string text;      // sized once, never grown
+  size_t pos = 0;        // index of the next character in text
+  uint16_t radix = 10;
+  mp_digit radix2 = 100;  // radix * radix
+  bool started = false;   // a non-zero digit has been written
+  const char* alphabet = mp_lower_digits;
+  mp_int pw[20] = {};  // pw[j] = radix^(2^j)
+};
 
 // The divide-and-conquer conversion of a non-zero a into a text of at most n
 // characters (n from the size bound); the strategy mp_radix_astr takes for

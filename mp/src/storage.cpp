@@ -5,6 +5,7 @@
 #include <new>
 
 #include "mp_internal.h"
+#include "storage.h"
 
 uint16_t mp_allocprec = 16;
 uint16_t mp_allocmask = 15;

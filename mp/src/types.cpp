@@ -1,5 +1,6 @@
 #include "mp/mp_types.h"
 
+#include "mp_assert.h"
 #include "mp_internal.h"
 
 constinit thread_local int32_t mp_error = MP_OKAY;
@@ -68,8 +69,8 @@ MPAssertionFailure::MPAssertionFailure(const std::string& text, const char* unit
       unit_(unit),
       line_(line) {}
 
-void mp_assert_failed(const char* text, const char* unit, int line) {
-  throw MPAssertionFailure(text, unit, line);
+void mp_assert_failed(const mp_check_id& check) {
+  throw MPAssertionFailure(check.text, check.unit, check.line);
 }
 
 void mp_types_startup() {
@@ -83,7 +84,7 @@ void mp_types_startup() {
   mp_recdiv_cutoff = 32;
   mp_toom3_mul_cutoff = 2 * mp_mul_cutoff;
   mp_toom3_sqr_cutoff = 2 * mp_sqr_cutoff;
-  if (kProcessorClass < 2) mp_assert_failed("CPU386 or better", "mp_types", 677);
+  MP_ASSERT(kProcessorClass >= 2, mp_check::processor);
   mp_init_radix_tables();
 }
 

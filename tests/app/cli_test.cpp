@@ -21,6 +21,7 @@
 
 #include "cli.h"
 #include "mp/mp_base.h"
+#include "storage.h"
 #include "tangent_table.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "integer_text.h"
 #include "mp/mp_base.h"
 #include "report.h"
+#include "storage.h"
 
 namespace {
 

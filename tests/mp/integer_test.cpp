@@ -16,6 +16,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "radix_internal.h"
+#include "storage.h"
 #include "test_util.h"
 
 namespace {

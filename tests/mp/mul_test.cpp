@@ -5,6 +5,7 @@
 #include <climits>
 #include <functional>
 
+#include "mul_method_counts.h"
 #include "mul_test_util.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "storage.h"
 #include "test_util.h"
 
 namespace mult {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mp/mp_prime.h"
+#include "prime_tables.h"
 #include "test_util.h"
 
 namespace {

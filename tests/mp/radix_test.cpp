@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "radix_internal.h"
 #include "test_util.h"
 
 namespace {

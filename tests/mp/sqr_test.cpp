@@ -4,6 +4,7 @@
 // differential run against GMP.
 #include <functional>
 
+#include "mul_method_counts.h"
 #include "mul_test_util.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // the limits and the allocator's failures.
 #include <cstring>
 
+#include "storage.h"
 #include "test_util.h"
 
 namespace {

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Installs the library of a build tree into a temporary prefix and builds the
-# consumer project against it twice, with find_package(mp CONFIG REQUIRED) and
-# with pkg-config; each program must print 100!.
+# Installs the library of a build tree into a temporary prefix, compiles each
+# installed header on its own, and builds the consumer project against it
+# twice, with find_package(mp CONFIG REQUIRED) and with pkg-config; each
+# program must print 100!.
 #
 #   install_and_consume.sh BUILD_DIR CONSUMER_DIR CXX PKG_CONFIG [FLAGS]
 #
@@ -24,6 +25,15 @@ check() {  # name, program
 
 cmake --install "$build" --component mp --prefix "$tmp/prefix" >/dev/null
 test -z "$(find "$tmp/prefix" -path '*/bin/*')" || { echo "programs installed with the library" >&2; exit 1; }
+
+# Every installed header compiles on its own, with nothing but the installed
+# tree on the include path: none leans on a header that is not installed.
+for h in "$tmp/prefix/include/mp/"*.h; do
+  # shellcheck disable=SC2086  # the flags are a word list
+  printf '#include "mp/%s"\n' "$(basename "$h")" |
+    "$cxx" -std=c++20 $flags -fsyntax-only -x c++ -I "$tmp/prefix/include" - ||
+    { echo "installed header $(basename "$h") does not compile on its own" >&2; exit 1; }
+done
 
 cmake -S "$consumer" -B "$tmp/with-cmake" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_PREFIX_PATH="$tmp/prefix" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null

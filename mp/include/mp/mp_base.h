@@ -35,22 +35,10 @@ struct mp_int {
 
 // ---- Memory primitives --------------------------------------------------------
 
-// Allocation granularity in digits (8, 16, 32 or 64) and its rounding mask.
+// Allocation granularity in digits (8, 16, 32 or 64).
 extern uint16_t mp_allocprec;
-extern uint16_t mp_allocmask;
 
 void mp_set_allocprec(uint16_t n);
-
-// The platform allocator beneath the primitives. Replaceable so that tests can
-// simulate exhausted memory; an allocator may fail by returning null or by
-// throwing, the primitives turn both into a null result.
-struct mp_allocator {
-  void* (*allocate)(size_t size);
-  void* (*resize)(void* p, size_t size);
-  void (*release)(void* p);
-};
-void mp_set_allocator(const mp_allocator& a);
-mp_allocator mp_default_allocator();
 
 void* mp_getmem(uint32_t size);
 void* mp_getmem0(uint32_t size);
@@ -110,8 +98,6 @@ bool is_pow2_digit(int32_t d, int32_t& k);
 
 // ---- Addition and subtraction ----------------------------------------------------
 
-void s_mp_add(const mp_int& a, const mp_int& b, mp_int& c);  // |c| = |a| + |b|
-void s_mp_sub(const mp_int& a, const mp_int& b, mp_int& c);  // |c| = |a| - |b|, |a| >= |b|
 void mp_add(const mp_int& a, const mp_int& b, mp_int& c);
 void mp_sub(const mp_int& a, const mp_int& b, mp_int& c);
 void mp_add_d(const mp_int& a, mp_digit d, mp_int& c);
@@ -125,7 +111,7 @@ void mp_lshd(mp_int& a, int32_t cnt);                   // a := a * 2^(31 cnt)
 void mp_lshd2(const mp_int& a, int32_t cnt, mp_int& b);  // b := a * 2^(31 cnt)
 void mp_rshd(mp_int& a, int32_t cnt);                   // a := a div 2^(31 cnt)
 
-// ---- Bit shifts, bit windows and digit views ---------------------------------------
+// ---- Bit shifts and bit windows ---------------------------------------------------
 
 void mp_shl(const mp_int& a, int32_t n, mp_int& b);
 void mp_shr(const mp_int& a, int32_t n, mp_int& b);
@@ -134,17 +120,15 @@ void mp_shr1(mp_int& a);
 void mp_mod_2d(const mp_int& a, int32_t n, mp_int& b);
 void mp_mod_2d_pos(const mp_int& a, int32_t n, mp_int& b);
 
-// w becomes a read-only view of digits first..last of |a|; it owns nothing,
-// is never a destination and is never cleared. Valid while a is unchanged.
-void s_mp_digit_window(const mp_int& a, uint16_t first, uint16_t last, mp_int& w);
-
 // ---- Start-up ----------------------------------------------------------------------
 
 void mp_base_startup();  // mp_set_allocprec(16)
 
-// The operations built on the core, one header per topic.
+// The operations built on the core, one header per topic, and the cores
+// (s_mp_...) in a header of their own.
 #include "mp/mp_base_mul.h"
 #include "mp/mp_base_lincomb.h"
 #include "mp/mp_base_div.h"
 #include "mp/mp_base_power.h"
 #include "mp/mp_base_radix.h"
+#include "mp/mp_cores.h"

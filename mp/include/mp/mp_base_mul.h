@@ -22,32 +22,8 @@ void mp_mul_int(const mp_int& a, int32_t n, mp_int& c);
 // instead of a temporary of its own; tmp is untouched for every other n.
 void mp_mul_int_tmp(const mp_int& a, int32_t n, mp_int& c, mp_int& tmp);
 
-// The cores work on magnitudes; the sign of c is the caller's to set.
-// |c| := |a| |b| mod 2^(31 digs), the low digs digits of the product.
-void s_mp_mul_digs(const mp_int& a, const mp_int& b, mp_int& c, uint16_t digs);
-// |c| := |a| |b| by splitting into halves (three half-size products).
-void s_mp_karatsuba_mul(const mp_int& a, const mp_int& b, mp_int& c);
-// |c| := |a| |b| by splitting into thirds (five third-size products).
-void s_mp_toom3_mul(const mp_int& a, const mp_int& b, mp_int& c);
-
 // ---- Squaring ------------------------------------------------------------------
 
 // b := a^2, never negative. Schoolbook below mp_sqr_cutoff, Karatsuba below
 // mp_toom3_sqr_cutoff, Toom-3 above.
 void mp_sqr(const mp_int& a, mp_int& b);
-// b := |a|^2; the sign of b is set by mp_sqr.
-void s_mp_sqr(const mp_int& a, mp_int& b);
-void s_mp_karatsuba_sqr(const mp_int& a, mp_int& b);
-void s_mp_toom3_sqr(const mp_int& a, mp_int& b);
-
-// ---- The product engine's method counters ------------------------------------------
-
-// How many times, on the calling thread, the product engine has run each
-// method, at any level of the recursion, since the counters were last set to
-// zero (assign mp_mul_method_counts{} to reset them). Lets a test or a
-// profile see which methods a product or square used.
-struct mp_mul_method_counts {
-  uint64_t schoolbook, karatsuba, toom3, sliced;
-  uint64_t sqr_schoolbook, sqr_karatsuba, sqr_toom3;
-};
-mp_mul_method_counts& mp_mul_methods();

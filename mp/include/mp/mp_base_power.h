@@ -1,7 +1,8 @@
 // Part of mp_base; included by mp/mp_base.h.
 //
 // Integer powers with non-negative exponents. Every operation returns at once,
-// changing nothing, while mp_error is set.
+// changing nothing, while mp_error is set. The core for a digit base,
+// s_mp_digit_power, is declared in mp/mp_cores.h.
 #pragma once
 
 #include "mp/mp_base.h"
@@ -11,6 +12,3 @@
 void mp_expt_int(const mp_int& a, int32_t e, mp_int& c);
 // a := b^e for a signed 32-bit base; a := 0 when b = 0 or e < 0.
 void mp_set_power(mp_int& a, int32_t b, int32_t e);
-// a := d^e for an unsigned 32-bit d; a := 0 when d = 0 or e < 0. A one-digit
-// base (d < 2^31) is raised by squarings and products by d alone.
-void s_mp_digit_power(mp_digit d, int32_t e, mp_int& a);

@@ -23,14 +23,13 @@ uint32_t gcd32(int32_t a, int32_t b);
 
 // ---- Binomial coefficients ---------------------------------------------------------
 
+// (The running product for small k, s_mp_binomial_small, is among the cores
+// of mp/mp_cores.h.)
 // c := C(n, k) for all signed 32-bit n and k, extended to negative arguments:
 // C(n, k) = (-1)^k C(k - n - 1, k) for n < 0 <= k, and
 // C(n, k) = (-1)^(n-k) C(-k - 1, n - k) for k <= n < 0; 0 otherwise outside
 // 0 <= k <= n.
 void mp_binomial(int32_t n, int32_t k, mp_int& c);
-// c := C(n, k) for n >= 0 by a running product of word factors and word
-// divisors (0 for n < k).
-void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c);
 // The exponent of the prime p in C(n, k) for 0 <= k <= n: the number of
 // borrows when k is subtracted from n in base p. 0 for p < 2.
 int32_t binom_prime_exponent(int32_t p, int32_t n, int32_t k);

@@ -90,8 +90,6 @@ class MPAssertionFailure : public std::logic_error {
   int line_;
 };
 
-[[noreturn]] void mp_assert_failed(const char* text, const char* unit, int line);
-
 // ---- Start-up -----------------------------------------------------------------
 
 // Sets every setting of this unit to its default, clears mp_error on the

@@ -1,0 +1,37 @@
+// The library's internal consistency checks. A check guards a condition that
+// only a fault inside the library can break; when it fails, it raises
+// MPAssertionFailure with the check's text, unit and line. They are the
+// check's fixed identification and do not follow where it sits in the
+// source, so every check and its message are listed here, once:
+//
+//   MP_ASSERT(mp_cmp_mag(a, b) != -1, mp_check::s_mp_sub_order);
+#pragma once
+
+#include "mp/mp_types.h"
+
+// What a failed check reports.
+struct mp_check_id {
+  const char* text;
+  const char* unit;
+  int line;
+};
+
+namespace mp_check {
+inline constexpr mp_check_id processor{"CPU386 or better", "mp_types", 677};
+inline constexpr mp_check_id s_mp_div_lengths{"(n>0) and (t>0) in s_mp_div", "mp_base", 8724};
+inline constexpr mp_check_id s_mp_div_normalised{"y.pdigits^[t] >= 1 shl (DIGIT_BIT-1)", "mp_base", 8725};
+inline constexpr mp_check_id s_mp_sub_order{"|a| >= |b| in s_mp_sub", "mp_base", 9802};
+// The product engine never takes more of its work area than it reserved. Its
+// number is the line of mul_digits.cpp where the check first stood, kept so
+// that the message does not change as that source changes.
+inline constexpr mp_check_id product_work_area{"work area of the product engine", "mp_base", 129};
+}  // namespace mp_check
+
+// Raises MPAssertionFailure for check.
+[[noreturn]] void mp_assert_failed(const mp_check_id& check);
+
+// Fails check unless cond holds; cond is evaluated once.
+#define MP_ASSERT(cond, check)              \
+  do {                                      \
+    if (!(cond)) mp_assert_failed((check)); \
+  } while (false)
