@@ -559,14 +559,28 @@ struct FlagGuard {
   }
 };
 
-// The operations a record can name, by the value of its op byte modulo
-// kOpCount. The codes are part of the input format: the committed corpus
-// names operations by them.
+// The operations a record can name, by the value of its op byte. The codes
+// are part of the input format: the committed corpus names operations by
+// them, so a new operation is only ever appended (see op_code).
 enum Op {
   kLoad, kSetInt, kResize, kAdd, kSub, kAddD, kSubD, kMul, kSqr, kMulD, kMulInt, kDiv, kDivRem, kMod, kDivD,
   kDivW, kModInt, kShl, kShr, kMod2d, kMod2dPos, kLshd, kLshd2, kRshd, kShl1Shr1, kRadix, kToRadixN, kGcd,
-  kExpt, kSetPower, kBinomial, kQueries, kOr, kSigns, kLimit, kOpCount
+  kExpt, kSetPower, kBinomial, kQueries, kOr, kSigns, kLimit,
+  kFirstAppended, kLincombD = kFirstAppended,
+  kOpCount
 };
+
+// An op byte below kAppendedFrom names the operation byte % kFirstAppended,
+// as it did before any operation was appended, so that every older input
+// keeps its meaning; the bytes from kAppendedFrom on (the top eleven) name
+// the appended operations in turn.
+constexpr int kAppendedFrom = 256 / kFirstAppended * kFirstAppended;
+static_assert(kAppendedFrom < 256, "no byte value is left for the appended operations");
+
+Op op_code(uint8_t byte) {
+  if (byte < kAppendedFrom) return static_cast<Op>(byte % kFirstAppended);
+  return static_cast<Op>(kFirstAppended + (byte - kAppendedFrom) % (kOpCount - kFirstAppended));
+}
 
 // One record being run: [op] [fault] [fault-k] [p0 .. p8], decoded, and the
 // description of its operation that run() checks against.
@@ -581,7 +595,7 @@ struct Record {
   Spec s;
 
   Record(const Bytes& bytes, size_t offset)
-      : in(bytes), at(offset), op(static_cast<Op>(bytes.u8(offset) % kOpCount)), fb(bytes.u8(offset + 1)),
+      : in(bytes), at(offset), op(op_code(bytes.u8(offset))), fb(bytes.u8(offset + 1)),
         long_allowed((fb & 0x3C) == 0x3C), w(bytes.u32(offset + 3 + 4)) {
     if ((fb & 0xC0) == 0xC0) {
       fault.armed = true;
@@ -1374,6 +1388,30 @@ void op_limit(Record& rec) {
   one_op(Bytes{inner_rec, kRecord}, 0);
 }
 
+// c := x a + y b with one-digit factors (bit 31 of either is ignored), c any
+// of the registers, also one of the operands.
+void op_lincomb_d(Record& rec) {
+  Spec& s = rec.s;
+  mp_int* R = M->r;
+  const int a = rec.reg(0), b = rec.reg(1), d = rec.reg(2);
+  uint64_t mix = uint64_t{rec.w} << 8 | rec.P(8);
+  const uint32_t w2 = static_cast<uint32_t>(splitmix(mix));
+  const mp_digit x = (rec.P(3) & 0x80) ? rec.w : digit_from(rec.P(1), rec.w);
+  const mp_digit y = (rec.P(3) & 0x40) ? w2 : digit_from(rec.P(3), w2);
+  s.desc = "mp_lincomb_d(" + sz(a) + ", " + std::to_string(x) + ", " + sz(b) + ", " + std::to_string(y) + ", " +
+           nm(d) + ")";
+  Z want, yb;
+  mpz_mul_ui(want, z(a), x & MP_DIGIT_MASK);
+  mpz_mul_ui(yb, z(b), y & MP_DIGIT_MASK);
+  mpz_add(want, want, yb);
+  s.dest(d, want);
+  // The destination grows by up to two carry digits before the value is
+  // known, and a difference forms y b apart: one digit more than the longer
+  // operand, or two.
+  s.need = std::max(used(a), used(b)) + 2;
+  run(s, rec.fault, [&] { mp_lincomb_d(R[a], x, R[b], y, R[d]); });
+}
+
 // ---- The table of operations ---------------------------------------------------------------
 
 struct OpEntry {
@@ -1417,6 +1455,7 @@ constexpr OpEntry kOps[] = {
     {kOr, op_or},
     {kSigns, op_signs},
     {kLimit, op_limit},
+    {kLincombD, op_lincomb_d},
 };
 
 constexpr bool in_code_order() {
