@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "gmp_oracle.h"
 #include "mp/mp_base.h"
 #include "mp/mp_numth.h"
 #include "storage.h"
@@ -120,55 +121,22 @@ uint64_t splitmix(uint64_t& s) {
 
 // ---- GMP helpers ------------------------------------------------------------------------
 
-struct Z {
-  mpz_t z;
-  Z() { mpz_init(z); }
-  Z(const Z&) = delete;
-  Z& operator=(const Z&) = delete;
-  ~Z() { mpz_clear(z); }
-  operator mpz_ptr() { return z; }
-  operator mpz_srcptr() const { return z; }
-};
+using mpt::gmp_text;
+using mpt::invariant_violation;
+using mpt::text_flag_scope;
+using mpt::to_mpz;
+using mpt::Z;
 
 int zsgn(mpz_srcptr z) { return mpz_sgn(z); }
 
-void to_mpz(const mp_int& x, mpz_ptr z) {
-  mpz_import(z, x.used, -1, sizeof(mp_digit), 0, 1, x.pdigits);
-  if (x.sign == 1) mpz_neg(z, z);
-}
-
 long digits_of(mpz_srcptr z) {
   return zsgn(z) == 0 ? 0 : static_cast<long>((mpz_sizeinbase(z, 2) + DIGIT_BIT - 1) / DIGIT_BIT);
-}
-
-std::string gmp_text(mpz_srcptr z, int base) {
-  char* s = mpz_get_str(nullptr, base, z);
-  std::string r(s);
-  void (*freefunc)(void*, size_t);
-  mp_get_memory_functions(nullptr, nullptr, &freefunc);
-  freefunc(s, r.size() + 1);
-  return r;
 }
 
 std::string brief(mpz_srcptr z) {
   if (mpz_sizeinbase(z, 2) > 200)
     return std::string(zsgn(z) < 0 ? "-" : "") + "<" + std::to_string(digits_of(z)) + " digits>";
   return gmp_text(z, 10);
-}
-
-// Empty when x keeps every invariant of an initialised record.
-std::string invariant_violation(const mp_int& x) {
-  if (x.magic != MP_MAGIC) return "magic";
-  if (x.pdigits == nullptr) return "no digit array";
-  if (x.used > x.alloc) return "used > alloc";
-  if (x.sign > 1) return "sign not 0 or 1";
-  for (uint32_t i = 0; i < x.alloc; ++i)
-    if (x.pdigits[i] > MP_DIGIT_MASK) return "digit " + std::to_string(i) + " has bit 31 set";
-  if (x.used > 0 && x.pdigits[x.used - 1] == 0) return "not clamped";
-  if (x.used == 0 && x.sign != 0) return "negative zero";
-  for (uint32_t i = x.used; i < x.alloc; ++i)
-    if (x.pdigits[i] != 0) return "digit " + std::to_string(i) + " above used is not zero";
-  return "";
 }
 
 // ---- The register machine -------------------------------------------------------------
@@ -549,15 +517,6 @@ BinomRef binomial_ref(int64_t n, int64_t k, mpz_ptr out, bool& is_long) {
   if (negate) mpz_neg(out, out);
   return BinomRef::value;
 }
-
-// Restores mp_uppercase and mp_show_plus however the conversion ends.
-struct FlagGuard {
-  bool upper = mp_uppercase, plus = mp_show_plus;
-  ~FlagGuard() {
-    mp_uppercase = upper;
-    mp_show_plus = plus;
-  }
-};
 
 // The operations a record can name, by the value of its op byte. The codes
 // are part of the input format: the committed corpus names operations by
@@ -1043,7 +1002,7 @@ void op_radix(Record& rec) {
     radix = bad[rec.P(2) % 4];
   }
   if (kind == 0) radix = 10;
-  FlagGuard guard;
+  const text_flag_scope flags;
   mp_uppercase = (rec.P(5) & 1) != 0;
   mp_show_plus = (rec.P(5) & 2) != 0;
   const bool plus_arg = (rec.P(5) & 4) != 0;
@@ -1085,7 +1044,7 @@ void op_to_radix_n(Record& rec) {
   if (used(a) > 2000) return;
   const uint16_t radix = static_cast<uint16_t>(2 + rec.P(2) % 35);
   const bool plus = (rec.P(5) & 4) != 0;
-  FlagGuard guard;
+  const text_flag_scope flags;
   mp_uppercase = (rec.P(5) & 1) != 0;
   const bool negative = zsgn(z(a)) < 0;
   const std::string full = gmp_text(z(a), mp_uppercase ? -static_cast<int>(radix) : radix);
