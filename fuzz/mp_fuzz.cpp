@@ -541,8 +541,7 @@ Op op_code(uint8_t byte) {
   return static_cast<Op>(kFirstAppended + (byte - kAppendedFrom) % (kOpCount - kFirstAppended));
 }
 
-// One record being run: [op] [fault] [fault-k] [p0 .. p8], decoded, and the
-// description of its operation that run() checks against.
+// One record being run: [op] [fault] [fault-k] [p0 .. p8], decoded.
 struct Record {
   const Bytes& in;
   size_t at;
@@ -551,7 +550,6 @@ struct Record {
   Fault fault;
   bool long_allowed;
   uint32_t w;  // p4 .. p7 as one word
-  Spec s;
 
   Record(const Bytes& bytes, size_t offset)
       : in(bytes), at(offset), op(op_code(bytes.u8(offset))), fb(bytes.u8(offset + 1)),
@@ -583,6 +581,12 @@ struct Record {
   }
 };
 
+// The registers of the machine, R[i], as the operations name them.
+struct Registers {
+  mp_int& operator[](int i) const { return M->r[i]; }
+};
+constexpr Registers R;
+
 std::string nm(int i) { return std::string(reg_name(i)); }
 std::string sz(int i) { return nm(i) + "(" + std::to_string(used(i)) + (M->r[i].sign ? "-" : "+") + ")"; }
 mpz_ptr z(int i) { return M->z[i]; }
@@ -591,11 +595,11 @@ void one_op(const Bytes& in, size_t at);
 
 // ---- The operations: one function each, the GMP reference beside the call ----------------
 //
-// Each reads its parameters from the record, says in rec.s what the result
+// Each reads its parameters from the record, says in s what the result
 // must be (or which exception is due) and runs the library call through
 // run(), which checks it; scalar results are checked here after run().
 
-void op_load(Record& rec) {
+void op_load(Record& rec, Spec&) {
   const int i = rec.reg(0);
   const uint32_t n = size_from(rec.P(1), static_cast<uint16_t>(rec.P(2) | rec.P(3) << 8));
   const int shape = rec.P(4) % 8;
@@ -607,10 +611,8 @@ void op_load(Record& rec) {
   check_equal(i, "after load");
 }
 
-void op_set_int(Record& rec) {
-  Spec& s = rec.s;
+void op_set_int(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
-  mp_int* R = M->r;
   const int i = rec.reg(0);
   const int32_t v = int_from(rec.P(1), w);
   s.desc = "mp_set_int(" + nm(i) + ", " + std::to_string(v) + ")";
@@ -620,9 +622,7 @@ void op_set_int(Record& rec) {
   run(s, rec.fault, [&] { mp_set_int(R[i], v); });
 }
 
-void op_resize(Record& rec) {
-  Spec& s = rec.s;
-  mp_int* R = M->r;
+void op_resize(Record& rec, Spec& s) {
   // Arrays of other sizes: headroom decides whether some operations must
   // grow their destination.
   const int i = rec.reg(0);
@@ -656,9 +656,7 @@ void op_resize(Record& rec) {
   }
 }
 
-void op_add_sub(Record& rec) {
-  Spec& s = rec.s;
-  mp_int* R = M->r;
+void op_add_sub(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
   s.desc = std::string(rec.op == kAdd ? "mp_add(" : "mp_sub(") + sz(a) + ", " + sz(b) + ", " + nm(c) + ")";
   Z want;
@@ -671,10 +669,8 @@ void op_add_sub(Record& rec) {
   run(s, rec.fault, [&] { rec.op == kAdd ? mp_add(R[a], R[b], R[c]) : mp_sub(R[a], R[b], R[c]); });
 }
 
-void op_add_sub_d(Record& rec) {
-  Spec& s = rec.s;
+void op_add_sub_d(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
-  mp_int* R = M->r;
   const int a = rec.reg(0), c = rec.reg(2);
   const mp_digit d = digit_from(rec.P(1), w);
   s.desc = std::string(rec.op == kAddD ? "mp_add_d(" : "mp_sub_d(") + sz(a) + ", " + std::to_string(d) + ", " + nm(c) + ")";
@@ -688,9 +684,7 @@ void op_add_sub_d(Record& rec) {
   run(s, rec.fault, [&] { rec.op == kAddD ? mp_add_d(R[a], d, R[c]) : mp_sub_d(R[a], d, R[c]); });
 }
 
-void op_mul(Record& rec) {
-  Spec& s = rec.s;
-  mp_int* R = M->r;
+void op_mul(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
   if (rec.skip_long(used(a) + used(b) > 12000 && std::min(used(a), used(b)) > 64, "mp_mul")) return;
   const cutoff_scope cutoffs((rec.P(3) & 1) != 0);
@@ -702,9 +696,7 @@ void op_mul(Record& rec) {
   run(s, rec.fault, [&] { mp_mul(R[a], R[b], R[c]); });
 }
 
-void op_sqr(Record& rec) {
-  Spec& s = rec.s;
-  mp_int* R = M->r;
+void op_sqr(Record& rec, Spec& s) {
   const int a = rec.reg(0), c = rec.reg(2);
   if (rec.skip_long(used(a) > 6000, "mp_sqr")) return;
   const cutoff_scope cutoffs((rec.P(3) & 1) != 0);
@@ -716,10 +708,8 @@ void op_sqr(Record& rec) {
   run(s, rec.fault, [&] { mp_sqr(R[a], R[c]); });
 }
 
-void op_mul_d(Record& rec) {
-  Spec& s = rec.s;
+void op_mul_d(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
-  mp_int* R = M->r;
   const int a = rec.reg(0), c = rec.reg(2);
   const mp_digit d = (rec.P(3) & 0x80) ? w : digit_from(rec.P(1), w);  // bit 31 is ignored
   s.desc = "mp_mul_d(" + sz(a) + ", " + std::to_string(d) + ", " + nm(c) + ")";
@@ -730,10 +720,8 @@ void op_mul_d(Record& rec) {
   run(s, rec.fault, [&] { mp_mul_d(R[a], d, R[c]); });
 }
 
-void op_mul_int(Record& rec) {
-  Spec& s = rec.s;
+void op_mul_int(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
-  mp_int* R = M->r;
   const int a = rec.reg(0), c = rec.reg(2);
   const int32_t n = int_from(rec.P(1), w);
   const bool with_tmp = (rec.P(3) & 1) != 0;
@@ -751,9 +739,7 @@ void op_mul_int(Record& rec) {
   run(s, rec.fault, [&] { with_tmp ? mp_mul_int_tmp(R[a], n, R[c], R[kT]) : mp_mul_int(R[a], n, R[c]); });
 }
 
-void op_div_mod(Record& rec) {
-  Spec& s = rec.s;
-  mp_int* R = M->r;
+void op_div_mod(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
   if (rec.skip_long(used(a) > 10000 && used(b) > 64 && used(a) - used(b) > 64, "division")) return;
   s.desc = std::string(rec.op == kDiv ? "mp_div(" : "mp_mod(") + sz(a) + ", " + sz(b) + ", " + nm(c) + ")";
@@ -772,9 +758,7 @@ void op_div_mod(Record& rec) {
   run(s, rec.fault, [&] { rec.op == kDiv ? mp_div(R[a], R[b], R[c]) : mp_mod(R[a], R[b], R[c]); });
 }
 
-void op_div_rem(Record& rec) {
-  Spec& s = rec.s;
-  mp_int* R = M->r;
+void op_div_rem(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), q = rec.reg(2);
   int r = rec.reg(3);
   if (r == q) r = (r + 1) % kRegs;
@@ -802,10 +786,8 @@ void op_div_rem(Record& rec) {
   run(s, rec.fault, [&] { mp_divrem(R[a], R[b], wq ? &R[q] : nullptr, wr ? &R[r] : nullptr); });
 }
 
-void op_div_d_w(Record& rec) {
-  Spec& s = rec.s;
+void op_div_d_w(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
-  mp_int* R = M->r;
   const int a = rec.reg(0), q = rec.reg(2);
   const bool wq = (rec.P(5) & 1) != 0;
   const bool word = rec.op == kDivW;
@@ -837,10 +819,8 @@ void op_div_d_w(Record& rec) {
     fail(s.desc + ": remainder " + std::to_string(word ? rw : rd) + ", want " + brief(zr));
 }
 
-void op_mod_int(Record& rec) {
-  Spec& s = rec.s;
+void op_mod_int(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
-  mp_int* R = M->r;
   const int a = rec.reg(0);
   const int32_t b = (rec.P(1) % 9 == 0) ? 0 : int_from(rec.P(1), w);
   s.desc = "mp_mod_int(" + sz(a) + ", " + std::to_string(b) + ", r)";
@@ -856,10 +836,8 @@ void op_mod_int(Record& rec) {
   if (ok && mpz_cmp_si(zr.z, r) != 0) fail(s.desc + ": remainder " + std::to_string(r) + ", want " + brief(zr));
 }
 
-void op_shl(Record& rec) {
-  Spec& s = rec.s;
+void op_shl(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
-  mp_int* R = M->r;
   const int a = rec.reg(0), b = rec.reg(2);
   const int32_t n = count_from(rec.P(1), w);
   s.desc = "mp_shl(" + sz(a) + ", " + std::to_string(n) + ", " + nm(b) + ")";
@@ -884,10 +862,8 @@ void op_shl(Record& rec) {
   run(s, rec.fault, [&] { mp_shl(R[a], n, R[b]); });
 }
 
-void op_shr_mod_2d(Record& rec) {
-  Spec& s = rec.s;
+void op_shr_mod_2d(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
-  mp_int* R = M->r;
   const int a = rec.reg(0), b = rec.reg(2);
   const int32_t n = count_from(rec.P(1), w);
   const char* name = rec.op == kShr ? "mp_shr(" : rec.op == kMod2d ? "mp_mod_2d(" : "mp_mod_2d_pos(";
@@ -926,10 +902,8 @@ void op_shr_mod_2d(Record& rec) {
   });
 }
 
-void op_lshd(Record& rec) {
-  Spec& s = rec.s;
+void op_lshd(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
-  mp_int* R = M->r;
   const int a = rec.reg(0), b = rec.reg(2);
   const int32_t cnt = (rec.P(1) & 1) ? static_cast<int32_t>(w % 40) - 3 : static_cast<int32_t>(w % (MP_MAXDIGITS + 8)) - 3;
   Z want;
@@ -961,10 +935,8 @@ void op_lshd(Record& rec) {
   run(s, rec.fault, [&] { rec.op == kLshd ? mp_lshd(R[a], cnt) : mp_lshd2(R[a], cnt, R[b]); });
 }
 
-void op_rshd(Record& rec) {
-  Spec& s = rec.s;
+void op_rshd(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
-  mp_int* R = M->r;
   const int a = rec.reg(0);
   const int32_t cnt = static_cast<int32_t>(w % (used(a) + 4)) - 2;
   s.desc = "mp_rshd(" + sz(a) + ", " + std::to_string(cnt) + ")";
@@ -975,9 +947,7 @@ void op_rshd(Record& rec) {
   run(s, rec.fault, [&] { mp_rshd(R[a], cnt); });
 }
 
-void op_shl1_shr1(Record& rec) {
-  Spec& s = rec.s;
-  mp_int* R = M->r;
+void op_shl1_shr1(Record& rec, Spec& s) {
   const int a = rec.reg(0);
   const bool left = (rec.P(1) & 1) != 0;
   s.desc = std::string(left ? "mp_shl1(" : "mp_shr1(") + sz(a) + ")";
@@ -990,9 +960,7 @@ void op_shl1_shr1(Record& rec) {
   run(s, rec.fault, [&] { left ? mp_shl1(R[a]) : mp_shr1(R[a]); });
 }
 
-void op_radix(Record& rec) {
-  Spec& s = rec.s;
-  mp_int* R = M->r;
+void op_radix(Record& rec, Spec& s) {
   const int a = rec.reg(0);
   if (rec.skip_long(used(a) > 3000, "text conversion")) return;
   const uint8_t kind = rec.P(1) % 4;  // decimal, str, astr, astr with plus
@@ -1034,10 +1002,8 @@ void op_radix(Record& rec) {
          " characters needed");
 }
 
-void op_to_radix_n(Record& rec) {
-  Spec& s = rec.s;
+void op_to_radix_n(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
-  mp_int* R = M->r;
   // The chunked writer into a buffer that may be too small: it writes the
   // sign and the lowest-order digits that fit.
   const int a = rec.reg(0);
@@ -1089,9 +1055,7 @@ void op_to_radix_n(Record& rec) {
     if (buf[i] != '#') fail(s.desc + ": wrote beyond maxlen");
 }
 
-void op_gcd(Record& rec) {
-  Spec& s = rec.s;
-  mp_int* R = M->r;
+void op_gcd(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
   // The binary loop costs a subtraction per bit of the smaller operand.
   if (zsgn(z(a)) != 0 && zsgn(z(b)) != 0 && std::min(used(a), used(b)) > 700) return;
@@ -1103,10 +1067,8 @@ void op_gcd(Record& rec) {
   run(s, rec.fault, [&] { mp_gcd(R[a], R[b], R[c]); });
 }
 
-void op_expt(Record& rec) {
-  Spec& s = rec.s;
+void op_expt(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
-  mp_int* R = M->r;
   const int a = rec.reg(0), c = rec.reg(2);
   int32_t e;
   switch (rec.P(1) % 4) {
@@ -1137,10 +1099,8 @@ void op_expt(Record& rec) {
   run(s, rec.fault, [&] { mp_expt_int(R[a], e, R[c]); });
 }
 
-void op_set_power(Record& rec) {
-  Spec& s = rec.s;
+void op_set_power(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
-  mp_int* R = M->r;
   const int c = rec.reg(0);
   const bool digit = (rec.P(3) & 1) != 0;
   const uint32_t base = rec.P(1) % 3 == 0 ? w : rec.P(1) % 3 == 1 ? w % 40 : static_cast<uint32_t>(int_from(rec.P(2), w));
@@ -1182,10 +1142,8 @@ void op_set_power(Record& rec) {
   });
 }
 
-void op_binomial(Record& rec) {
-  Spec& s = rec.s;
+void op_binomial(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
-  mp_int* R = M->r;
   const int c = rec.reg(0);
   int32_t n, k;
   const uint32_t w2 = uint32_t{rec.P(8)} | uint32_t{rec.P(7)} << 8 | uint32_t{rec.P(6)} << 16 | uint32_t{rec.P(3)} << 24;
@@ -1224,9 +1182,7 @@ void op_binomial(Record& rec) {
   run(s, rec.fault, [&] { mp_binomial(n, k, R[c]); });
 }
 
-void op_queries(Record& rec) {
-  Spec& s = rec.s;
-  mp_int* R = M->r;
+void op_queries(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1);
   s.desc = "queries(" + sz(a) + ", " + sz(b) + ")";
   int32_t cmp = 9, cmp_mag = 9, bits = -1, gi = 0, lsb = -1, lv = 0x7777;
@@ -1256,9 +1212,7 @@ void op_queries(Record& rec) {
          "/" + std::to_string(lv) + " cnt_lsb " + std::to_string(lsb) + " iszero " + std::to_string(zero));
 }
 
-void op_or(Record& rec) {
-  Spec& s = rec.s;
-  mp_int* R = M->r;
+void op_or(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
   s.desc = "mp_or(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")";
   Z want, mb;
@@ -1271,9 +1225,7 @@ void op_or(Record& rec) {
   run(s, rec.fault, [&] { mp_or(R[a], R[b], R[c]); });
 }
 
-void op_signs(Record& rec) {
-  Spec& s = rec.s;
-  mp_int* R = M->r;
+void op_signs(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(2);
   const int which = rec.P(1) % 6;
   static const char* names[] = {"mp_copy", "mp_abs", "mp_chs", "mp_exch", "mp_chs_inplace", "mp_dec"};
@@ -1307,7 +1259,7 @@ void op_signs(Record& rec) {
   });
 }
 
-void op_limit(Record& rec) {
+void op_limit(Record& rec, Spec&) {
   // The size class at the limit: R0 := a dividend of 32600 .. 32640
   // digits, R1 := a long divisor, then a division of R0 by R1 or the text
   // of R0, run as its own record would run it (with this record's
@@ -1349,9 +1301,7 @@ void op_limit(Record& rec) {
 
 // c := x a + y b with one-digit factors (bit 31 of either is ignored), c any
 // of the registers, also one of the operands.
-void op_lincomb_d(Record& rec) {
-  Spec& s = rec.s;
-  mp_int* R = M->r;
+void op_lincomb_d(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), d = rec.reg(2);
   uint64_t mix = uint64_t{rec.w} << 8 | rec.P(8);
   const uint32_t w2 = static_cast<uint32_t>(splitmix(mix));
@@ -1375,7 +1325,7 @@ void op_lincomb_d(Record& rec) {
 
 struct OpEntry {
   Op code;
-  void (*run)(Record&);
+  void (*run)(Record&, Spec&);
 };
 
 constexpr OpEntry kOps[] = {
@@ -1426,7 +1376,8 @@ static_assert(std::size(kOps) == kOpCount && in_code_order(), "the table lists e
 
 void one_op(const Bytes& in, size_t at) {
   Record record(in, at);
-  kOps[record.op].run(record);
+  Spec s;
+  kOps[record.op].run(record, s);
 }
 
 }  // namespace
