@@ -354,6 +354,67 @@ bool known_max_message(const std::string& m) {
          m == "mp_lshd" || m == "mp_lshd2" || m == "mp_binomial";
 }
 
+// How an operation ended: without an exception, or with one it may raise.
+enum class Outcome { none, max_digits, memory, range };
+
+// Was the exception, or its absence, right? `failures` is the number of
+// allocations the fault made fail.
+void check_outcome(const Spec& s, Outcome kind, const std::string& msg, long failures, const std::string& where) {
+  switch (kind) {
+    case Outcome::none:
+      if (s.must_throw_max) fail(where + ": MPXMaxDigits expected, nothing raised");
+      if (s.range_msg != nullptr) fail(where + ": MPXRange \"" + s.range_msg + "\" expected, nothing raised");
+      break;
+    case Outcome::max_digits:
+      if (!known_max_message(msg)) fail(where + ": MPXMaxDigits with unknown message \"" + msg + "\"");
+      if (s.max_msg != nullptr && msg != s.max_msg)
+        fail(where + ": MPXMaxDigits \"" + msg + "\", expected \"" + s.max_msg + "\"");
+      if (!s.must_throw_max && s.need <= MP_MAXDIGITS - kSlack)
+        fail(where + ": MPXMaxDigits \"" + msg + "\" although at most " + std::to_string(s.need) +
+             " digits are needed");
+      break;
+    case Outcome::memory:
+      if (failures == 0) fail(where + ": MPXMemory \"" + msg + "\" without a failed allocation");
+      if (msg != "mp_init_prim: alloc" && msg != "mp_grow: realloc")
+        fail(where + ": MPXMemory with unknown message \"" + msg + "\"");
+      break;
+    case Outcome::range:
+      if (s.range_msg == nullptr || msg != s.range_msg)
+        fail(where + ": unexpected MPXRange \"" + msg + "\"" +
+             (s.range_msg != nullptr ? std::string(", expected \"") + s.range_msg + "\"" : std::string()));
+      break;
+  }
+}
+
+// Every register against its mirror: an operand unchanged, a destination
+// with its result, its documented state after an exception, or at least a
+// valid record; then no digit array more or less than the registers hold.
+void check_registers(Spec& s, Outcome kind, const std::string& msg, const std::string& where) {
+  for (int i = 0; i < kAll; ++i) {
+    if (!is_dest(s, i)) {
+      check_equal(i, (where + ": operand").c_str());
+      continue;
+    }
+    if (kind == Outcome::none) {
+      if (!s.has_want[i]) fail(where + ": internal: no expected value for " + reg_name(i));
+      mpz_set(M->z[i], s.want[i]);
+      check_equal(i, (where + ": result").c_str());
+    } else if (s.has_after_throw[i] && (kind == Outcome::max_digits || kind == Outcome::range)) {
+      mpz_set(M->z[i], s.after_throw[i]);
+      check_equal(i, (where + ": documented state after \"" + msg + "\"").c_str());
+    } else if (kind == Outcome::range) {
+      check_equal(i, (where + ": unchanged after \"" + msg + "\"").c_str());  // argument errors change nothing
+    } else {
+      const std::string bad = invariant_violation(M->r[i]);
+      if (!bad.empty()) fail(where + ": " + reg_name(i) + " after \"" + msg + "\": invariant broken: " + bad);
+      mp_zero(M->r[i]);  // unspecified value: start afresh
+      mpz_set_ui(M->z[i], 0);
+    }
+  }
+  if (Alloc::live != kAll)
+    fail(where + ": " + std::to_string(Alloc::live) + " digit arrays alive, expected " + std::to_string(kAll));
+}
+
 // Runs f as the operation described by s and checks everything. Returns true
 // when the operation completed without an exception (scalar results are then
 // the caller's to check).
@@ -366,19 +427,19 @@ bool run(Spec& s, const Fault& fault, F&& f) {
   M->log += line + "\n";
   const std::string where = "after " + line;
 
-  enum { none, max_digits, memory, range } kind = none;
+  Outcome kind = Outcome::none;
   std::string msg;
   if (fault.armed) Alloc::arm(fault.at, fault.once, fault.throws);
   try {
     f();
   } catch (const MPXMaxDigits& e) {
-    kind = max_digits;
+    kind = Outcome::max_digits;
     msg = e.what();
   } catch (const MPXMemory& e) {
-    kind = memory;
+    kind = Outcome::memory;
     msg = e.what();
   } catch (const MPXRange& e) {
-    kind = range;
+    kind = Outcome::range;
     msg = e.what();
   } catch (const MPXError& e) {
     Alloc::disarm();
@@ -393,57 +454,9 @@ bool run(Spec& s, const Fault& fault, F&& f) {
   const long failures = Alloc::failures;
   Alloc::disarm();
 
-  // Was the exception, or its absence, right?
-  switch (kind) {
-    case none:
-      if (s.must_throw_max) fail(where + ": MPXMaxDigits expected, nothing raised");
-      if (s.range_msg != nullptr) fail(where + ": MPXRange \"" + s.range_msg + "\" expected, nothing raised");
-      break;
-    case max_digits:
-      if (!known_max_message(msg)) fail(where + ": MPXMaxDigits with unknown message \"" + msg + "\"");
-      if (s.max_msg != nullptr && msg != s.max_msg)
-        fail(where + ": MPXMaxDigits \"" + msg + "\", expected \"" + s.max_msg + "\"");
-      if (!s.must_throw_max && s.need <= MP_MAXDIGITS - kSlack)
-        fail(where + ": MPXMaxDigits \"" + msg + "\" although at most " + std::to_string(s.need) +
-             " digits are needed");
-      break;
-    case memory:
-      if (failures == 0) fail(where + ": MPXMemory \"" + msg + "\" without a failed allocation");
-      if (msg != "mp_init_prim: alloc" && msg != "mp_grow: realloc")
-        fail(where + ": MPXMemory with unknown message \"" + msg + "\"");
-      break;
-    case range:
-      if (s.range_msg == nullptr || msg != s.range_msg)
-        fail(where + ": unexpected MPXRange \"" + msg + "\"" +
-             (s.range_msg != nullptr ? std::string(", expected \"") + s.range_msg + "\"" : std::string()));
-      break;
-  }
-
-  // The registers.
-  for (int i = 0; i < kAll; ++i) {
-    if (!is_dest(s, i)) {
-      check_equal(i, (where + ": operand").c_str());
-      continue;
-    }
-    if (kind == none) {
-      if (!s.has_want[i]) fail(where + ": internal: no expected value for " + reg_name(i));
-      mpz_set(M->z[i], s.want[i]);
-      check_equal(i, (where + ": result").c_str());
-    } else if (s.has_after_throw[i] && (kind == max_digits || kind == range)) {
-      mpz_set(M->z[i], s.after_throw[i]);
-      check_equal(i, (where + ": documented state after \"" + msg + "\"").c_str());
-    } else if (kind == range) {
-      check_equal(i, (where + ": unchanged after \"" + msg + "\"").c_str());  // argument errors change nothing
-    } else {
-      const std::string bad = invariant_violation(M->r[i]);
-      if (!bad.empty()) fail(where + ": " + reg_name(i) + " after \"" + msg + "\": invariant broken: " + bad);
-      mp_zero(M->r[i]);  // unspecified value: start afresh
-      mpz_set_ui(M->z[i], 0);
-    }
-  }
-  if (Alloc::live != kAll)
-    fail(where + ": " + std::to_string(Alloc::live) + " digit arrays alive, expected " + std::to_string(kAll));
-  return kind == none;
+  check_outcome(s, kind, msg, failures, where);
+  check_registers(s, kind, msg, where);
+  return kind == Outcome::none;
 }
 
 long used(int i) { return M->r[i].used; }
