@@ -18,8 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "main_window.h"
-#include "startup.h"
+#include "gui_bench.h"
 
 namespace {
 
@@ -38,15 +37,10 @@ int main(int argc, char** argv) {
   }
   const int at = std::atoi(argv[3]);
   const int wait_ms = argc == 5 ? std::atoi(argv[4]) : 250;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  bz::start_units();
+  bench_gui::start_program();
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Bernoulli-Zahlen"));
   TForm1 form;
-  form.show();
-  if (!QTest::qWaitForWindowExposed(&form)) return 1;
-  form.Edit2->setText(QString::fromLocal8Bit(argv[1]));
-  form.Edit1->setText(QString::fromLocal8Bit(argv[2]));
+  if (!bench_gui::show_with_range(form, argv[1], argv[2])) return 1;
   form.showError = [](const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); };
 
   std::atomic<int64_t> click_ns{0};

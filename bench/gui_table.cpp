@@ -6,23 +6,17 @@
 #include <chrono>
 #include <cstdio>
 
-#include "main_window.h"
-#include "startup.h"
+#include "gui_bench.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: gui_table LOWER UPPER\n");
     return 2;
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  bz::start_units();
+  bench_gui::start_program();
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Bernoulli-Zahlen"));
   TForm1 form;
-  form.show();
-  if (!QTest::qWaitForWindowExposed(&form)) return 1;
-  form.Edit2->setText(QString::fromLocal8Bit(argv[1]));
-  form.Edit1->setText(QString::fromLocal8Bit(argv[2]));
+  if (!bench_gui::show_with_range(form, argv[1], argv[2])) return 1;
   bool failed = false;
   form.showError = [&failed](const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());

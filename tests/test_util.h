@@ -1,9 +1,8 @@
 // Shared test helpers: building mp_int values from digits, converting to and
-// from GMP (the independent oracle), checking the record's invariants, and
-// random operands with long runs of one and zero bits.
+// from GMP (the independent oracle, see gmp_oracle.h), checking the record's
+// invariants, and random operands with long runs of one and zero bits.
 #pragma once
 
-#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gmp_oracle.h"
 #include "mp/mp_base.h"
 
 namespace mpt {
@@ -25,18 +25,6 @@ struct Int {
   ~Int() { mp_clear(v); }
   operator mp_int&() { return v; }
   operator const mp_int&() const { return v; }
-};
-
-// A GMP integer released at the end of its scope.
-struct Z {
-  mpz_t z;
-  Z() { mpz_init(z); }
-  explicit Z(const char* dec) { mpz_init_set_str(z, dec, 10); }
-  Z(const Z& o) { mpz_init_set(z, o.z); }
-  Z& operator=(const Z&) = delete;
-  ~Z() { mpz_clear(z); }
-  operator mpz_ptr() { return z; }
-  operator mpz_srcptr() const { return z; }
 };
 
 // Writes the given digits (least significant first) and sign into x,
@@ -55,12 +43,6 @@ inline std::vector<mp_digit> digits_of(const mp_int& x) {
   return std::vector<mp_digit>(x.pdigits, x.pdigits + x.used);
 }
 
-// z := the value of x (31-bit digits: one nail bit per 32-bit word).
-inline void to_mpz(const mp_int& x, mpz_ptr z) {
-  mpz_import(z, x.used, -1, sizeof(mp_digit), 0, 1, x.pdigits);
-  if (x.sign == 1) mpz_neg(z, z);
-}
-
 // x := the value of z.
 inline void from_mpz(mpz_srcptr z, mp_int& x) {
   const size_t bits = mpz_sizeinbase(z, 2);
@@ -71,14 +53,7 @@ inline void from_mpz(mpz_srcptr z, mp_int& x) {
   set_digits(x, d, mpz_sgn(z) < 0);
 }
 
-inline std::string to_dec(mpz_srcptr z) {
-  char* s = mpz_get_str(nullptr, 10, z);
-  std::string r(s);
-  void (*freefunc)(void*, size_t);
-  mp_get_memory_functions(nullptr, nullptr, &freefunc);
-  freefunc(s, r.size() + 1);
-  return r;
-}
+inline std::string to_dec(mpz_srcptr z) { return gmp_text(z, 10); }
 
 inline std::string to_dec(const mp_int& x) {
   Z z;
@@ -89,21 +64,6 @@ inline std::string to_dec(const mp_int& x) {
 inline void set_dec(mp_int& x, const char* dec) {
   Z z(dec);
   from_mpz(z, x);
-}
-
-// Empty string when x keeps every invariant of the record, else what is wrong.
-inline std::string invariant_violation(const mp_int& x) {
-  if (x.magic != MP_MAGIC) return "magic";
-  if (x.pdigits == nullptr) return "no digit array";
-  if (x.used > x.alloc) return "used > alloc";
-  if (x.sign > 1) return "sign not 0 or 1";
-  for (uint32_t i = 0; i < x.alloc; ++i)
-    if (x.pdigits[i] > MP_DIGIT_MASK) return "digit " + std::to_string(i) + " has bit 31 set";
-  if (x.used > 0 && x.pdigits[x.used - 1] == 0) return "not clamped";
-  if (x.used == 0 && x.sign != 0) return "negative zero";
-  for (uint32_t i = x.used; i < x.alloc; ++i)
-    if (x.pdigits[i] != 0) return "digit " + std::to_string(i) + " above used is not zero";
-  return "";
 }
 
 #define EXPECT_MP_VALID(x) EXPECT_EQ(::mpt::invariant_violation(x), "")

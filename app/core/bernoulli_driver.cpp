@@ -4,11 +4,11 @@
 //   B(n) = -1/(n+1) * sum_{i=0..n-1} C(n+1, i) B(i),  B(0) = 1, B(1) = -1/2,
 // and B(i) = 0 for odd i > 1, so only i = 1 and the even i take part.
 //
-// Every fraction is kept multiplied by the fixed scale factor P, the product
-// of the primes 2..89 except 19; entry n of the tables holds P B(n) as
-// num[n]/den[n] in lowest terms with den[n] > 0. The running sum N/D starts at
-// P B(0) = P/1 and takes one term at a time: N/D + C num[i]/den[i] is formed
-// as (C num[i] D + den[i] N) / (den[i] D) and brought back to lowest terms by
+// Every fraction is kept multiplied by the fixed scale factor P (see
+// kScaleFactors); entry n of the tables holds P B(n) as num[n]/den[n] in
+// lowest terms with den[n] > 0. The running sum N/D starts at P B(0) = P/1
+// and takes one term at a time: N/D + C num[i]/den[i] is formed as
+// (C num[i] D + den[i] N) / (den[i] D) and brought back to lowest terms by
 // the gcd of the new numerator and denominator, so the operands never grow
 // past what the reduced value needs. Only a reported value has P divided out
 // again and is reduced once more.
@@ -19,15 +19,36 @@
 // m(m+1)/2 + m reductions), never on the lower index.
 #include "bernoulli_driver.h"
 
+#include <array>
 #include <vector>
 
 #include "integer_text.h"
 #include "mp/mp_base.h"
 #include "mp/mp_numth.h"
+#include "table_run_clock.h"
 
 namespace bz {
 
 namespace {
+
+// The scale factor P is the product of the primes from 2 to 89 except 19,
+// 1250986415597134251086870400071490 (110 bits). It is built from the primes
+// in ascending order: 2·3·5 to start, then four runs of the primes that
+// follow, each run's product small enough for the int32_t factor of
+// mp_mul_int (written as constant expressions of int32_t, a run too long
+// would not compile). The split into runs is fixed: one mp_set_int and four
+// mp_mul_int, in this order, are part of the run's call sequence. P only
+// scales the intermediate fractions; the reported values, reduced after P is
+// divided out, do not depend on it.
+constexpr int32_t kScaleStart = 2 * 3 * 5;
+constexpr std::array<int32_t, 4> kScaleFactors = {
+    7 * 11 * 13 * 17 * 23 * 29,  // 11350339
+    31 * 37 * 41 * 43 * 47,      // 95041567
+    53 * 59 * 61 * 67 * 71,      // 907383479
+    73 * 79 * 83 * 89,           // 42600829
+};
+static_assert(kScaleStart == 30 && kScaleFactors[0] == 11350339 && kScaleFactors[1] == 95041567 &&
+              kScaleFactors[2] == 907383479 && kScaleFactors[3] == 42600829);
 
 // Owns every mp_int of one run and releases them when the run ends, on the
 // normal path and when a library error leaves the run alike. A record that
@@ -50,37 +71,14 @@ struct run_integers {
   }
 };
 
-long double elapsed_seconds(int64_t start, int64_t now, int64_t frequency) {
-  return static_cast<long double>(now - start) / static_cast<long double>(frequency);
-}
-
-void append_lines(report_sink& report, const std::array<std::string, 6>& lines) {
-  for (const std::string& line : lines) report.append_line(line);
-}
-
-}  // namespace
-
-run_result run_bernoulli_table(const std::string& lower_text, const std::string& upper_text,
-                               const run_ports& ports) {
-  const int64_t frequency = ports.clock.frequency();
-  const int64_t start = ports.clock.counter();
-
-  ports.report.clear();
-
-  const int32_t lower = clamp_lower(text_to_int32(lower_text));
-  const int32_t upper = clamp_upper(text_to_int32(upper_text));
-
-  op_counts counts;
-  run_integers z;
+// The working integers, P, and the tables num/den for the entries 1..upper
+// with entry 1 = P B(1) = -P/2. Entry 0 is never used and stays released.
+void start_tables(run_integers& z, int32_t upper) {
   mp_init5(z.P, z.N, z.D, z.C, z.T1);
   mp_init2(z.T2, z.G);
-  mp_set_int(z.P, 30);
-  mp_mul_int(z.P, 11350339, z.P);
-  mp_mul_int(z.P, 95041567, z.P);
-  mp_mul_int(z.P, 907383479, z.P);
-  mp_mul_int(z.P, 42600829, z.P);
+  mp_set_int(z.P, kScaleStart);
+  for (const int32_t factor : kScaleFactors) mp_mul_int(z.P, factor, z.P);
 
-  // Entry 0 is never used and stays released.
   z.num.assign(static_cast<size_t>(upper) + 1, mp_int{});
   z.den.assign(static_cast<size_t>(upper) + 1, mp_int{});
   for (int32_t i = 1; i <= upper; ++i) {
@@ -90,76 +88,90 @@ run_result run_bernoulli_table(const std::string& lower_text, const std::string&
   mp_set_int(z.den[1], 2);
   mp_copy(z.P, z.num[1]);
   mp_chs(z.num[1], z.num[1]);
+}
 
-  mp_int &P = z.P, &N = z.N, &D = z.D, &C = z.C, &T1 = z.T1, &T2 = z.T2, &G = z.G;
+// N/D += C(n+1, i) num[i]/den[i], brought back to lowest terms.
+void add_term(run_integers& z, int32_t n, int32_t i, op_counts& counts) {
+  mp_int &N = z.N, &D = z.D, &C = z.C, &T1 = z.T1, &T2 = z.T2, &G = z.G;
+  const mp_int& num_i = z.num[i];
+  const mp_int& den_i = z.den[i];
+  mp_binomial(n + 1, i, C);
+  counts.binomials += 1;
+  mp_mul(C, num_i, T1);
+  mp_mul(T1, D, T2);
+  mp_mul(den_i, D, D);
+  mp_mul(den_i, N, G);
+  counts.multiplications += 4;
+  mp_add(T2, G, N);
+  counts.additions += 1;
+  mp_gcd(D, N, G);
+  mp_div(N, G, N);
+  mp_div(D, G, D);
+  counts.reductions += 1;
+}
+
+// Entry n := -N / ((n+1) D) in lowest terms, that is P B(n).
+void store_entry(run_integers& z, int32_t n, op_counts& counts) {
+  mp_int& num_n = z.num[n];
+  mp_int& den_n = z.den[n];
+  mp_chs(z.N, num_n);
+  mp_mul_int(z.D, n + 1, den_n);
+  counts.multiplications += 1;
+  mp_gcd(den_n, num_n, z.G);
+  mp_div(num_n, z.G, num_n);
+  mp_div(den_n, z.G, den_n);
+  counts.reductions += 1;
+}
+
+// B(n) with P divided out, in lowest terms, to the value sink and the report.
+void report_entry(run_integers& z, int32_t n, const run_ports& ports) {
+  mp_int &P = z.P, &T1 = z.T1, &T2 = z.T2, &G = z.G;
+  mp_mul(z.den[n], P, T1);
+  mp_gcd(T1, z.num[n], G);
+  mp_div(z.num[n], G, T2);
+  mp_div(T1, G, T1);
+  const std::string num_text = mp_decimal(T2);
+  const std::string den_text = mp_decimal(T1);
+  if (ports.values != nullptr) ports.values->reported_value(n, num_text, den_text);
+  for (const std::string& line : index_block(n, num_text, den_text)) ports.report.append_line(line);
+}
+
+}  // namespace
+
+run_result run_bernoulli_table(const std::string& lower_text, const std::string& upper_text,
+                               const run_ports& ports) {
+  table_run_clock clock(ports);
+
+  ports.report.clear();
+
+  const int32_t lower = clamp_lower(text_to_int32(lower_text));
+  const int32_t upper = clamp_upper(text_to_int32(upper_text));
+
+  op_counts counts;
+  run_integers z;
+  start_tables(z, upper);
+
   bool stopped = false;
   for (int32_t n = 2; n < upper + 1; n += 2) {
-    mp_set_int(D, 1);
-    mp_copy(P, N);
+    // The running sum starts with the term of B(0), scaled: P/1.
+    mp_set_int(z.D, 1);
+    mp_copy(z.P, z.N);
     for (int32_t i = 1; i < n; i = (i == 1) ? 2 : i + 2) {
       if (ports.stop != nullptr && ports.stop->stop_requested()) {
         stopped = true;
         break;
       }
-      const mp_int& num_i = z.num[i];
-      const mp_int& den_i = z.den[i];
-      mp_binomial(n + 1, i, C);
-      counts.binomials += 1;
-      mp_mul(C, num_i, T1);
-      mp_mul(T1, D, T2);
-      mp_mul(den_i, D, D);
-      mp_mul(den_i, N, G);
-      counts.multiplications += 4;
-      mp_add(T2, G, N);
-      counts.additions += 1;
-      mp_gcd(D, N, G);
-      mp_div(N, G, N);
-      mp_div(D, G, D);
-      counts.reductions += 1;
+      add_term(z, n, i, counts);
     }
     if (stopped) break;  // index n is left unfinished and unreported
-    mp_int& num_n = z.num[n];
-    mp_int& den_n = z.den[n];
-    mp_chs(N, num_n);
-    mp_mul_int(D, n + 1, den_n);
-    counts.multiplications += 1;
-    mp_gcd(den_n, num_n, G);
-    mp_div(num_n, G, num_n);
-    mp_div(den_n, G, den_n);
-    counts.reductions += 1;
-
-    if (n >= lower) {
-      mp_mul(den_n, P, T1);
-      mp_gcd(T1, num_n, G);
-      mp_div(num_n, G, T2);
-      mp_div(T1, G, T1);
-      const std::string num_text = mp_decimal(T2);
-      const std::string den_text = mp_decimal(T1);
-      if (ports.values != nullptr) ports.values->reported_value(n, num_text, den_text);
-      append_lines(ports.report, index_block(n, num_text, den_text));
-    }
-
-    if (n % 20 == 0) {
-      ports.progress.set_index_caption(std::to_string(n));
-      const int64_t now = ports.clock.counter();
-      ports.progress.set_time_caption(
-          elapsed_time_text(elapsed_seconds(start, now, frequency), ports.decimal_separator) + " s");
-      ports.events.process_pending_events();
-    }
+    store_entry(z, n, counts);
+    if (n >= lower) report_entry(z, n, ports);
+    clock.progress(n);
   }
 
   ports.progress.set_index_caption("");
   z.release();
-
-  const int64_t end = ports.clock.counter();
-  run_result result;
-  result.counts = counts;
-  result.seconds = elapsed_seconds(start, end, frequency);
-  result.stopped = stopped;
-  const std::string time_text = elapsed_time_text(result.seconds, ports.decimal_separator);
-  ports.progress.set_time_caption(time_text + " s");
-  if (!stopped) append_lines(ports.report, summary_block(counts, time_text));
-  return result;
+  return clock.finish(counts, stopped);
 }
 
 }  // namespace bz

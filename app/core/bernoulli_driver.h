@@ -20,10 +20,18 @@ class report_sink {
   virtual void append_line(const std::string& line) = 0;
 };
 
+// A run sets its progress captions and lets its front end process pending
+// events at every multiple of this index, n = 20, 40, 60, ...: seldom enough
+// that the captions and the event passes cost nothing measurable next to the
+// computation, often enough that the captions keep moving. A stop does not
+// wait for it (see stop_check). The captions a user sees and the tests of the
+// front ends depend on this value.
+constexpr int32_t kProgressInterval = 20;
+
 // The two progress captions. During a run the index caption shows the last
-// multiple of 20 reached and the time caption the elapsed seconds at that
-// moment ("1.23 s"); at the end the index caption becomes empty and the time
-// caption shows the total time.
+// multiple of kProgressInterval reached and the time caption the elapsed
+// seconds at that moment ("1.23 s"); at the end the index caption becomes
+// empty and the time caption shows the total time.
 class progress_sink {
  public:
   virtual ~progress_sink() = default;
@@ -31,9 +39,10 @@ class progress_sink {
   virtual void set_time_caption(const std::string& text) = 0;
 };
 
-// Called at every 20th index after the captions are set: a window repaints
-// and handles input there (which may start a nested run; the run keeps all its
-// state local, so that is safe); the command line does nothing.
+// Called at every kProgressInterval-th index after the captions are set: a
+// window repaints and handles input there (which may start a nested run; the
+// run keeps all its state local, so that is safe); the command line does
+// nothing.
 class event_pump {
  public:
   virtual ~event_pump() = default;
@@ -51,8 +60,9 @@ class value_sink {
 
 // Asked before every term of the recurrence whether the run is to end early:
 // a window answers from the input it has seen (a stop button, a close
-// request). It is asked far more often than every 20th index, so an answer of
-// true ends even the longest indices at once; it must therefore be cheap.
+// request). It is asked far more often than every kProgressInterval-th
+// index, so an answer of true ends even the longest indices at once; it must
+// therefore be cheap.
 class stop_check {
  public:
   virtual ~stop_check() = default;

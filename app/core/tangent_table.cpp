@@ -35,6 +35,7 @@
 #include <string>
 
 #include "mp/mp_prime.h"
+#include "table_run_clock.h"
 
 namespace bz {
 
@@ -96,10 +97,6 @@ bool divide_by_mersenne(const mp_int& x, int32_t s, mp_int& q, mp_int& y, mp_int
 [[noreturn]] void denominator_fault(int32_t n, const mp_int& q) {
   throw internal_error("internal error: B(" + std::to_string(n) + ") does not reduce to the denominator " +
                        mp_decimal(q) + ", the product of the primes p with p - 1 dividing " + std::to_string(n));
-}
-
-long double elapsed_seconds(int64_t start, int64_t now, int64_t frequency) {
-  return static_cast<long double>(now - start) / static_cast<long double>(frequency);
 }
 
 }  // namespace
@@ -207,8 +204,7 @@ std::function<double(int32_t n)> tangent_cost_model(int32_t lower, int32_t upper
 }
 
 run_result run_tangent_table(int32_t lower, int32_t upper, const run_ports& ports) {
-  const int64_t frequency = ports.clock.frequency();
-  const int64_t start = ports.clock.counter();
+  table_run_clock clock(ports);
   ports.report.clear();
 
   op_counts counts;
@@ -234,27 +230,13 @@ run_result run_tangent_table(int32_t lower, int32_t upper, const run_ports& port
           if (ports.values != nullptr) ports.values->reported_value(n, num_text, den_text);
           for (const std::string& line : index_block(n, num_text, den_text)) ports.report.append_line(line);
         }
-        if (n % 20 == 0) {
-          ports.progress.set_index_caption(std::to_string(n));
-          const int64_t now = ports.clock.counter();
-          ports.progress.set_time_caption(
-              elapsed_time_text(elapsed_seconds(start, now, frequency), ports.decimal_separator) + " s");
-          ports.events.process_pending_events();
-        }
+        clock.progress(n);
       },
       counts);
 
   ports.progress.set_index_caption("");
   for (mp_int& x : t) mp_clear(x);
-
-  const int64_t end = ports.clock.counter();
-  run_result result;
-  result.counts = counts;
-  result.seconds = elapsed_seconds(start, end, frequency);
-  const std::string time_text = elapsed_time_text(result.seconds, ports.decimal_separator);
-  ports.progress.set_time_caption(time_text + " s");
-  for (const std::string& line : summary_block(counts, time_text)) ports.report.append_line(line);
-  return result;
+  return clock.finish(counts, false);
 }
 
 }  // namespace bz

@@ -13,17 +13,6 @@ namespace {
 using mpt::Int;
 using mpt::Z;
 
-std::string gmp_str(const mp_int& x, int base) {
-  Z z;
-  mpt::to_mpz(x, z);
-  char* s = mpz_get_str(nullptr, base, z);
-  std::string r(s);
-  void (*freefunc)(void*, size_t);
-  mp_get_memory_functions(nullptr, nullptr, &freefunc);
-  freefunc(s, r.size() + 1);
-  return r;
-}
-
 // A value of exactly n digits: random lower digits (with long runs of ones
 // and zeros), the given top digit.
 void fill_with_top(mpt::Rng& rng, mp_int& x, size_t n, mp_digit top) {
@@ -167,7 +156,7 @@ TEST(RadixLimit, ValuesOfFullLengthAgainstGmp) {
     for (const uint16_t radix : c.radices) {
       try {
         const std::string text = radix == 10 ? mp_decimal(x) : mp_radix_str(x, radix);
-        EXPECT_TRUE(text == gmp_str(x, radix)) << c.what << " radix " << radix;
+        EXPECT_TRUE(text == mpt::gmp_text(x, radix)) << c.what << " radix " << radix;
       } catch (const MPXError& e) {
         ADD_FAILURE() << c.what << " radix " << radix << " raised " << e.what();
       }

@@ -7,7 +7,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <iomanip>
 #include <limits>
@@ -25,13 +24,6 @@ namespace {
 using mp::integer;
 
 std::string dec(const integer& x) { return mpt::to_dec(x.raw()); }
-
-std::string gmp_text(mpz_srcptr z, int radix) {
-  std::string s(mpz_sizeinbase(z, radix) + 2, '\0');
-  mpz_get_str(s.data(), radix, z);
-  s.resize(std::strlen(s.c_str()));
-  return s;
-}
 
 // A random value of 0..max_digits digits with runs of equal bits, random sign.
 integer random_integer(mpt::Rng& rng, uint32_t max_digits) {

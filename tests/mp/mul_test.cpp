@@ -12,7 +12,6 @@ namespace {
 
 using mpt::Int;
 using mpt::Z;
-using mult::AllocSpy;
 using mult::same;
 
 // z := the product of the operands by GMP.
@@ -388,30 +387,12 @@ TEST(Mul, FailedAllocationLeaksNothing) {
     Int a0(a), b0(b);
     Z want;
     gmp_mul(a, b, want);
-    for (int ok = 0;; ++ok) {
-      ASSERT_LT(ok, 1000);
-      Int c;
-      bool raised = false;
-      long live = 0;
-      {
-        AllocSpy spy(ok);
-        try {
-          mp_mul(a, b, c);
-        } catch (const MPXMemory&) {
-          raised = true;
-        }
-        live = spy.live;
-      }
-      const std::string what = std::to_string(s[0]) + "x" + std::to_string(s[1]) + " failing after " +
-                               std::to_string(ok) + " allocations";
-      EXPECT_EQ(live, 0) << what;
-      EXPECT_EQ(mp_cmp(a, a0), 0) << what;
-      EXPECT_EQ(mp_cmp(b, b0), 0) << what;
-      if (!raised) {
-        EXPECT_TRUE(same(c, want, [&] { return what; }));
-        break;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(mult::fail_each_allocation_in_turn(
+        std::to_string(s[0]) + "x" + std::to_string(s[1]), want, [&](mp_int& c) { mp_mul(a, b, c); },
+        [&](const std::string& what) {
+          EXPECT_EQ(mp_cmp(a, a0), 0) << what;
+          EXPECT_EQ(mp_cmp(b, b0), 0) << what;
+        }));
   }
 }
 

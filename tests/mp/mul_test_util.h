@@ -1,6 +1,7 @@
 // Helpers shared by the product and square tests: GMP comparison with a
-// readable report, and an allocator spy that logs fresh digit arrays, counts
-// the arrays still alive and can make allocation fail from a chosen call on.
+// readable report, an allocator spy that logs fresh digit arrays, counts
+// the arrays still alive and can make allocation fail from a chosen call on,
+// and the loop that makes every allocation of an operation fail in turn.
 #pragma once
 
 #include <cstdlib>
@@ -76,5 +77,38 @@ class AllocSpy {
   int fail_after_;
   int calls_ = 0;
 };
+
+// Runs op(result) into a fresh result with the allocations failing from the
+// k-th call on, for k = 0, 1, 2, ... until op completes. Every run must leave
+// no digit array behind; a failure must come out as MPXMemory (anything else
+// passes through and fails the test); operands_unchanged(what) checks the
+// operands after every run; the completed run must give want. `name` says
+// which operands, for the failure messages. Use it under
+// ASSERT_NO_FATAL_FAILURE: a run of 1000 failures ends the test.
+template <class Op, class Check>
+void fail_each_allocation_in_turn(const std::string& name, mpz_srcptr want, Op op, Check operands_unchanged) {
+  for (int ok = 0;; ++ok) {
+    ASSERT_LT(ok, 1000) << name;
+    mpt::Int result;
+    bool raised = false;
+    long live = 0;
+    {
+      AllocSpy spy(ok);
+      try {
+        op(result.v);
+      } catch (const MPXMemory&) {
+        raised = true;
+      }
+      live = spy.live;
+    }
+    const std::string what = name + " failing after " + std::to_string(ok) + " allocations";
+    EXPECT_EQ(live, 0) << what;
+    operands_unchanged(what);
+    if (!raised) {
+      EXPECT_TRUE(same(result, want, [&] { return what; }));
+      return;
+    }
+  }
+}
 
 }  // namespace mult

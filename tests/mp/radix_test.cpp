@@ -12,27 +12,6 @@ namespace {
 using mpt::Int;
 using mpt::Z;
 
-// Restores the two text flags at the end of a test.
-struct FlagScope {
-  bool plus = mp_show_plus, upper = mp_uppercase;
-  ~FlagScope() {
-    mp_show_plus = plus;
-    mp_uppercase = upper;
-  }
-};
-
-// GMP's text of x; a negative base asks for upper-case letters.
-std::string gmp_str(const mp_int& x, int base) {
-  Z z;
-  mpt::to_mpz(x, z);
-  char* s = mpz_get_str(nullptr, base, z);
-  std::string r(s);
-  void (*freefunc)(void*, size_t);
-  mp_get_memory_functions(nullptr, nullptr, &freefunc);
-  freefunc(s, r.size() + 1);
-  return r;
-}
-
 // The chunked writer on its own, with ample room.
 std::string chunked(const mp_int& a, uint16_t radix, bool plus) {
   std::string buf(65000, '#');
@@ -74,7 +53,7 @@ std::string divide_and_conquer(const mp_int& a, uint16_t radix) {
 }
 
 TEST(Radix, EdgeValues) {
-  FlagScope flags;
+  const mpt::text_flag_scope flags;
   Int big;
   const struct {
     const char* value;  // decimal, through GMP
@@ -141,7 +120,7 @@ TEST(Radix, ExactPowersAtEveryLevelBoundary) {
   // levels are the exact powers p = radix^(2^j), their neighbours, and the
   // smallest and largest values of p's bit length; each is checked against
   // GMP, for every j up to a few thousand digits and both signs.
-  FlagScope flags;
+  const mpt::text_flag_scope flags;
   for (const uint16_t radix : {3, 5, 7, 10, 12, 36}) {
     Z p;
     for (unsigned long j = 0;; ++j) {
@@ -160,7 +139,7 @@ TEST(Radix, ExactPowersAtEveryLevelBoundary) {
         Int x;
         mpt::from_mpz(z, x);
         try {
-          EXPECT_TRUE(mp_radix_astr(x, radix, false) == gmp_str(x, radix))
+          EXPECT_TRUE(mp_radix_astr(x, radix, false) == mpt::gmp_text(x, radix))
               << "radix " << radix << "^(2^" << j << ") neighbour of " << bits << " bits";
         } catch (const MPXError& e) {
           ADD_FAILURE() << "radix " << radix << "^(2^" << j << ") neighbour raised " << e.what();
@@ -171,7 +150,7 @@ TEST(Radix, ExactPowersAtEveryLevelBoundary) {
 }
 
 TEST(Radix, EveryRadixMatchesGmp) {
-  FlagScope flags;
+  const mpt::text_flag_scope flags;
   mpt::Rng rng(0x7ad1u);
   Int x;
   for (int iter = 0; iter < 1200; ++iter) {
@@ -181,7 +160,7 @@ TEST(Radix, EveryRadixMatchesGmp) {
       const bool upper = rng.coin();
       const bool plus = rng.coin();
       mp_uppercase = upper;
-      std::string expect = gmp_str(x, upper ? -radix : radix);
+      std::string expect = mpt::gmp_text(x, upper ? -radix : radix);
       if (plus && x.v.sign == 0) expect = "+" + expect;
       ASSERT_EQ(mp_radix_astr(x, radix, plus), expect)
           << "radix " << radix << " upper " << upper << " plus " << plus << " x=" << mpt::to_dec(x);
@@ -194,7 +173,7 @@ TEST(Radix, EveryRadixMatchesGmp) {
 // at 5 e digits (e the chunk exponent) and for powers of two beyond the
 // chunked writer's 16-bit capacity.
 TEST(Radix, BothStrategiesAroundTheSwitch) {
-  FlagScope flags;
+  const mpt::text_flag_scope flags;
   mpt::Rng rng(0x5717u);
   Int x;
   for (uint16_t radix : {3, 7, 10, 11, 22, 35, 36}) {
@@ -203,7 +182,7 @@ TEST(Radix, BothStrategiesAroundTheSwitch) {
       for (int rep = 0; rep < 4; ++rep) {
         rng.fill(x, static_cast<size_t>(used));
         mp_uppercase = rep % 2 == 1;
-        const std::string expect = gmp_str(x, mp_uppercase ? -radix : radix);
+        const std::string expect = mpt::gmp_text(x, mp_uppercase ? -radix : radix);
         EXPECT_EQ(mp_radix_astr(x, radix, false), expect) << "radix " << radix << " used " << used;
         EXPECT_EQ(chunked(x, radix, false), expect) << "radix " << radix << " used " << used;
         EXPECT_EQ(divide_and_conquer(x, radix), expect) << "radix " << radix << " used " << used;
@@ -216,7 +195,7 @@ TEST(Radix, BothStrategiesAroundTheSwitch) {
     for (size_t used : {2090u, 2100u, 2110u, 4000u}) {
       rng.fill(x, used);
       const int32_t n = mp_radix_size(x, radix) + 16;
-      const std::string expect = gmp_str(x, radix);
+      const std::string expect = mpt::gmp_text(x, radix);
       EXPECT_EQ(mp_radix_astr(x, radix, true), (x.v.sign == 0 ? "+" : "") + expect)
           << "radix " << radix << " used " << used << " bound " << n;
       if (n <= 65000) {
@@ -232,13 +211,13 @@ TEST(Radix, LargeValues) {
   for (size_t used : {1000u, 3000u, 10000u}) {
     rng.fill(x, used);
     for (uint16_t radix : {10, 3, 36}) {
-      EXPECT_EQ(mp_radix_astr(x, radix, false), gmp_str(x, radix)) << "radix " << radix << " used " << used;
+      EXPECT_EQ(mp_radix_astr(x, radix, false), mpt::gmp_text(x, radix)) << "radix " << radix << " used " << used;
     }
   }
 }
 
 TEST(Radix, SizeBound) {
-  FlagScope flags;
+  const mpt::text_flag_scope flags;
   const struct {
     const char* value;
     uint16_t radix;

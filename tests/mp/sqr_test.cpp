@@ -11,7 +11,6 @@ namespace {
 
 using mpt::Int;
 using mpt::Z;
-using mult::AllocSpy;
 using mult::same;
 
 void gmp_sqr(const mp_int& a, mpz_ptr z) {
@@ -193,28 +192,9 @@ TEST(Sqr, FailedAllocationLeaksNothing) {
     Int a0(a);
     Z want;
     gmp_sqr(a, want);
-    for (int ok = 0;; ++ok) {
-      ASSERT_LT(ok, 1000);
-      Int b;
-      bool raised = false;
-      long live = 0;
-      {
-        AllocSpy spy(ok);
-        try {
-          mp_sqr(a, b);
-        } catch (const MPXMemory&) {
-          raised = true;
-        }
-        live = spy.live;
-      }
-      const std::string what = std::to_string(n) + " digits failing after " + std::to_string(ok) + " allocations";
-      EXPECT_EQ(live, 0) << what;
-      EXPECT_EQ(mp_cmp(a, a0), 0) << what;
-      if (!raised) {
-        EXPECT_TRUE(same(b, want, [&] { return what; }));
-        break;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(mult::fail_each_allocation_in_turn(
+        std::to_string(n) + " digits", want, [&](mp_int& b) { mp_sqr(a, b); },
+        [&](const std::string& what) { EXPECT_EQ(mp_cmp(a, a0), 0) << what; }));
   }
 }
 

@@ -1,0 +1,35 @@
+// What every table run does with its clock and its progress captions: the
+// reading at the start, the progress step at every kProgressInterval-th index,
+// and the end of the run with its time and summary.
+#pragma once
+
+#include <cstdint>
+
+#include "bernoulli_driver.h"
+#include "report.h"
+
+namespace bz {
+
+class table_run_clock {
+ public:
+  // Reads the clock's frequency and the start counter, in this order.
+  explicit table_run_clock(const run_ports& ports);
+
+  // At a multiple of kProgressInterval: the index caption shows n, the time
+  // caption the seconds since the start, then pending events are processed.
+  // Any other n does nothing.
+  void progress(int32_t n);
+
+  // Reads the end counter, shows the total time in the time caption and,
+  // unless the run was stopped, appends the summary block to the report.
+  run_result finish(const op_counts& counts, bool stopped);
+
+ private:
+  long double seconds_until(int64_t now) const;
+
+  const run_ports& ports_;
+  int64_t frequency_;
+  int64_t start_;
+};
+
+}  // namespace bz
