@@ -83,21 +83,72 @@ void binomial_wide(uint32_t n, uint32_t k, mp_int& c) {
   }
 }
 
-constexpr uint64_t kWordLimit = uint64_t{1} << 62;
+using u128 = unsigned __int128;
 
-// c := c w for a positive c with room for the two or three digits more, and
-// w < 2^62: a digit times w plus the carry stays below 2^94.
-void multiply_word_in_place(mp_int& c, uint64_t w) {
-  unsigned __int128 carry = 0;
-  mp_digit* pc = c.pdigits;
-  uint16_t n = c.used;
-  for (uint16_t i = 0; i < n; ++i) {
-    carry += static_cast<unsigned __int128>(pc[i]) * w;
-    pc[i] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
-    carry >>= DIGIT_BIT;
+// A natural number in 64-bit limbs, least significant first, for products of
+// machine words: a pass that multiplies by a word costs one 64 x 64-bit
+// product per limb, half the work of the same pass on 31-bit digits, and no
+// record has to be kept up to date in between. `len` >= 1; the top limb is
+// non-zero except for the value 0, which never arises here.
+struct limbs {
+  uint64_t* w;
+  uint32_t len;
+
+  void set_one() {
+    w[0] = 1;
+    len = 1;
   }
-  for (; carry != 0; carry >>= DIGIT_BIT) pc[n++] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
-  c.used = n;
+  // *this := *this x, with room for one limb more.
+  void mul_word(uint64_t x) {
+    uint64_t carry = 0;
+    for (uint32_t i = 0; i < len; ++i) {
+      const u128 t = static_cast<u128>(w[i]) * x + carry;
+      w[i] = static_cast<uint64_t>(t);
+      carry = static_cast<uint64_t>(t >> 64);
+    }
+    if (carry != 0) w[len++] = carry;
+  }
+  // *this := *this / y for an odd y that divides it: the quotient's limbs
+  // follow one by one from the inverse of y modulo 2^64, from the bottom up.
+  void div_exact_odd(uint64_t y) {
+    uint64_t inv = (3 * y) ^ 2;  // right in the low 5 bits
+    for (int i = 0; i < 4; ++i) inv *= 2 - y * inv;
+    uint64_t borrow = 0;
+    for (uint32_t i = 0; i < len; ++i) {
+      const uint64_t a = w[i];
+      const uint64_t s = a - borrow;
+      const uint64_t q = s * inv;
+      w[i] = q;
+      borrow = static_cast<uint64_t>((static_cast<u128>(q) * y) >> 64) + (a < borrow ? 1 : 0);
+    }
+    while (len > 1 && w[len - 1] == 0) --len;
+  }
+};
+
+// c := v 2^shift, positive, in 31-bit digits. A result beyond the digit
+// limit is refused as growing the record would refuse it.
+void store_limbs(const limbs& v, uint32_t shift, mp_int& c) {
+  const uint32_t bits = 64 * (v.len - 1) + static_cast<uint32_t>(std::bit_width(v.w[v.len - 1])) + shift;
+  const uint32_t need = std::max<uint32_t>((bits + DIGIT_BIT - 1) / DIGIT_BIT, 1);
+  if (need > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
+  mp_zero(c);
+  mp_grow(c, static_cast<uint16_t>(need));
+  if (mp_failed()) return;
+  mp_digit* d = c.pdigits;
+  uint32_t i = 0;
+  for (; i < shift / DIGIT_BIT; ++i) d[i] = 0;
+  // Bits wait in `acc` (`nb` of them, below 31 + 64) until a digit is full.
+  u128 acc = 0;
+  uint32_t nb = shift % DIGIT_BIT;
+  for (uint32_t j = 0; j < v.len; ++j) {
+    acc |= static_cast<u128>(v.w[j]) << nb;
+    nb += 64;
+    for (; nb >= static_cast<uint32_t>(DIGIT_BIT) && i < need; nb -= DIGIT_BIT, acc >>= DIGIT_BIT)
+      d[i++] = static_cast<mp_digit>(acc) & MP_DIGIT_MASK;
+  }
+  if (i < need) d[i++] = static_cast<mp_digit>(acc) & MP_DIGIT_MASK;
+  c.used = static_cast<uint16_t>(need);
+  c.sign = 0;
 }
 
 // A prime below 2^16 with its reciprocal m = floor((2^64 - 1) / p) + 1, by
@@ -112,14 +163,35 @@ struct small_prime {
   }
 };
 
-// The primes below 2^16, from the prime bitmap; built on first use.
-const std::vector<small_prime>& small_primes() {
-  static const std::vector<small_prime> table = [] {
-    std::vector<small_prime> v;
-    v.reserve(6542);
-    for (uint32_t x = 2; x < 65536; ++x)
-      if (is_prime32(x)) v.push_back({x, ~uint64_t{0} / x + 1});
-    return v;
+// The primes below 2^16, from the prime bitmap, with an index by blocks of
+// 64 numbers through which the first prime above any x is found after a
+// few steps; built on first use.
+struct prime_table {
+  static constexpr uint32_t kBlock = 64;
+  std::vector<small_prime> primes;
+  std::array<uint16_t, 65536 / kBlock + 1> block_start{};  // index of the first prime >= kBlock b
+
+  const small_prime* begin() const { return primes.data(); }
+  const small_prime* end() const { return primes.data() + primes.size(); }
+  // The first prime above x, or end() when there is none below 2^16.
+  const small_prime* first_above(uint32_t x) const {
+    if (x >= 65535) return end();
+    const small_prime* q = begin() + block_start[(x + 1) / kBlock];
+    while (q != end() && q->p <= x) ++q;
+    return q;
+  }
+};
+
+const prime_table& small_primes() {
+  static const prime_table table = [] {
+    prime_table t;
+    t.primes.reserve(6542);
+    for (uint32_t x = 2; x < 65536; ++x) {
+      if (x % prime_table::kBlock == 0) t.block_start[x / prime_table::kBlock] = static_cast<uint16_t>(t.primes.size());
+      if (is_prime32(x)) t.primes.push_back({x, ~uint64_t{0} / x + 1});
+    }
+    t.block_start[65536 / prime_table::kBlock] = static_cast<uint16_t>(t.primes.size());
+    return t;
   }();
   return table;
 }
@@ -135,6 +207,147 @@ int32_t prime_exponent(const small_prime& sp, uint32_t n, uint32_t k) {
     k = sp.div(k);
   }
   return count;
+}
+
+// The product of the prime powers of one coefficient. Factors are gathered
+// into a word of up to 64 bits and the words into a running product in
+// 64-bit limbs; only a product that has grown past kLeafLimbs goes to the
+// stack, as one leaf of a balanced tree. Below that size a pass that
+// multiplies by a word is cheaper than the tree's products.
+class prime_product {
+ public:
+  prime_product() : acc_{buf_, 0} { acc_.set_one(); }
+  prime_product(const prime_product&) = delete;
+  prime_product& operator=(const prime_product&) = delete;
+
+  // Takes the factor f (below 2^32) into the product.
+  void take(uint64_t f) {
+    const u128 t = static_cast<u128>(word_) * f;
+    if ((t >> 64) == 0) {
+      word_ = static_cast<uint64_t>(t);
+      return;
+    }
+    take_word(word_);
+    word_ = f;
+  }
+
+  // Takes factor(q) (below 2^32) for every q of [a, b) into the product; the
+  // word being filled stays in a register meanwhile.
+  template <class Factor>
+  void take_each(const small_prime* a, const small_prime* b, Factor factor) {
+    uint64_t w = word_;
+    for (; a < b; ++a) {
+      const uint64_t f = factor(*a);
+      const u128 t = static_cast<u128>(w) * f;
+      if ((t >> 64) == 0) {
+        w = static_cast<uint64_t>(t);
+      } else {
+        take_word(w);
+        w = f;
+      }
+    }
+    word_ = w;
+  }
+
+  // c := the product times 2^shift; c is left alone once the error state is
+  // set.
+  void finish(uint32_t shift, mp_int& c) {
+    if (word_ != 1) take_word(word_);
+    word_ = 1;
+    if (n_words_ != 0) multiply_words();
+    if (mp_failed()) return;
+    if (st_.top < 0) {
+      store_limbs(acc_, shift, c);
+      return;
+    }
+    if (acc_.len > 1 || acc_.w[0] != 1) push();
+    if (mp_failed()) return;
+    mp_exch(c, st_.e[st_.top].v);  // the stack releases what c held
+    for (int32_t j = st_.top - 1; j >= 0; --j) s_mp_mul_arrays(c, st_.e[j].v, c);
+    mp_shl(c, static_cast<int32_t>(shift), c);
+  }
+
+ private:
+  static constexpr uint32_t kLeafLimbs = 128;
+  static constexpr uint32_t kBatch = 4;
+
+  // Full words wait until kBatch of them are there for one pass over the
+  // running product.
+  void take_word(uint64_t w) {
+    words_[n_words_++] = w;
+    if (n_words_ == kBatch) multiply_words();
+  }
+
+  // acc := acc times the words waiting (missing ones count as 1). Each limb
+  // goes through the kBatch word products one after the other, so that
+  // their carry chains run side by side; kBatch zero limbs at the end let
+  // the last carries out.
+  void multiply_words() {
+    for (uint32_t i = n_words_; i < kBatch; ++i) words_[i] = 1;
+    n_words_ = 0;
+    uint64_t* w = acc_.w;
+    const uint32_t len = acc_.len + kBatch;
+    for (uint32_t i = acc_.len; i < len; ++i) w[i] = 0;
+    const uint64_t x0 = words_[0], x1 = words_[1], x2 = words_[2], x3 = words_[3];
+    uint64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+    for (uint32_t i = 0; i < len; ++i) {
+      u128 t = static_cast<u128>(w[i]) * x0 + c0;
+      c0 = static_cast<uint64_t>(t >> 64);
+      t = static_cast<u128>(static_cast<uint64_t>(t)) * x1 + c1;
+      c1 = static_cast<uint64_t>(t >> 64);
+      t = static_cast<u128>(static_cast<uint64_t>(t)) * x2 + c2;
+      c2 = static_cast<uint64_t>(t >> 64);
+      t = static_cast<u128>(static_cast<uint64_t>(t)) * x3 + c3;
+      c3 = static_cast<uint64_t>(t >> 64);
+      w[i] = static_cast<uint64_t>(t);
+    }
+    uint32_t n = len;
+    while (n > 1 && w[n - 1] == 0) --n;
+    acc_.len = n;
+    if (acc_.len >= kLeafLimbs) {
+      push();
+      acc_.set_one();
+    }
+  }
+
+  // Pushes the running product onto the stack and joins entries of equal
+  // level, so that every multiplication has operands built from equally
+  // many leaves.
+  void push() {
+    if (mp_failed()) return;
+    if (st_.top >= factor_stack::kSize - 1) throw MPXRange("mp_binomial: stack too small");
+    const int32_t top = st_.top + 1;
+    if (top > st_.highest) {
+      mp_init(st_.e[top].v);
+      if (mp_failed()) return;
+      st_.highest = top;
+    }
+    st_.top = top;
+    store_limbs(acc_, 0, st_.e[top].v);
+    if (mp_failed()) return;
+    st_.e[top].level = 0;
+    while (st_.top > 0 && st_.e[st_.top - 1].level == st_.e[st_.top].level) {
+      s_mp_mul_arrays(st_.e[st_.top - 1].v, st_.e[st_.top].v, st_.e[st_.top - 1].v);
+      --st_.top;
+      ++st_.e[st_.top].level;
+    }
+  }
+
+  uint64_t buf_[kLeafLimbs + kBatch];
+  limbs acc_;
+  uint64_t word_ = 1;  // the word being filled
+  uint64_t words_[kBatch];
+  uint32_t n_words_ = 0;
+  factor_stack st_;
+};
+
+// Primes in (sqrt n, n/2] are taken by pieces from this bound on, one by one
+// below it (see binomial_by_primes). A piece costs a few divisions; it spans
+// about n / j^2 numbers for p near n / j, and it is used where that is at
+// least kPieceLength, which holds a handful of primes.
+constexpr double kPieceLength = 64;
+uint32_t piece_bound(uint32_t n) {
+  return static_cast<uint32_t>(std::sqrt(static_cast<double>(n) * kPieceLength));
 }
 
 }  // namespace
@@ -169,44 +382,104 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
   if (n < 2 || k == 0 || n == k) return;
   uint32_t kk = k;
   if (static_cast<uint32_t>(n) - kk < kk) kk = static_cast<uint32_t>(n) - kk;
-  // The odd part of C(n, kk) is below 2^(31 kk): kk + 1 digits, and a step
-  // multiplies by at most 62 bits before it divides.
-  mp_grow(c, static_cast<uint16_t>(kk + 4));
-  if (mp_failed()) return;
+  if (kk + 4 > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
+  // The odd part of C(n, kk) is below n^kk < 2^(31 kk), and every odd part on
+  // the way is smaller; a step multiplies by one word before it divides.
+  const uint32_t cap = 31 * kk / 64 + 3;
+  uint64_t local[34];
+  std::vector<uint64_t> heap;
+  uint64_t* buf = local;
+  if (cap > std::size(local)) {
+    heap.resize(cap);
+    buf = heap.data();
+  }
+  limbs v{buf, 0};
+  v.set_one();
   uint32_t f = static_cast<uint32_t>(n) - kk + 1;  // up to n + 1 = 2^31 after the last step
   int32_t twos = 0;
   // Consecutive steps are taken together: the odd factors of a run of steps
   // are multiplied into one word x and their odd divisors into one word y, as
-  // long as both stay below 2^62, and c := c·x / y then costs one pass of each
-  // kind, in c's own digits. After the run c is the odd part of
-  // C(n - kk + i, i) again, so the division is exact as it is for a single
-  // step.
+  // long as both fit, and v := v x / y then costs one pass of each kind.
+  // After the run v is the odd part of C(n - kk + i, i) again, so the
+  // division is exact as it is for a single step.
   uint32_t i = 1;
   while (i <= kk) {
     uint64_t x = 1, y = 1;
     for (; i <= kk; ++i, ++f) {
-      uint32_t xf = f;
-      const int32_t tx = std::countr_zero(xf);
-      xf >>= tx;
-      uint32_t yf = i;
-      const int32_t ty = std::countr_zero(yf);
-      yf >>= ty;
-      // A single step always fits: xf < 2^31 and yf < 64.
-      const unsigned __int128 nx = static_cast<unsigned __int128>(x) * xf;
-      const unsigned __int128 ny = static_cast<unsigned __int128>(y) * yf;
-      if (nx >= kWordLimit || ny >= kWordLimit) break;
+      const int32_t tx = std::countr_zero(f);
+      const int32_t ty = std::countr_zero(i);
+      // A single step always fits: both odd parts are below 2^31.
+      const u128 nx = static_cast<u128>(x) * (f >> tx);
+      const u128 ny = static_cast<u128>(y) * (i >> ty);
+      if ((nx >> 64) != 0 || (ny >> 64) != 0) break;
       x = static_cast<uint64_t>(nx);
       y = static_cast<uint64_t>(ny);
       twos += tx - ty;
     }
-    if (x != 1) multiply_word_in_place(c, x);
-    if (y != 1) {
-      s_mp_divrem_word(c.pdigits, c.used, y, c.pdigits);
-      mp_clamp(c);
+    if (x != 1) v.mul_word(x);
+    if (y != 1) v.div_exact_odd(y);
+  }
+  store_limbs(v, static_cast<uint32_t>(twos), c);
+}
+
+namespace {
+
+// c := C(n, k) for 64 <= k <= n - k from the prime factorisation.
+void binomial_by_primes(uint32_t n, uint32_t k, mp_int& c) {
+  const uint32_t m = n - k;
+  const uint32_t h = n / 2;
+  const int32_t e2 = popcount32(k) + popcount32(m) - popcount32(n);
+  prime_product prod;
+  const prime_table& table = small_primes();
+  const small_prime* const end = table.end();
+  const small_prime* sp = table.begin() + 1;  // past 2, whose exponent is e2
+
+  // p^2 <= n (and p <= n/2): the exponent by Kummer's theorem in full.
+  for (; sp != end && sp->p <= h && sp->p * sp->p <= n; ++sp) {
+    const int32_t e = prime_exponent(*sp, n, k);
+    if (e <= 0) continue;
+    uint32_t pe = sp->p;
+    for (int32_t j = 1; j < e; ++j) pe *= sp->p;  // p^e <= n
+    prod.take(pe);
+  }
+  const auto by_itself = [](const small_prime& q) { return q.p; };
+  // (sqrt n, n/2]: the exponent is 0 or 1, 1 exactly when n mod p < k mod p
+  // (one borrow, in the lowest base-p digit). Where the primes lie close
+  // together they are taken one by one, without a branch on the test.
+  const uint32_t top = std::min<uint32_t>(h, 65535);
+  const uint32_t one_by_one = std::min(top, piece_bound(n));
+  const small_prime* const last_one = table.first_above(one_by_one);
+  prod.take_each(sp, last_one, [n, k](const small_prime& q) { return q.mod(n) < q.mod(k) ? q.p : 1; });
+  // Further up, by pieces: on a piece where j = n div p and jk = k div p do
+  // not change, n mod p < k mod p reads n - j p < k - jk p, that is
+  // p > m / (j - jk), so the primes taken form the upper end of the piece,
+  // found without a division per prime. j > jk here: j = jk would make
+  // m = (n mod p) - (k mod p) < p <= n/2 <= m.
+  for (uint32_t lo = one_by_one; lo < top;) {
+    const uint32_t q = lo + 1;  // the piece holds (lo, hi]
+    const uint32_t j = n / q, jk = k / q;
+    uint32_t hi = std::min(top, n / j);
+    if (jk != 0) hi = std::min(hi, k / jk);
+    const uint32_t from = std::max(lo, m / (j - jk));
+    if (from < hi) prod.take_each(table.first_above(from), table.first_above(hi), by_itself);
+    lo = hi;
+  }
+  // (n/2, m] holds no factor; every prime in (m, n] divides C(n, k) once.
+  prod.take_each(table.first_above(m), table.first_above(n), by_itself);
+  // Beyond the table (n >= 2^16) the iterator, each prime classified alike.
+  if (n >= 65536) {
+    prime_iter it{};
+    prime_iter_init(65536, it);
+    for (; !mp_failed(); prime_iter_next(it)) {
+      const uint32_t p = static_cast<uint32_t>(it.prime);
+      if (p == 0 || p > n) break;  // 0: past the largest 32-bit prime
+      if (p > m || (p <= h && n % p < k % p)) prod.take(p);  // p^2 > n: exponent at most 1
     }
   }
-  if (twos > 0) mp_shl(c, twos, c);
+  prod.finish(static_cast<uint32_t>(e2), c);
 }
+
+}  // namespace
 
 void mp_binomial(int32_t n, int32_t k, mp_int& c) {
   if (mp_failed()) return;
@@ -247,118 +520,7 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
     return;
   }
 
-  const int32_t m = n - k;
-  const int32_t h = n / 2;
-  const int32_t e2 = popcount32(static_cast<uint32_t>(k)) + popcount32(static_cast<uint32_t>(m)) -
-                     popcount32(static_cast<uint32_t>(n));
-  factor_stack st;
-  // Pushes the product held in x onto the stack and joins entries of equal
-  // level, so that every multiplication has operands built from equally many
-  // leaves.
-  auto push = [&](const mp_digit* x, uint16_t len) {
-    if (st.top >= factor_stack::kSize - 1) throw MPXRange("mp_binomial: stack too small");
-    ++st.top;
-    if (st.top > st.highest) {
-      mp_init(st.e[st.top].v);
-      if (mp_failed()) return;
-      st.highest = st.top;
-    }
-    mp_int& e = st.e[st.top].v;
-    mp_zero(e);
-    mp_grow(e, len);
-    if (mp_failed()) return;
-    std::copy(x, x + len, e.pdigits);
-    e.used = len;
-    st.e[st.top].level = 0;
-    while (st.top > 0 && st.e[st.top - 1].level == st.e[st.top].level) {
-      s_mp_mul_arrays(st.e[st.top - 1].v, st.e[st.top].v, st.e[st.top - 1].v);
-      --st.top;
-      ++st.e[st.top].level;
-    }
-  };
-  // Prime powers are gathered into one word of up to 62 bits, and the words
-  // into a running product in one digit buffer; only a product that has
-  // grown past a few dozen digits goes to the stack as one of its leaves.
-  // Below that size a pass that multiplies by a word is cheaper than the
-  // tree's bookkeeping.
-  constexpr uint16_t kLeafDigits = 40;
-  mp_digit leaf[kLeafDigits + 3];
-  uint16_t leaf_len = 0;  // 0: the empty product
-  uint64_t word = 1;
-  auto take_word = [&](uint64_t w) {
-    if (leaf_len == 0) {
-      leaf[0] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
-      leaf[1] = static_cast<mp_digit>(w >> DIGIT_BIT);
-      leaf_len = leaf[1] != 0 ? 2 : 1;
-      return;
-    }
-    // leaf := leaf w; a digit times w plus the carry stays below 2^94.
-    unsigned __int128 carry = 0;
-    for (uint16_t i = 0; i < leaf_len; ++i) {
-      carry += static_cast<unsigned __int128>(leaf[i]) * w;
-      leaf[i] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
-      carry >>= DIGIT_BIT;
-    }
-    for (; carry != 0; carry >>= DIGIT_BIT) leaf[leaf_len++] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
-    if (leaf_len >= kLeafDigits) {
-      push(leaf, leaf_len);
-      leaf_len = 0;
-    }
-  };
-  // Takes the prime power pe (< 2^31) into the product; false once the error
-  // state is set.
-  auto take = [&](uint32_t pe) {
-    if (word > (uint64_t{1} << 62) / pe) {
-      take_word(word);
-      if (mp_failed()) return false;
-      word = 1;
-    }
-    word *= pe;
-    return true;
-  };
-
-  const uint32_t un = static_cast<uint32_t>(n), uk = static_cast<uint32_t>(k);
-  const uint32_t um = static_cast<uint32_t>(m), uh = static_cast<uint32_t>(h);
-  // The primes below 2^16 from the table, in three ranges: up to n/2 (the
-  // exponent by Kummer's theorem: in full while p^2 <= n, else the single
-  // borrow test), then (n/2, m], where no prime divides C(n, k), then (m, n],
-  // where every prime divides it once.
-  const std::vector<small_prime>& table = small_primes();
-  const small_prime* sp = table.data() + 1;  // past 2, whose exponent is e2
-  const small_prime* const end = table.data() + table.size();
-  bool ok = !mp_failed();
-  for (; ok && sp != end && sp->p <= uh && sp->p * sp->p <= un; ++sp) {
-    const int32_t e = prime_exponent(*sp, un, uk);
-    if (e <= 0) continue;
-    uint32_t pe = sp->p;
-    for (int32_t j = 1; j < e; ++j) pe *= sp->p;  // p^e <= n
-    ok = take(pe);
-  }
-  for (; ok && sp != end && sp->p <= uh; ++sp)
-    if (sp->mod(un) < sp->mod(uk)) ok = take(sp->p);
-  sp = std::upper_bound(sp, end, um, [](uint32_t v, const small_prime& q) { return v < q.p; });
-  for (; ok && sp != end && sp->p <= un; ++sp) ok = take(sp->p);
-  // Beyond the table (n >= 2^16), the iterator, each prime classified alike.
-  if (ok && un >= 65536) {
-    prime_iter it{};
-    prime_iter_init(65536, it);
-    for (; ok; prime_iter_next(it)) {
-      const uint32_t p = static_cast<uint32_t>(it.prime);
-      if (p == 0 || p > un) break;  // 0: past the largest 32-bit prime
-      if (p > um) {
-        ok = take(p);
-      } else if (p <= uh && un % p < uk % p) {
-        ok = take(p);  // p^2 > n here, so the exponent is at most 1
-      }
-    }
-  }
-  if (!mp_failed() && word != 1) take_word(word);
-  if (!mp_failed() && leaf_len != 0) push(leaf, leaf_len);
-  if (!mp_failed() && st.top >= 0) {
-    mp_exch(c, st.e[st.top].v);  // c held 1, which the stack now releases
-    for (int32_t j = st.top - 1; j >= 0; --j) s_mp_mul_arrays(c, st.e[j].v, c);
-  }
-  mp_shl(c, e2, c);
+  binomial_by_primes(static_cast<uint32_t>(n), static_cast<uint32_t>(k), c);
 }
 
 void mp_numth_startup() { mp_gcd_use_mod = true; }
