@@ -85,11 +85,18 @@ void binomial_wide(uint32_t n, uint32_t k, mp_int& c) {
 
 using u128 = unsigned __int128;
 
+// The inverse of an odd x modulo 2^64, by Newton's iteration: each step
+// doubles the number of correct low bits, from 5.
+uint64_t inverse_mod_word(uint64_t x) {
+  uint64_t inv = (3 * x) ^ 2;
+  for (int i = 0; i < 4; ++i) inv *= 2 - x * inv;
+  return inv;
+}
+
 // A natural number in 64-bit limbs, least significant first, for products of
 // machine words: a pass that multiplies by a word costs one 64 x 64-bit
-// product per limb, half the work of the same pass on 31-bit digits, and no
-// record has to be kept up to date in between. `len` >= 1; the top limb is
-// non-zero except for the value 0, which never arises here.
+// product per limb, a quarter of the digit products of the same pass on
+// 31-bit digits. `len` >= 1, and the top limb is non-zero.
 struct limbs {
   uint64_t* w;
   uint32_t len;
@@ -98,7 +105,7 @@ struct limbs {
     w[0] = 1;
     len = 1;
   }
-  // *this := *this x, with room for one limb more.
+  // *this := *this x for x != 0, with room for one limb more.
   void mul_word(uint64_t x) {
     uint64_t carry = 0;
     for (uint32_t i = 0; i < len; ++i) {
@@ -108,19 +115,33 @@ struct limbs {
     }
     if (carry != 0) w[len++] = carry;
   }
-  // *this := *this / y for an odd y that divides it: the quotient's limbs
-  // follow one by one from the inverse of y modulo 2^64, from the bottom up.
-  void div_exact_odd(uint64_t y) {
-    uint64_t inv = (3 * y) ^ 2;  // right in the low 5 bits
-    for (int i = 0; i < 4; ++i) inv *= 2 - y * inv;
-    uint64_t borrow = 0;
-    for (uint32_t i = 0; i < len; ++i) {
-      const uint64_t a = w[i];
-      const uint64_t s = a - borrow;
-      const uint64_t q = s * inv;
+  // *this := *this / d for an odd d that divides it exactly. The quotient
+  // comes out from the bottom up: its next limb is the current low limb
+  // times the inverse of d's low limb, and that multiple of d is subtracted,
+  // which clears the low limb; the cleared limb then holds the quotient's.
+  void div_exact_odd(const limbs& d) {
+    const uint64_t inv = inverse_mod_word(d.w[0]);
+    if (d.len > len) return;  // only for a quotient of 0, which never arises
+    const uint32_t qlen = len - d.len + 1;
+    for (uint32_t i = 0; i < qlen; ++i) {
+      const uint64_t q = w[i] * inv;
+      uint64_t borrow = 0;
+      uint32_t j = 0;
+      for (; j < d.len && i + j < len; ++j) {
+        const u128 t = static_cast<u128>(q) * d.w[j] + borrow;
+        const uint64_t lo = static_cast<uint64_t>(t);
+        const uint64_t a = w[i + j];
+        w[i + j] = a - lo;
+        borrow = static_cast<uint64_t>(t >> 64) + (a < lo ? 1 : 0);
+      }
+      for (; borrow != 0 && i + j < len; ++j) {
+        const uint64_t a = w[i + j];
+        w[i + j] = a - borrow;
+        borrow = a < borrow ? 1 : 0;
+      }
       w[i] = q;
-      borrow = static_cast<uint64_t>((static_cast<u128>(q) * y) >> 64) + (a < borrow ? 1 : 0);
     }
+    len = qlen;
     while (len > 1 && w[len - 1] == 0) --len;
   }
 };
@@ -383,43 +404,52 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
   uint32_t kk = k;
   if (static_cast<uint32_t>(n) - kk < kk) kk = static_cast<uint32_t>(n) - kk;
   if (kk + 4 > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
-  // The odd part of C(n, kk) is below n^kk < 2^(31 kk), and every odd part on
-  // the way is smaller; a step multiplies by one word before it divides.
-  const uint32_t cap = 31 * kk / 64 + 3;
-  uint64_t local[34];
+  // C(n, kk) = n (n-1) ... (n-kk+1) / kk!, taken apart into odd parts and
+  // powers of two: the odd part of the numerator, built in num, is divided
+  // exactly by the odd part of kk!, built in den, and the difference of the
+  // powers of two is one shift at the end. Both odd parts are below
+  // n^kk < 2^(31 kk); a pass that multiplies by one word adds a limb.
+  const uint32_t cap = 31 * kk / 64 + 2;
+  uint64_t local[2][33];
   std::vector<uint64_t> heap;
-  uint64_t* buf = local;
-  if (cap > std::size(local)) {
-    heap.resize(cap);
-    buf = heap.data();
+  uint64_t* nbuf = local[0];
+  uint64_t* dbuf = local[1];
+  if (cap > std::size(local[0])) {
+    heap.resize(2 * size_t{cap});
+    nbuf = heap.data();
+    dbuf = nbuf + cap;
   }
-  limbs v{buf, 0};
-  v.set_one();
-  uint32_t f = static_cast<uint32_t>(n) - kk + 1;  // up to n + 1 = 2^31 after the last step
+  limbs num{nbuf, 0}, den{dbuf, 0};
+  num.set_one();
+  den.set_one();
+  // The odd parts are gathered into words as long as they fit, and each
+  // full word is one pass over its product.
+  uint64_t x = 1, y = 1;
   int32_t twos = 0;
-  // Consecutive steps are taken together: the odd factors of a run of steps
-  // are multiplied into one word x and their odd divisors into one word y, as
-  // long as both fit, and v := v x / y then costs one pass of each kind.
-  // After the run v is the odd part of C(n - kk + i, i) again, so the
-  // division is exact as it is for a single step.
-  uint32_t i = 1;
-  while (i <= kk) {
-    uint64_t x = 1, y = 1;
-    for (; i <= kk; ++i, ++f) {
-      const int32_t tx = std::countr_zero(f);
-      const int32_t ty = std::countr_zero(i);
-      // A single step always fits: both odd parts are below 2^31.
-      const u128 nx = static_cast<u128>(x) * (f >> tx);
-      const u128 ny = static_cast<u128>(y) * (i >> ty);
-      if ((nx >> 64) != 0 || (ny >> 64) != 0) break;
+  uint32_t f = static_cast<uint32_t>(n) - kk + 1;
+  for (uint32_t i = 1; i <= kk; ++i, ++f) {
+    const int32_t tx = std::countr_zero(f);
+    const int32_t ty = std::countr_zero(i);
+    twos += tx - ty;
+    const u128 nx = static_cast<u128>(x) * (f >> tx);
+    if ((nx >> 64) != 0) {
+      num.mul_word(x);
+      x = f >> tx;
+    } else {
       x = static_cast<uint64_t>(nx);
-      y = static_cast<uint64_t>(ny);
-      twos += tx - ty;
     }
-    if (x != 1) v.mul_word(x);
-    if (y != 1) v.div_exact_odd(y);
+    const u128 ny = static_cast<u128>(y) * (i >> ty);
+    if ((ny >> 64) != 0) {
+      den.mul_word(y);
+      y = i >> ty;
+    } else {
+      y = static_cast<uint64_t>(ny);
+    }
   }
-  store_limbs(v, static_cast<uint32_t>(twos), c);
+  if (x != 1) num.mul_word(x);
+  if (y != 1) den.mul_word(y);
+  num.div_exact_odd(den);
+  store_limbs(num, static_cast<uint32_t>(twos), c);
 }
 
 namespace {
