@@ -146,8 +146,9 @@ struct limbs {
   }
 };
 
-// c := v 2^shift, positive, in 31-bit digits. A result beyond the digit
-// limit is refused as growing the record would refuse it.
+// c := v 2^shift, positive, in 31-bit digits; v needs room for one limb
+// more. A result beyond the digit limit is refused as growing the record
+// would refuse it.
 void store_limbs(const limbs& v, uint32_t shift, mp_int& c) {
   const uint32_t bits = 64 * (v.len - 1) + static_cast<uint32_t>(std::bit_width(v.w[v.len - 1])) + shift;
   const uint32_t need = std::max<uint32_t>((bits + DIGIT_BIT - 1) / DIGIT_BIT, 1);
@@ -155,19 +156,18 @@ void store_limbs(const limbs& v, uint32_t shift, mp_int& c) {
   mp_zero(c);
   mp_grow(c, static_cast<uint16_t>(need));
   if (mp_failed()) return;
+  v.w[v.len] = 0;  // read by the top digit's window
   mp_digit* d = c.pdigits;
-  uint32_t i = 0;
-  for (; i < shift / DIGIT_BIT; ++i) d[i] = 0;
-  // Bits wait in `acc` (`nb` of them, below 31 + 64) until a digit is full.
-  u128 acc = 0;
-  uint32_t nb = shift % DIGIT_BIT;
-  for (uint32_t j = 0; j < v.len; ++j) {
-    acc |= static_cast<u128>(v.w[j]) << nb;
-    nb += 64;
-    for (; nb >= static_cast<uint32_t>(DIGIT_BIT) && i < need; nb -= DIGIT_BIT, acc >>= DIGIT_BIT)
-      d[i++] = static_cast<mp_digit>(acc) & MP_DIGIT_MASK;
+  const uint32_t q = shift / DIGIT_BIT, r = shift % DIGIT_BIT;
+  for (uint32_t i = 0; i < q; ++i) d[i] = 0;
+  d[q] = static_cast<mp_digit>(v.w[0] << r) & MP_DIGIT_MASK;
+  // Every further digit starts at bit b of v, inside a window of two limbs.
+  uint32_t b = DIGIT_BIT - r;
+  for (uint32_t i = q + 1; i < need; ++i, b += DIGIT_BIT) {
+    const uint32_t at = b / 64;
+    const u128 window = (static_cast<u128>(v.w[at + 1]) << 64) | v.w[at];
+    d[i] = static_cast<mp_digit>(window >> (b % 64)) & MP_DIGIT_MASK;
   }
-  if (i < need) d[i++] = static_cast<mp_digit>(acc) & MP_DIGIT_MASK;
   c.used = static_cast<uint16_t>(need);
   c.sign = 0;
 }
@@ -479,7 +479,11 @@ void binomial_by_primes(uint32_t n, uint32_t k, mp_int& c) {
   const uint32_t top = std::min<uint32_t>(h, 65535);
   const uint32_t one_by_one = std::min(top, piece_bound(n));
   const small_prime* const last_one = table.first_above(one_by_one);
-  prod.take_each(sp, last_one, [n, k](const small_prime& q) { return q.mod(n) < q.mod(k) ? q.p : 1; });
+  prod.take_each(sp, last_one, [n, k](const small_prime& q) {
+    // p or 1 by a mask: the outcome follows no pattern a branch could learn.
+    const uint32_t taken = 0u - static_cast<uint32_t>(q.mod(n) < q.mod(k));
+    return 1 + ((q.p - 1) & taken);
+  });
   // Further up, by pieces: on a piece where j = n div p and jk = k div p do
   // not change, n mod p < k mod p reads n - j p < k - jk p, that is
   // p > m / (j - jk), so the primes taken form the upper end of the piece,
