@@ -22,11 +22,13 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "mp/mp_numth.h"
 #include "mp/mp_prime.h"
 #include "mp_internal.h"
+#include "prime_tables.h"
 
 namespace {
 
@@ -184,22 +186,29 @@ struct small_prime {
   }
 };
 
-// The primes below 2^16, from the prime bitmap, with an index by blocks of
-// 64 numbers through which the first prime above any x is found after a
-// few steps; built on first use.
+// The primes below 2^16, from the prime bitmap, with the number of primes
+// below each block of 64 numbers, by which the first prime above any x is
+// found from one word of the bitmap, without a search.
 struct prime_table {
   static constexpr uint32_t kBlock = 64;
   std::vector<small_prime> primes;
-  std::array<uint16_t, 65536 / kBlock + 1> block_start{};  // index of the first prime >= kBlock b
+  std::array<uint16_t, 65536 / kBlock + 1> block_start{};  // the number of primes below kBlock b
 
   const small_prime* begin() const { return primes.data(); }
   const small_prime* end() const { return primes.data() + primes.size(); }
   // The first prime above x, or end() when there is none below 2^16.
   const small_prime* first_above(uint32_t x) const {
     if (x >= 65535) return end();
-    const small_prime* q = begin() + block_start[(x + 1) / kBlock];
-    while (q != end() && q->p <= x) ++q;
-    return q;
+    const uint32_t b = x / kBlock;
+    // The bitmap's bit i stands for the odd number 2i + 1; block b's odd
+    // numbers are the 32 bits from 32 b on, and (x - 64 b + 1) / 2 of them
+    // are at most x. Block 0 also holds 2, which the bitmap leaves out.
+    uint32_t odd;
+    std::memcpy(&odd, prime_bitmap.data() + 4 * b, sizeof odd);
+    const uint32_t below = (x - kBlock * b + 1) / 2;
+    const auto mask = static_cast<uint32_t>((uint64_t{1} << below) - 1);
+    const uint32_t count = block_start[b] + static_cast<uint32_t>(std::popcount(odd & mask)) + (x >= 2 && b == 0);
+    return begin() + count;
   }
 };
 
