@@ -117,20 +117,43 @@ struct limbs {
     }
     if (carry != 0) w[len++] = carry;
   }
+  // *this := *this x[0] x[1] x[2] x[3] for non-zero words, with room for
+  // five limbs more. Each limb goes through the four word products one
+  // after the other, so that their carry chains run side by side; four
+  // zero limbs at the end let the last carries out.
+  void mul_words4(const uint64_t* x) {
+    const uint32_t n = len + 4;
+    for (uint32_t i = len; i < n; ++i) w[i] = 0;
+    const uint64_t x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
+    uint64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      u128 t = static_cast<u128>(w[i]) * x0 + c0;
+      c0 = static_cast<uint64_t>(t >> 64);
+      t = static_cast<u128>(static_cast<uint64_t>(t)) * x1 + c1;
+      c1 = static_cast<uint64_t>(t >> 64);
+      t = static_cast<u128>(static_cast<uint64_t>(t)) * x2 + c2;
+      c2 = static_cast<uint64_t>(t >> 64);
+      t = static_cast<u128>(static_cast<uint64_t>(t)) * x3 + c3;
+      c3 = static_cast<uint64_t>(t >> 64);
+      w[i] = static_cast<uint64_t>(t);
+    }
+    len = n;
+    while (len > 1 && w[len - 1] == 0) --len;
+  }
   // *this := *this / d for an odd d that divides it exactly. The quotient
   // comes out from the bottom up: its next limb is the current low limb
   // times the inverse of d's low limb, and that multiple of d is subtracted,
   // which clears the low limb; the cleared limb then holds the quotient's.
-  void div_exact_odd(const limbs& d) {
-    const uint64_t inv = inverse_mod_word(d.w[0]);
-    if (d.len > len) return;  // only for a quotient of 0, which never arises
-    const uint32_t qlen = len - d.len + 1;
+  void div_exact_odd(const uint64_t* dw, uint32_t dlen) {
+    const uint64_t inv = inverse_mod_word(dw[0]);
+    if (dlen > len) return;  // only for a quotient of 0, which never arises
+    const uint32_t qlen = len - dlen + 1;
     for (uint32_t i = 0; i < qlen; ++i) {
       const uint64_t q = w[i] * inv;
       uint64_t borrow = 0;
       uint32_t j = 0;
-      for (; j < d.len && i + j < len; ++j) {
-        const u128 t = static_cast<u128>(q) * d.w[j] + borrow;
+      for (; j < dlen && i + j < len; ++j) {
+        const u128 t = static_cast<u128>(q) * dw[j] + borrow;
         const uint64_t lo = static_cast<uint64_t>(t);
         const uint64_t a = w[i + j];
         w[i + j] = a - lo;
@@ -147,6 +170,36 @@ struct limbs {
     while (len > 1 && w[len - 1] == 0) --len;
   }
 };
+
+// The odd parts of k! for k up to 63, the divisors of the running product,
+// in 64-bit limbs (the odd part of 63! has 233 bits).
+struct odd_factorial {
+  uint64_t w[4];
+  uint32_t len;
+};
+
+constexpr std::array<odd_factorial, 64> make_odd_factorials() {
+  std::array<odd_factorial, 64> t{};
+  uint64_t v[4] = {1, 0, 0, 0};
+  for (uint32_t k = 0; k < 64; ++k) {
+    if (k > 1) {
+      const uint64_t odd = k >> std::countr_zero(k);
+      u128 carry = 0;
+      for (uint64_t& limb : v) {
+        carry += static_cast<u128>(limb) * odd;
+        limb = static_cast<uint64_t>(carry);
+        carry >>= 64;
+      }
+    }
+    uint32_t len = 4;
+    while (len > 1 && v[len - 1] == 0) --len;
+    t[k] = {{v[0], v[1], v[2], v[3]}, len};
+  }
+  return t;
+}
+constexpr std::array<odd_factorial, 64> kOddFactorials = make_odd_factorials();
+static_assert(kOddFactorials[10].w[0] == 14175 && kOddFactorials[10].len == 1);  // 10! = 2^8 14175
+static_assert(kOddFactorials[63].len == 4 && std::bit_width(kOddFactorials[63].w[3]) == 233 - 192);
 
 // c := v 2^shift, positive, in 31-bit digits; v needs room for one limb
 // more. A result beyond the digit limit is refused as growing the record
@@ -308,32 +361,11 @@ class prime_product {
     if (n_words_ == kBatch) multiply_words();
   }
 
-  // acc := acc times the words waiting (missing ones count as 1). Each limb
-  // goes through the kBatch word products one after the other, so that
-  // their carry chains run side by side; kBatch zero limbs at the end let
-  // the last carries out.
+  // acc := acc times the words waiting (missing ones count as 1).
   void multiply_words() {
     for (uint32_t i = n_words_; i < kBatch; ++i) words_[i] = 1;
     n_words_ = 0;
-    uint64_t* w = acc_.w;
-    const uint32_t len = acc_.len + kBatch;
-    for (uint32_t i = acc_.len; i < len; ++i) w[i] = 0;
-    const uint64_t x0 = words_[0], x1 = words_[1], x2 = words_[2], x3 = words_[3];
-    uint64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
-    for (uint32_t i = 0; i < len; ++i) {
-      u128 t = static_cast<u128>(w[i]) * x0 + c0;
-      c0 = static_cast<uint64_t>(t >> 64);
-      t = static_cast<u128>(static_cast<uint64_t>(t)) * x1 + c1;
-      c1 = static_cast<uint64_t>(t >> 64);
-      t = static_cast<u128>(static_cast<uint64_t>(t)) * x2 + c2;
-      c2 = static_cast<uint64_t>(t >> 64);
-      t = static_cast<u128>(static_cast<uint64_t>(t)) * x3 + c3;
-      c3 = static_cast<uint64_t>(t >> 64);
-      w[i] = static_cast<uint64_t>(t);
-    }
-    uint32_t n = len;
-    while (n > 1 && w[n - 1] == 0) --n;
-    acc_.len = n;
+    acc_.mul_words4(words_);
     if (acc_.len >= kLeafLimbs) {
       push();
       acc_.set_one();
@@ -363,7 +395,7 @@ class prime_product {
     }
   }
 
-  uint64_t buf_[kLeafLimbs + kBatch];
+  uint64_t buf_[kLeafLimbs + kBatch + 1];
   limbs acc_;
   uint64_t word_ = 1;  // the word being filled
   uint64_t words_[kBatch];
@@ -415,11 +447,11 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
   if (kk + 4 > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
   // C(n, kk) = n (n-1) ... (n-kk+1) / kk!, taken apart into odd parts and
   // powers of two: the odd part of the numerator, built in num, is divided
-  // exactly by the odd part of kk!, built in den, and the difference of the
-  // powers of two is one shift at the end. Both odd parts are below
-  // n^kk < 2^(31 kk); a pass that multiplies by one word adds a limb.
-  const uint32_t cap = 31 * kk / 64 + 2;
-  uint64_t local[2][33];
+  // exactly by the odd part of kk!, and the difference of the powers of two
+  // is one shift at the end. Both odd parts are below n^kk < 2^(31 kk);
+  // a pass over num writes four limbs beyond its value.
+  const uint32_t cap = 31 * kk / 64 + 6;
+  uint64_t local[2][40];
   std::vector<uint64_t> heap;
   uint64_t* nbuf = local[0];
   uint64_t* dbuf = local[1];
@@ -428,36 +460,55 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
     nbuf = heap.data();
     dbuf = nbuf + cap;
   }
-  limbs num{nbuf, 0}, den{dbuf, 0};
+  limbs num{nbuf, 0};
   num.set_one();
-  den.set_one();
-  // The odd parts are gathered into words as long as they fit, and each
-  // full word is one pass over its product.
-  uint64_t x = 1, y = 1;
+  // Every factor's odd part is below 2^width, so per_word of them always
+  // fit one word; four words make one pass over num.
+  const uint32_t width = static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(n)));
+  const uint32_t per_word = 64 / width;
+  uint64_t words[4];
+  uint32_t n_words = 0;
   int32_t twos = 0;
   uint32_t f = static_cast<uint32_t>(n) - kk + 1;
-  for (uint32_t i = 1; i <= kk; ++i, ++f) {
-    const int32_t tx = std::countr_zero(f);
-    const int32_t ty = std::countr_zero(i);
-    twos += tx - ty;
-    const u128 nx = static_cast<u128>(x) * (f >> tx);
-    if ((nx >> 64) != 0) {
-      num.mul_word(x);
-      x = f >> tx;
-    } else {
-      x = static_cast<uint64_t>(nx);
+  for (uint32_t i = 0; i < kk;) {
+    uint64_t x = 1;
+    for (const uint32_t stop = std::min(kk, i + per_word); i < stop; ++i, ++f) {
+      const int32_t t = std::countr_zero(f);
+      twos += t;
+      x *= f >> t;
     }
-    const u128 ny = static_cast<u128>(y) * (i >> ty);
-    if ((ny >> 64) != 0) {
-      den.mul_word(y);
-      y = i >> ty;
-    } else {
-      y = static_cast<uint64_t>(ny);
+    words[n_words++] = x;
+    if (n_words == 4) {
+      num.mul_words4(words);
+      n_words = 0;
     }
   }
-  if (x != 1) num.mul_word(x);
-  if (y != 1) den.mul_word(y);
-  num.div_exact_odd(den);
+  if (n_words != 0) {
+    for (uint32_t j = n_words; j < 4; ++j) words[j] = 1;
+    num.mul_words4(words);
+  }
+  // kk! holds kk - popcount(kk) factors of two.
+  twos -= static_cast<int32_t>(kk) - std::popcount(kk);
+  if (kk < kOddFactorials.size()) {
+    const odd_factorial& d = kOddFactorials[kk];
+    num.div_exact_odd(d.w, d.len);
+  } else {
+    limbs den{dbuf, 0};
+    den.set_one();
+    uint64_t y = 1;
+    for (uint32_t i = 3; i <= kk; ++i) {
+      const uint32_t odd = i >> std::countr_zero(i);
+      const u128 ny = static_cast<u128>(y) * odd;
+      if ((ny >> 64) != 0) {
+        den.mul_word(y);
+        y = odd;
+      } else {
+        y = static_cast<uint64_t>(ny);
+      }
+    }
+    den.mul_word(y);
+    num.div_exact_odd(den.w, den.len);
+  }
   store_limbs(num, static_cast<uint32_t>(twos), c);
 }
 
