@@ -483,15 +483,12 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
       n_words = 0;
     }
   }
-  if (n_words != 0) {
-    for (uint32_t j = n_words; j < 4; ++j) words[j] = 1;
-    num.mul_words4(words);
-  }
+  for (uint32_t j = 0; j < n_words; ++j) num.mul_word(words[j]);
   // kk! holds kk - popcount(kk) factors of two.
   twos -= static_cast<int32_t>(kk) - std::popcount(kk);
   if (kk < kOddFactorials.size()) {
     const odd_factorial& d = kOddFactorials[kk];
-    num.div_exact_odd(d.w, d.len);
+    if (d.len > 1 || d.w[0] != 1) num.div_exact_odd(d.w, d.len);
   } else {
     limbs den{dbuf, 0};
     den.set_one();
