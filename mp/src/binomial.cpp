@@ -3,21 +3,24 @@
 // Negative arguments are reduced to non-negative ones by the usual identities
 // (see mp_numth.h), then C(n, k) = C(n, n-k) is taken with the smaller k.
 //
-// Small k (up to 63): a running product. After step i the product is the odd
-// part of C(n-k+i, i), with its power of two counted apart in `twos`: the step
-// multiplies by the odd part of n-k+i and divides exactly by the odd part of i,
-// so every factor and divisor is a machine word and no division leaves a
-// remainder. One shift adds the power of two at the end.
+// Small k (up to 63): a running product in machine words. The odd parts of
+// the factors n-k+1 .. n are multiplied into 64-bit limbs, divided exactly
+// by the odd part of k!, and the difference of the powers of two is added by
+// the conversion to digits at the end.
 //
 // Larger k: the prime factorisation. By Kummer's theorem the exponent of a
 // prime p in C(n, k) is the number of borrows when k is subtracted from n in
-// base p, found with machine integers. Primes above n-k divide n! once and
-// neither k! nor (n-k)!, primes in (n/2, n-k] cancel out, and the exponent of
-// 2 is the number of carries when k and n-k are added in binary. The prime
-// powers are multiplied in a balanced order: the stack works as a binary
-// counter of the powers pushed so far, each entry holding the product of 2^level
-// of them, and two entries of equal level are joined at once, so every
-// multiplication has operands built from equally many prime powers.
+// base p, found with machine integers. Above sqrt(n) it is 0 or 1, and the
+// primes with exponent 1 are found by pieces of the prime table (see
+// binomial_by_primes). Primes above n-k divide n! once and neither k! nor
+// (n-k)!, primes in (n/2, n-k] cancel out, and the exponent of 2 is the number
+// of carries when k and n-k are added in binary. The prime powers are
+// gathered into words and the words into a running product in 64-bit limbs;
+// a product that grows long goes to a stack as one leaf of a balanced tree.
+// The stack works as a binary counter of the leaves pushed so far, each entry
+// holding the product of 2^level of them, and two entries of equal level are
+// joined at once, so every multiplication has operands built from equally
+// many leaves.
 #include <algorithm>
 #include <array>
 #include <bit>
