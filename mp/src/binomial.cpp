@@ -3,30 +3,35 @@
 // Negative arguments are reduced to non-negative ones by the usual identities
 // (see mp_numth.h), then C(n, k) = C(n, n-k) is taken with the smaller k.
 //
-// Small k (up to 63): a running product. After step i the product is the odd
-// part of C(n-k+i, i), with its power of two counted apart in `twos`: the step
-// multiplies by the odd part of n-k+i and divides exactly by the odd part of i,
-// so every factor and divisor is a machine word and no division leaves a
-// remainder. One shift adds the power of two at the end.
+// Small k (up to 63): a running product in machine words. The odd parts of
+// the factors n-k+1 .. n are multiplied into 64-bit limbs, divided exactly
+// by the odd part of k!, and the difference of the powers of two is added by
+// the conversion to digits at the end.
 //
 // Larger k: the prime factorisation. By Kummer's theorem the exponent of a
 // prime p in C(n, k) is the number of borrows when k is subtracted from n in
-// base p, found with machine integers. Primes above n-k divide n! once and
-// neither k! nor (n-k)!, primes in (n/2, n-k] cancel out, and the exponent of
-// 2 is the number of carries when k and n-k are added in binary. The prime
-// powers are multiplied in a balanced order: the stack works as a binary
-// counter of the powers pushed so far, each entry holding the product of 2^level
-// of them, and two entries of equal level are joined at once, so every
-// multiplication has operands built from equally many prime powers.
+// base p, found with machine integers. Above sqrt(n) it is 0 or 1, and the
+// primes with exponent 1 are found by pieces of the prime table (see
+// binomial_by_primes). Primes above n-k divide n! once and neither k! nor
+// (n-k)!, primes in (n/2, n-k] cancel out, and the exponent of 2 is the number
+// of carries when k and n-k are added in binary. The prime powers are
+// gathered into words and the words into a running product in 64-bit limbs;
+// a product that grows long goes to a stack as one leaf of a balanced tree.
+// The stack works as a binary counter of the leaves pushed so far, each entry
+// holding the product of 2^level of them, and two entries of equal level are
+// joined at once, so every multiplication has operands built from equally
+// many leaves.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "mp/mp_numth.h"
 #include "mp/mp_prime.h"
 #include "mp_internal.h"
+#include "prime_tables.h"
 
 namespace {
 
@@ -83,21 +88,146 @@ void binomial_wide(uint32_t n, uint32_t k, mp_int& c) {
   }
 }
 
-constexpr uint64_t kWordLimit = uint64_t{1} << 62;
+using u128 = unsigned __int128;
 
-// c := c w for a positive c with room for the two or three digits more, and
-// w < 2^62: a digit times w plus the carry stays below 2^94.
-void multiply_word_in_place(mp_int& c, uint64_t w) {
-  unsigned __int128 carry = 0;
-  mp_digit* pc = c.pdigits;
-  uint16_t n = c.used;
-  for (uint16_t i = 0; i < n; ++i) {
-    carry += static_cast<unsigned __int128>(pc[i]) * w;
-    pc[i] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
-    carry >>= DIGIT_BIT;
+// The inverse of an odd x modulo 2^64, by Newton's iteration: each step
+// doubles the number of correct low bits, from 5.
+uint64_t inverse_mod_word(uint64_t x) {
+  uint64_t inv = (3 * x) ^ 2;
+  for (int i = 0; i < 4; ++i) inv *= 2 - x * inv;
+  return inv;
+}
+
+// A natural number in 64-bit limbs, least significant first, for products of
+// machine words: a pass that multiplies by a word costs one 64 x 64-bit
+// product per limb, a quarter of the digit products of the same pass on
+// 31-bit digits. `len` >= 1, and the top limb is non-zero.
+struct limbs {
+  uint64_t* w;
+  uint32_t len;
+
+  void set_one() {
+    w[0] = 1;
+    len = 1;
   }
-  for (; carry != 0; carry >>= DIGIT_BIT) pc[n++] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
-  c.used = n;
+  // *this := *this x for x != 0, with room for one limb more.
+  void mul_word(uint64_t x) {
+    uint64_t carry = 0;
+    for (uint32_t i = 0; i < len; ++i) {
+      const u128 t = static_cast<u128>(w[i]) * x + carry;
+      w[i] = static_cast<uint64_t>(t);
+      carry = static_cast<uint64_t>(t >> 64);
+    }
+    if (carry != 0) w[len++] = carry;
+  }
+  // *this := *this x[0] x[1] x[2] x[3] for non-zero words, with room for
+  // five limbs more. Each limb goes through the four word products one
+  // after the other, so that their carry chains run side by side; four
+  // zero limbs at the end let the last carries out.
+  void mul_words4(const uint64_t* x) {
+    const uint32_t n = len + 4;
+    for (uint32_t i = len; i < n; ++i) w[i] = 0;
+    const uint64_t x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
+    uint64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      u128 t = static_cast<u128>(w[i]) * x0 + c0;
+      c0 = static_cast<uint64_t>(t >> 64);
+      t = static_cast<u128>(static_cast<uint64_t>(t)) * x1 + c1;
+      c1 = static_cast<uint64_t>(t >> 64);
+      t = static_cast<u128>(static_cast<uint64_t>(t)) * x2 + c2;
+      c2 = static_cast<uint64_t>(t >> 64);
+      t = static_cast<u128>(static_cast<uint64_t>(t)) * x3 + c3;
+      c3 = static_cast<uint64_t>(t >> 64);
+      w[i] = static_cast<uint64_t>(t);
+    }
+    len = n;
+    while (len > 1 && w[len - 1] == 0) --len;
+  }
+  // *this := *this / d for an odd d that divides it exactly. The quotient
+  // comes out from the bottom up: its next limb is the current low limb
+  // times the inverse of d's low limb, and that multiple of d is subtracted,
+  // which clears the low limb; the cleared limb then holds the quotient's.
+  void div_exact_odd(const uint64_t* dw, uint32_t dlen) {
+    const uint64_t inv = inverse_mod_word(dw[0]);
+    if (dlen > len) return;  // only for a quotient of 0, which never arises
+    const uint32_t qlen = len - dlen + 1;
+    for (uint32_t i = 0; i < qlen; ++i) {
+      const uint64_t q = w[i] * inv;
+      uint64_t borrow = 0;
+      uint32_t j = 0;
+      for (; j < dlen && i + j < len; ++j) {
+        const u128 t = static_cast<u128>(q) * dw[j] + borrow;
+        const uint64_t lo = static_cast<uint64_t>(t);
+        const uint64_t a = w[i + j];
+        w[i + j] = a - lo;
+        borrow = static_cast<uint64_t>(t >> 64) + (a < lo ? 1 : 0);
+      }
+      for (; borrow != 0 && i + j < len; ++j) {
+        const uint64_t a = w[i + j];
+        w[i + j] = a - borrow;
+        borrow = a < borrow ? 1 : 0;
+      }
+      w[i] = q;
+    }
+    len = qlen;
+    while (len > 1 && w[len - 1] == 0) --len;
+  }
+};
+
+// The odd parts of k! for k up to 63, the divisors of the running product,
+// in 64-bit limbs (the odd part of 63! has 233 bits).
+struct odd_factorial {
+  uint64_t w[4];
+  uint32_t len;
+};
+
+constexpr std::array<odd_factorial, 64> make_odd_factorials() {
+  std::array<odd_factorial, 64> t{};
+  uint64_t v[4] = {1, 0, 0, 0};
+  for (uint32_t k = 0; k < 64; ++k) {
+    if (k > 1) {
+      const uint64_t odd = k >> std::countr_zero(k);
+      u128 carry = 0;
+      for (uint64_t& limb : v) {
+        carry += static_cast<u128>(limb) * odd;
+        limb = static_cast<uint64_t>(carry);
+        carry >>= 64;
+      }
+    }
+    uint32_t len = 4;
+    while (len > 1 && v[len - 1] == 0) --len;
+    t[k] = {{v[0], v[1], v[2], v[3]}, len};
+  }
+  return t;
+}
+constexpr std::array<odd_factorial, 64> kOddFactorials = make_odd_factorials();
+static_assert(kOddFactorials[10].w[0] == 14175 && kOddFactorials[10].len == 1);  // 10! = 2^8 14175
+static_assert(kOddFactorials[63].len == 4 && std::bit_width(kOddFactorials[63].w[3]) == 233 - 192);
+
+// c := v 2^shift, positive, in 31-bit digits; v needs room for one limb
+// more. A result beyond the digit limit is refused as growing the record
+// would refuse it.
+void store_limbs(const limbs& v, uint32_t shift, mp_int& c) {
+  const uint32_t bits = 64 * (v.len - 1) + static_cast<uint32_t>(std::bit_width(v.w[v.len - 1])) + shift;
+  const uint32_t need = std::max<uint32_t>((bits + DIGIT_BIT - 1) / DIGIT_BIT, 1);
+  if (need > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
+  mp_zero(c);
+  mp_grow(c, static_cast<uint16_t>(need));
+  if (mp_failed()) return;
+  v.w[v.len] = 0;  // read by the top digit's window
+  mp_digit* d = c.pdigits;
+  const uint32_t q = shift / DIGIT_BIT, r = shift % DIGIT_BIT;
+  for (uint32_t i = 0; i < q; ++i) d[i] = 0;
+  d[q] = static_cast<mp_digit>(v.w[0] << r) & MP_DIGIT_MASK;
+  // Every further digit starts at bit b of v, inside a window of two limbs.
+  uint32_t b = DIGIT_BIT - r;
+  for (uint32_t i = q + 1; i < need; ++i, b += DIGIT_BIT) {
+    const uint32_t at = b / 64;
+    const u128 window = (static_cast<u128>(v.w[at + 1]) << 64) | v.w[at];
+    d[i] = static_cast<mp_digit>(window >> (b % 64)) & MP_DIGIT_MASK;
+  }
+  c.used = static_cast<uint16_t>(need);
+  c.sign = 0;
 }
 
 // A prime below 2^16 with its reciprocal m = floor((2^64 - 1) / p) + 1, by
@@ -112,14 +242,42 @@ struct small_prime {
   }
 };
 
-// The primes below 2^16, from the prime bitmap; built on first use.
-const std::vector<small_prime>& small_primes() {
-  static const std::vector<small_prime> table = [] {
-    std::vector<small_prime> v;
-    v.reserve(6542);
-    for (uint32_t x = 2; x < 65536; ++x)
-      if (is_prime32(x)) v.push_back({x, ~uint64_t{0} / x + 1});
-    return v;
+// The primes below 2^16, from the prime bitmap, with the number of primes
+// below each block of 64 numbers, by which the first prime above any x is
+// found from one word of the bitmap, without a search.
+struct prime_table {
+  static constexpr uint32_t kBlock = 64;
+  std::vector<small_prime> primes;
+  std::array<uint16_t, 65536 / kBlock + 1> block_start{};  // the number of primes below kBlock b
+
+  const small_prime* begin() const { return primes.data(); }
+  const small_prime* end() const { return primes.data() + primes.size(); }
+  // The first prime above x, or end() when there is none below 2^16.
+  const small_prime* first_above(uint32_t x) const {
+    if (x >= 65535) return end();
+    const uint32_t b = x / kBlock;
+    // The bitmap's bit i stands for the odd number 2i + 1; block b's odd
+    // numbers are the 32 bits from 32 b on, and (x - 64 b + 1) / 2 of them
+    // are at most x. Block 0 also holds 2, which the bitmap leaves out.
+    uint32_t odd;
+    std::memcpy(&odd, prime_bitmap.data() + 4 * b, sizeof odd);
+    const uint32_t below = (x - kBlock * b + 1) / 2;
+    const auto mask = static_cast<uint32_t>((uint64_t{1} << below) - 1);
+    const uint32_t count = block_start[b] + static_cast<uint32_t>(std::popcount(odd & mask)) + (x >= 2 && b == 0);
+    return begin() + count;
+  }
+};
+
+const prime_table& small_primes() {
+  static const prime_table table = [] {
+    prime_table t;
+    t.primes.reserve(6542);
+    for (uint32_t x = 2; x < 65536; ++x) {
+      if (x % prime_table::kBlock == 0) t.block_start[x / prime_table::kBlock] = static_cast<uint16_t>(t.primes.size());
+      if (is_prime32(x)) t.primes.push_back({x, ~uint64_t{0} / x + 1});
+    }
+    t.block_start[65536 / prime_table::kBlock] = static_cast<uint16_t>(t.primes.size());
+    return t;
   }();
   return table;
 }
@@ -135,6 +293,126 @@ int32_t prime_exponent(const small_prime& sp, uint32_t n, uint32_t k) {
     k = sp.div(k);
   }
   return count;
+}
+
+// The product of the prime powers of one coefficient. Factors are gathered
+// into a word of up to 64 bits and the words into a running product in
+// 64-bit limbs; only a product that has grown past kLeafLimbs goes to the
+// stack, as one leaf of a balanced tree. Below that size a pass that
+// multiplies by a word is cheaper than the tree's products.
+class prime_product {
+ public:
+  prime_product() : acc_{buf_, 0} { acc_.set_one(); }
+  prime_product(const prime_product&) = delete;
+  prime_product& operator=(const prime_product&) = delete;
+
+  // Takes the factor f (below 2^32) into the product.
+  void take(uint64_t f) {
+    const u128 t = static_cast<u128>(word_) * f;
+    if ((t >> 64) == 0) {
+      word_ = static_cast<uint64_t>(t);
+      return;
+    }
+    take_word(word_);
+    word_ = f;
+  }
+
+  // Takes factor(q) (below 2^32) for every q of [a, b) into the product; the
+  // word being filled stays in a register meanwhile.
+  template <class Factor>
+  void take_each(const small_prime* a, const small_prime* b, Factor factor) {
+    uint64_t w = word_;
+    for (; a < b; ++a) {
+      const uint64_t f = factor(*a);
+      const u128 t = static_cast<u128>(w) * f;
+      if ((t >> 64) == 0) {
+        w = static_cast<uint64_t>(t);
+      } else {
+        take_word(w);
+        w = f;
+      }
+    }
+    word_ = w;
+  }
+
+  // c := the product times 2^shift; c is left alone once the error state is
+  // set.
+  void finish(uint32_t shift, mp_int& c) {
+    if (word_ != 1) take_word(word_);
+    word_ = 1;
+    if (n_words_ != 0) multiply_words();
+    if (mp_failed()) return;
+    if (st_.top < 0) {
+      store_limbs(acc_, shift, c);
+      return;
+    }
+    if (acc_.len > 1 || acc_.w[0] != 1) push();
+    if (mp_failed()) return;
+    mp_exch(c, st_.e[st_.top].v);  // the stack releases what c held
+    for (int32_t j = st_.top - 1; j >= 0; --j) s_mp_mul_arrays(c, st_.e[j].v, c);
+    mp_shl(c, static_cast<int32_t>(shift), c);
+  }
+
+ private:
+  static constexpr uint32_t kLeafLimbs = 128;
+  static constexpr uint32_t kBatch = 4;
+
+  // Full words wait until kBatch of them are there for one pass over the
+  // running product.
+  void take_word(uint64_t w) {
+    words_[n_words_++] = w;
+    if (n_words_ == kBatch) multiply_words();
+  }
+
+  // acc := acc times the words waiting (missing ones count as 1).
+  void multiply_words() {
+    for (uint32_t i = n_words_; i < kBatch; ++i) words_[i] = 1;
+    n_words_ = 0;
+    acc_.mul_words4(words_);
+    if (acc_.len >= kLeafLimbs) {
+      push();
+      acc_.set_one();
+    }
+  }
+
+  // Pushes the running product onto the stack and joins entries of equal
+  // level, so that every multiplication has operands built from equally
+  // many leaves.
+  void push() {
+    if (mp_failed()) return;
+    if (st_.top >= factor_stack::kSize - 1) throw MPXRange("mp_binomial: stack too small");
+    const int32_t top = st_.top + 1;
+    if (top > st_.highest) {
+      mp_init(st_.e[top].v);
+      if (mp_failed()) return;
+      st_.highest = top;
+    }
+    st_.top = top;
+    store_limbs(acc_, 0, st_.e[top].v);
+    if (mp_failed()) return;
+    st_.e[top].level = 0;
+    while (st_.top > 0 && st_.e[st_.top - 1].level == st_.e[st_.top].level) {
+      s_mp_mul_arrays(st_.e[st_.top - 1].v, st_.e[st_.top].v, st_.e[st_.top - 1].v);
+      --st_.top;
+      ++st_.e[st_.top].level;
+    }
+  }
+
+  uint64_t buf_[kLeafLimbs + kBatch + 1];
+  limbs acc_;
+  uint64_t word_ = 1;  // the word being filled
+  uint64_t words_[kBatch];
+  uint32_t n_words_ = 0;
+  factor_stack st_;
+};
+
+// Primes in (sqrt n, n/2] are taken by pieces from this bound on, one by one
+// below it (see binomial_by_primes). A piece costs a few divisions; it spans
+// about n / j^2 numbers for p near n / j, and it is used where that is at
+// least kPieceLength, which holds a handful of primes.
+constexpr double kPieceLength = 64;
+uint32_t piece_bound(uint32_t n) {
+  return static_cast<uint32_t>(std::sqrt(static_cast<double>(n) * kPieceLength));
 }
 
 }  // namespace
@@ -169,44 +447,133 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
   if (n < 2 || k == 0 || n == k) return;
   uint32_t kk = k;
   if (static_cast<uint32_t>(n) - kk < kk) kk = static_cast<uint32_t>(n) - kk;
-  // The odd part of C(n, kk) is below 2^(31 kk): kk + 1 digits, and a step
-  // multiplies by at most 62 bits before it divides.
-  mp_grow(c, static_cast<uint16_t>(kk + 4));
-  if (mp_failed()) return;
-  uint32_t f = static_cast<uint32_t>(n) - kk + 1;  // up to n + 1 = 2^31 after the last step
+  if (kk + 4 > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
+  // C(n, kk) = n (n-1) ... (n-kk+1) / kk!, taken apart into odd parts and
+  // powers of two: the odd part of the numerator, built in num, is divided
+  // exactly by the odd part of kk!, and the difference of the powers of two
+  // is one shift at the end. Both odd parts are below n^kk < 2^(31 kk);
+  // a pass over num writes four limbs beyond its value.
+  const uint32_t cap = 31 * kk / 64 + 6;
+  uint64_t local[2][40];
+  std::vector<uint64_t> heap;
+  uint64_t* nbuf = local[0];
+  uint64_t* dbuf = local[1];
+  if (cap > std::size(local[0])) {
+    heap.resize(2 * size_t{cap});
+    nbuf = heap.data();
+    dbuf = nbuf + cap;
+  }
+  limbs num{nbuf, 0};
+  num.set_one();
+  // Every factor's odd part is below 2^width, so per_word of them always
+  // fit one word; four words make one pass over num.
+  const uint32_t width = static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(n)));
+  const uint32_t per_word = 64 / width;
+  uint64_t words[4];
+  uint32_t n_words = 0;
   int32_t twos = 0;
-  // Consecutive steps are taken together: the odd factors of a run of steps
-  // are multiplied into one word x and their odd divisors into one word y, as
-  // long as both stay below 2^62, and c := c·x / y then costs one pass of each
-  // kind, in c's own digits. After the run c is the odd part of
-  // C(n - kk + i, i) again, so the division is exact as it is for a single
-  // step.
-  uint32_t i = 1;
-  while (i <= kk) {
-    uint64_t x = 1, y = 1;
-    for (; i <= kk; ++i, ++f) {
-      uint32_t xf = f;
-      const int32_t tx = std::countr_zero(xf);
-      xf >>= tx;
-      uint32_t yf = i;
-      const int32_t ty = std::countr_zero(yf);
-      yf >>= ty;
-      // A single step always fits: xf < 2^31 and yf < 64.
-      const unsigned __int128 nx = static_cast<unsigned __int128>(x) * xf;
-      const unsigned __int128 ny = static_cast<unsigned __int128>(y) * yf;
-      if (nx >= kWordLimit || ny >= kWordLimit) break;
-      x = static_cast<uint64_t>(nx);
-      y = static_cast<uint64_t>(ny);
-      twos += tx - ty;
+  uint32_t f = static_cast<uint32_t>(n) - kk + 1;
+  for (uint32_t i = 0; i < kk;) {
+    uint64_t x = 1;
+    for (const uint32_t stop = std::min(kk, i + per_word); i < stop; ++i, ++f) {
+      const int32_t t = std::countr_zero(f);
+      twos += t;
+      x *= f >> t;
     }
-    if (x != 1) multiply_word_in_place(c, x);
-    if (y != 1) {
-      s_mp_divrem_word(c.pdigits, c.used, y, c.pdigits);
-      mp_clamp(c);
+    words[n_words++] = x;
+    if (n_words == 4) {
+      num.mul_words4(words);
+      n_words = 0;
     }
   }
-  if (twos > 0) mp_shl(c, twos, c);
+  for (uint32_t j = 0; j < n_words; ++j) num.mul_word(words[j]);
+  // kk! holds kk - popcount(kk) factors of two.
+  twos -= static_cast<int32_t>(kk) - std::popcount(kk);
+  if (kk < kOddFactorials.size()) {
+    const odd_factorial& d = kOddFactorials[kk];
+    if (d.len > 1 || d.w[0] != 1) num.div_exact_odd(d.w, d.len);
+  } else {
+    limbs den{dbuf, 0};
+    den.set_one();
+    uint64_t y = 1;
+    for (uint32_t i = 3; i <= kk; ++i) {
+      const uint32_t odd = i >> std::countr_zero(i);
+      const u128 ny = static_cast<u128>(y) * odd;
+      if ((ny >> 64) != 0) {
+        den.mul_word(y);
+        y = odd;
+      } else {
+        y = static_cast<uint64_t>(ny);
+      }
+    }
+    den.mul_word(y);
+    num.div_exact_odd(den.w, den.len);
+  }
+  store_limbs(num, static_cast<uint32_t>(twos), c);
 }
+
+namespace {
+
+// c := C(n, k) for 64 <= k <= n - k from the prime factorisation.
+void binomial_by_primes(uint32_t n, uint32_t k, mp_int& c) {
+  const uint32_t m = n - k;
+  const uint32_t h = n / 2;
+  const int32_t e2 = popcount32(k) + popcount32(m) - popcount32(n);
+  prime_product prod;
+  const prime_table& table = small_primes();
+  const small_prime* const end = table.end();
+  const small_prime* sp = table.begin() + 1;  // past 2, whose exponent is e2
+
+  // p^2 <= n (and p <= n/2): the exponent by Kummer's theorem in full.
+  for (; sp != end && sp->p <= h && sp->p * sp->p <= n; ++sp) {
+    const int32_t e = prime_exponent(*sp, n, k);
+    if (e <= 0) continue;
+    uint32_t pe = sp->p;
+    for (int32_t j = 1; j < e; ++j) pe *= sp->p;  // p^e <= n
+    prod.take(pe);
+  }
+  const auto by_itself = [](const small_prime& q) { return q.p; };
+  // (sqrt n, n/2]: the exponent is 0 or 1, 1 exactly when n mod p < k mod p
+  // (one borrow, in the lowest base-p digit). Where the primes lie close
+  // together they are taken one by one, without a branch on the test.
+  const uint32_t top = std::min<uint32_t>(h, 65535);
+  const uint32_t one_by_one = std::min(top, piece_bound(n));
+  const small_prime* const last_one = table.first_above(one_by_one);
+  prod.take_each(sp, last_one, [n, k](const small_prime& q) {
+    // p or 1 by a mask: the outcome follows no pattern a branch could learn.
+    const uint32_t taken = 0u - static_cast<uint32_t>(q.mod(n) < q.mod(k));
+    return 1 + ((q.p - 1) & taken);
+  });
+  // Further up, by pieces: on a piece where j = n div p and jk = k div p do
+  // not change, n mod p < k mod p reads n - j p < k - jk p, that is
+  // p > m / (j - jk), so the primes taken form the upper end of the piece,
+  // found without a division per prime. j > jk here: j = jk would make
+  // m = (n mod p) - (k mod p) < p <= n/2 <= m.
+  for (uint32_t lo = one_by_one; lo < top;) {
+    const uint32_t q = lo + 1;  // the piece holds (lo, hi]
+    const uint32_t j = n / q, jk = k / q;
+    uint32_t hi = std::min(top, n / j);
+    if (jk != 0) hi = std::min(hi, k / jk);
+    const uint32_t from = std::max(lo, m / (j - jk));
+    if (from < hi) prod.take_each(table.first_above(from), table.first_above(hi), by_itself);
+    lo = hi;
+  }
+  // (n/2, m] holds no factor; every prime in (m, n] divides C(n, k) once.
+  prod.take_each(table.first_above(m), table.first_above(n), by_itself);
+  // Beyond the table (n >= 2^16) the iterator, each prime classified alike.
+  if (n >= 65536) {
+    prime_iter it{};
+    prime_iter_init(65536, it);
+    for (; !mp_failed(); prime_iter_next(it)) {
+      const uint32_t p = static_cast<uint32_t>(it.prime);
+      if (p == 0 || p > n) break;  // 0: past the largest 32-bit prime
+      if (p > m || (p <= h && n % p < k % p)) prod.take(p);  // p^2 > n: exponent at most 1
+    }
+  }
+  prod.finish(static_cast<uint32_t>(e2), c);
+}
+
+}  // namespace
 
 void mp_binomial(int32_t n, int32_t k, mp_int& c) {
   if (mp_failed()) return;
@@ -247,118 +614,7 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
     return;
   }
 
-  const int32_t m = n - k;
-  const int32_t h = n / 2;
-  const int32_t e2 = popcount32(static_cast<uint32_t>(k)) + popcount32(static_cast<uint32_t>(m)) -
-                     popcount32(static_cast<uint32_t>(n));
-  factor_stack st;
-  // Pushes the product held in x onto the stack and joins entries of equal
-  // level, so that every multiplication has operands built from equally many
-  // leaves.
-  auto push = [&](const mp_digit* x, uint16_t len) {
-    if (st.top >= factor_stack::kSize - 1) throw MPXRange("mp_binomial: stack too small");
-    ++st.top;
-    if (st.top > st.highest) {
-      mp_init(st.e[st.top].v);
-      if (mp_failed()) return;
-      st.highest = st.top;
-    }
-    mp_int& e = st.e[st.top].v;
-    mp_zero(e);
-    mp_grow(e, len);
-    if (mp_failed()) return;
-    std::copy(x, x + len, e.pdigits);
-    e.used = len;
-    st.e[st.top].level = 0;
-    while (st.top > 0 && st.e[st.top - 1].level == st.e[st.top].level) {
-      s_mp_mul_arrays(st.e[st.top - 1].v, st.e[st.top].v, st.e[st.top - 1].v);
-      --st.top;
-      ++st.e[st.top].level;
-    }
-  };
-  // Prime powers are gathered into one word of up to 62 bits, and the words
-  // into a running product in one digit buffer; only a product that has
-  // grown past a few dozen digits goes to the stack as one of its leaves.
-  // Below that size a pass that multiplies by a word is cheaper than the
-  // tree's bookkeeping.
-  constexpr uint16_t kLeafDigits = 40;
-  mp_digit leaf[kLeafDigits + 3];
-  uint16_t leaf_len = 0;  // 0: the empty product
-  uint64_t word = 1;
-  auto take_word = [&](uint64_t w) {
-    if (leaf_len == 0) {
-      leaf[0] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
-      leaf[1] = static_cast<mp_digit>(w >> DIGIT_BIT);
-      leaf_len = leaf[1] != 0 ? 2 : 1;
-      return;
-    }
-    // leaf := leaf w; a digit times w plus the carry stays below 2^94.
-    unsigned __int128 carry = 0;
-    for (uint16_t i = 0; i < leaf_len; ++i) {
-      carry += static_cast<unsigned __int128>(leaf[i]) * w;
-      leaf[i] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
-      carry >>= DIGIT_BIT;
-    }
-    for (; carry != 0; carry >>= DIGIT_BIT) leaf[leaf_len++] = static_cast<mp_digit>(carry) & MP_DIGIT_MASK;
-    if (leaf_len >= kLeafDigits) {
-      push(leaf, leaf_len);
-      leaf_len = 0;
-    }
-  };
-  // Takes the prime power pe (< 2^31) into the product; false once the error
-  // state is set.
-  auto take = [&](uint32_t pe) {
-    if (word > (uint64_t{1} << 62) / pe) {
-      take_word(word);
-      if (mp_failed()) return false;
-      word = 1;
-    }
-    word *= pe;
-    return true;
-  };
-
-  const uint32_t un = static_cast<uint32_t>(n), uk = static_cast<uint32_t>(k);
-  const uint32_t um = static_cast<uint32_t>(m), uh = static_cast<uint32_t>(h);
-  // The primes below 2^16 from the table, in three ranges: up to n/2 (the
-  // exponent by Kummer's theorem: in full while p^2 <= n, else the single
-  // borrow test), then (n/2, m], where no prime divides C(n, k), then (m, n],
-  // where every prime divides it once.
-  const std::vector<small_prime>& table = small_primes();
-  const small_prime* sp = table.data() + 1;  // past 2, whose exponent is e2
-  const small_prime* const end = table.data() + table.size();
-  bool ok = !mp_failed();
-  for (; ok && sp != end && sp->p <= uh && sp->p * sp->p <= un; ++sp) {
-    const int32_t e = prime_exponent(*sp, un, uk);
-    if (e <= 0) continue;
-    uint32_t pe = sp->p;
-    for (int32_t j = 1; j < e; ++j) pe *= sp->p;  // p^e <= n
-    ok = take(pe);
-  }
-  for (; ok && sp != end && sp->p <= uh; ++sp)
-    if (sp->mod(un) < sp->mod(uk)) ok = take(sp->p);
-  sp = std::upper_bound(sp, end, um, [](uint32_t v, const small_prime& q) { return v < q.p; });
-  for (; ok && sp != end && sp->p <= un; ++sp) ok = take(sp->p);
-  // Beyond the table (n >= 2^16), the iterator, each prime classified alike.
-  if (ok && un >= 65536) {
-    prime_iter it{};
-    prime_iter_init(65536, it);
-    for (; ok; prime_iter_next(it)) {
-      const uint32_t p = static_cast<uint32_t>(it.prime);
-      if (p == 0 || p > un) break;  // 0: past the largest 32-bit prime
-      if (p > um) {
-        ok = take(p);
-      } else if (p <= uh && un % p < uk % p) {
-        ok = take(p);  // p^2 > n here, so the exponent is at most 1
-      }
-    }
-  }
-  if (!mp_failed() && word != 1) take_word(word);
-  if (!mp_failed() && leaf_len != 0) push(leaf, leaf_len);
-  if (!mp_failed() && st.top >= 0) {
-    mp_exch(c, st.e[st.top].v);  // c held 1, which the stack now releases
-    for (int32_t j = st.top - 1; j >= 0; --j) s_mp_mul_arrays(c, st.e[j].v, c);
-  }
-  mp_shl(c, e2, c);
+  binomial_by_primes(static_cast<uint32_t>(n), static_cast<uint32_t>(k), c);
 }
 
 void mp_numth_startup() { mp_gcd_use_mod = true; }

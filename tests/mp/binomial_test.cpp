@@ -171,6 +171,48 @@ TEST(Binomial, PrimeSquares) {
   }
 }
 
+TEST(Binomial, PrimesAtTheEndsOfTheirPieces) {
+  // A prime p in (sqrt n, n/2] divides C(n, k) once exactly when
+  // n mod p < k mod p, that is when (n div p - k div p) p > n - k; the primes
+  // are taken by pieces on which n div p and k div p are fixed. Each case
+  // puts a prime p at an end of such a piece or on the threshold itself:
+  // n = j p - 1 .. j p + 1 (n div p changes at p), k = jk p - 1 .. jk p + 1
+  // (k div p changes at p) and n - k = d p - 1 .. d p + 1 (p at the
+  // threshold (n - k) / d).
+  std::vector<std::pair<int32_t, int32_t>> cases;
+  for (const int32_t p : {67, 251, 1009, 4099, 16411, 32771}) {
+    for (const int32_t j : {2, 3, 5}) {
+      for (int32_t n = j * p - 1; n <= j * p + 1; ++n) {
+        std::vector<int32_t> ks = {64, n / 2, n / 2 - 1};
+        for (int32_t t = 1; t < j; ++t)
+          for (const int32_t r : {-1, 0, 1}) {
+            ks.push_back(t * p + r);
+            ks.push_back(n - t * p + r);
+          }
+        for (const int32_t k : ks)
+          if (k >= 64 && k <= n - 64) cases.emplace_back(n, k);
+      }
+    }
+  }
+  // Around the end of the prime table (2^16), where the pieces stop and
+  // the prime iterator takes over.
+  for (const int32_t n : {65535, 65536, 65537, 131071, 131072, 131073})
+    for (const int32_t k : {64, 65521, 65536, 65537, n / 2, n - 65536, n - 65521})
+      if (k >= 64 && k <= n - 64) cases.emplace_back(n, k);
+  for (const auto& [n, k] : cases) ASSERT_TRUE(binomial_matches(n, k));
+}
+
+TEST(Binomial, RunningProductEveryK) {
+  // Every k of the running product, for n whose factors fill a word after
+  // few steps (n near 2^31) or many (n small), the division's divisor
+  // growing from one word to four.
+  for (const int32_t n : {64, 65, 127, 2001, 5001, 65537, INT32_MAX - 1, INT32_MAX})
+    for (int32_t k = 2; k <= 63; ++k) {
+      ASSERT_TRUE(binomial_matches(n, k));
+      ASSERT_TRUE(binomial_matches(n, n - k));
+    }
+}
+
 TEST(Binomial, RunningProductDirectly) {
   const struct {
     int32_t n;

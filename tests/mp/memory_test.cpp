@@ -179,9 +179,13 @@ TEST(Memory, CompositeOperationsReleaseEverythingOnFailure) {
       {"mp_set_power", {}, [&](mp_int& q, mp_int&) { mp_set_power(q, -12345, 60); return mpt::to_dec(q); }},
       {"mp_set_power of -2^31", {}, [&](mp_int& q, mp_int&) { mp_set_power(q, INT32_MIN, 5); return mpt::to_dec(q); }},
       {"s_mp_digit_power", {}, [&](mp_int& q, mp_int&) { s_mp_digit_power(0xFFFFFFFFu, 7, q); return mpt::to_dec(q); }},
-      {"mp_binomial, running product", {}, [&](mp_int& q, mp_int&) { mp_binomial(1000, 40, q); return mpt::to_dec(q); }},
+      // Coefficients longer than the destination's room (the running
+      // product and the prime powers work in machine words, so only the
+      // destination's growth and the product tree's entries can fail).
+      {"mp_binomial, running product", {}, [&](mp_int& q, mp_int&) { mp_binomial(100000, 63, q); return mpt::to_dec(q); }},
       {"mp_binomial, prime powers", {}, [&](mp_int& q, mp_int&) { mp_binomial(600, 300, q); return mpt::to_dec(q); }},
-      {"mp_binomial, negative n", {}, [&](mp_int& q, mp_int&) { mp_binomial(-50, 70, q); return mpt::to_dec(q); }},
+      {"mp_binomial, product tree", {}, [&](mp_int& q, mp_int&) { mp_binomial(40000, 20000, q); return mpt::to_dec(q); }},
+      {"mp_binomial, negative n", {}, [&](mp_int& q, mp_int&) { mp_binomial(-100000, 63, q); return mpt::to_dec(q); }},
       {"mp_mod_2d_pos", {&neg40.v},
        [&](mp_int& q, mp_int&) { mp_mod_2d_pos(neg40, 700, q); return mpt::to_dec(q); }},
       {"mp_mul_int by -2^31", {&a30.v},
