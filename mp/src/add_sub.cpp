@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "digit_vector.h"
 #include "mp_assert.h"
 #include "mp_internal.h"
 
@@ -42,14 +43,8 @@ void s_mp_add(const mp_int& a, const mp_int& b, mp_int& c) {
   const uint32_t olduse = c.used;
   c.used = static_cast<uint16_t>(max + 1);
 
-  mp_digit carry = s_mp_add_digits(pc, pa, pb, min);
-  uint32_t i = min;
-  for (; i < max; ++i) {
-    const mp_digit t = longer[i] + carry;
-    pc[i] = t & MP_DIGIT_MASK;
-    carry = t >> DIGIT_BIT;
-  }
-  pc[max] = carry;
+  const mp_digit carry = mp_dv::add_n(pc, pa, pb, min);
+  pc[max] = mp_dv::add_1(pc + min, longer + min, max - min, carry);
   clear_digits(c, max + 1, olduse);
   mp_clamp(c);
 }
@@ -70,13 +65,8 @@ void s_mp_sub(const mp_int& a, const mp_int& b, mp_int& c) {
   const mp_digit* pb = b.pdigits;
   mp_digit* pc = c.pdigits;
 
-  mp_digit borrow = s_mp_sub_digits(pc, pa, pb, min);
-  uint32_t i = min;
-  for (; i < max; ++i) {
-    const mp_digit t = pa[i] - borrow;  // modulo 2^32; bit 31 is the borrow
-    pc[i] = t & MP_DIGIT_MASK;
-    borrow = t >> DIGIT_BIT;
-  }
+  const mp_digit borrow = mp_dv::sub_n(pc, pa, pb, min);
+  mp_dv::sub_1(pc + min, pa + min, max - min, borrow);  // |a| >= |b|: no borrow out
   clear_digits(c, max, olduse);
   mp_clamp(c);
 }
@@ -161,17 +151,7 @@ void mp_add_d(const mp_int& a, mp_digit d, mp_int& c) {
     c.used = 1;
     written = 1;
   } else if (negative == 0) {
-    mp_digit t = pa[0] + d;
-    pc[0] = t & MP_DIGIT_MASK;
-    mp_digit carry = t >> DIGIT_BIT;
-    uint32_t i = 1;
-    for (; carry != 0 && i < used; ++i) {
-      t = pa[i] + carry;
-      pc[i] = t & MP_DIGIT_MASK;
-      carry = t >> DIGIT_BIT;
-    }
-    for (; i < used; ++i) pc[i] = pa[i];
-    pc[used] = carry;  // the room was grown above
+    pc[used] = mp_dv::add_1(pc, pa, used, d);  // the room was grown above
     c.used = static_cast<uint16_t>(used + 1);
     written = used + 1;
   } else {
@@ -210,14 +190,7 @@ void mp_sub_d(const mp_int& a, mp_digit d, mp_int& c) {
   } else {
     c.sign = 0;
     c.used = static_cast<uint16_t>(used);
-    mp_digit borrow = d;
-    uint32_t i = 0;
-    for (; borrow != 0 && i < used; ++i) {
-      const mp_digit t = pa[i] - borrow;
-      pc[i] = t & MP_DIGIT_MASK;
-      borrow = t >> DIGIT_BIT;
-    }
-    for (; i < used; ++i) pc[i] = pa[i];
+    mp_dv::sub_1(pc, pa, used, d);  // a > d: no borrow out
     written = used;
   }
   clear_digits(c, written, olduse);
