@@ -1,6 +1,6 @@
-// Shifts by bits, doubling and halving in place, remainders modulo powers of
-// two, and digit-window views. Shifts act on the magnitude; the sign stays
-// with the value, so a right shift truncates toward zero.
+// Shifts by bits, doubling and halving in place, and remainders modulo powers
+// of two. Shifts act on the magnitude; the sign stays with the value, so a
+// right shift truncates toward zero.
 #include <cstring>
 
 #include "digit_vector.h"
@@ -98,20 +98,4 @@ void mp_mod_2d_pos(const mp_int& a, int32_t n, mp_int& b) {
   mp_2expt(t, n);
   mp_add(t, b, t);  // 2^n + b lies in 1 .. 2^n - 1
   mp_mod_2d(t, n, b);
-}
-
-void s_mp_digit_window(const mp_int& a, uint16_t first, uint16_t last, mp_int& w) {
-  if (mp_failed()) return;
-  if (first >= a.used || first > last) {
-    w.pdigits = a.pdigits;
-    w.used = 0;
-  } else {
-    const uint16_t top = last < a.used - 1 ? last : static_cast<uint16_t>(a.used - 1);
-    w.pdigits = a.pdigits + first;
-    w.used = static_cast<uint16_t>(top - first + 1);
-  }
-  w.alloc = w.used;
-  w.sign = 0;
-  w.magic = MP_MAGIC;
-  while (w.used > 0 && w.pdigits[w.used - 1] == 0) --w.used;  // clamp within the window
 }

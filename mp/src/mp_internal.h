@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "mp/mp_base.h"
 
@@ -27,6 +28,11 @@ class mp_clear_guard {
 };
 template <class... T>
 mp_clear_guard(T&...) -> mp_clear_guard<sizeof...(T)>;
+
+// Clears the digits from .. to-1 of c that a shorter result gave up.
+inline void mp_clear_digits(mp_int& c, uint32_t from, uint32_t to) {
+  if (to > from) std::memset(c.pdigits + from, 0, size_t{to - from} * sizeof(mp_digit));
+}
 
 // A non-owning copy of a record with its sign cleared: the magnitude of x,
 // sharing x's digits. Only ever read.
