@@ -1,8 +1,9 @@
-// Shifts by bits, doubling and halving in place, remainders modulo powers of
-// two, and digit-window views. Shifts act on the magnitude; the sign stays
-// with the value, so a right shift truncates toward zero.
+// Shifts by bits, doubling and halving in place, and remainders modulo powers
+// of two. Shifts act on the magnitude; the sign stays with the value, so a
+// right shift truncates toward zero.
 #include <cstring>
 
+#include "digit_vector.h"
 #include "mp_internal.h"
 
 void mp_shl(const mp_int& a, int32_t n, mp_int& b) {
@@ -24,15 +25,10 @@ void mp_shl(const mp_int& a, int32_t n, mp_int& b) {
     if (mp_failed()) return;
   }
   if (r != 0 && q < b.used) {
-    const mp_digit mask = (mp_digit{1} << r) - 1;
-    mp_digit carry = 0;
-    mp_digit* p = b.pdigits;
-    for (uint32_t i = static_cast<uint32_t>(q); i < b.used; ++i) {
-      const mp_digit next = (p[i] >> (DIGIT_BIT - r)) & mask;
-      p[i] = ((p[i] << r) | carry) & MP_DIGIT_MASK;
-      carry = next;
-    }
-    if (carry != 0) p[b.used++] = carry;
+    // The digits below q are zero and stay so.
+    mp_digit* p = b.pdigits + q;
+    const mp_digit carry = mp_dv::shl(p, p, b.used - static_cast<uint32_t>(q), r);
+    if (carry != 0) b.pdigits[b.used++] = carry;
   }
   mp_clamp(b);
 }
@@ -51,46 +47,26 @@ void mp_shr(const mp_int& a, int32_t n, mp_int& b) {
   if (mp_failed()) return;
   if (n >= DIGIT_BIT) mp_rshd(b, n / DIGIT_BIT);
   const int32_t r = n % DIGIT_BIT;
-  if (r != 0 && b.used != 0) {
-    const mp_digit mask = (mp_digit{1} << r) - 1;
-    mp_digit carry = 0;
-    mp_digit* p = b.pdigits;
-    for (int i = b.used - 1; i >= 0; --i) {
-      const mp_digit low = p[i] & mask;
-      p[i] = (p[i] >> r) | (carry << (DIGIT_BIT - r));
-      carry = low;
-    }
-  }
+  if (r != 0 && b.used != 0) mp_dv::shr(b.pdigits, b.pdigits, b.used, r);
   mp_clamp(b);
 }
 
 void mp_shl1(mp_int& a) {
   if (mp_failed()) return;
   if (a.used == 0) return;
-  if (a.alloc < a.used + 1 && a.pdigits[a.used - 1] > 0x3FFFFFFFu) {
+  // Only a top digit with its highest bit set carries into a new digit.
+  constexpr mp_digit kHighestBit = mp_digit{1} << (DIGIT_BIT - 1);
+  if (a.alloc < a.used + 1 && a.pdigits[a.used - 1] >= kHighestBit) {
     mp_grow(a, static_cast<uint16_t>(a.used + 1));
     if (mp_failed()) return;
   }
-  mp_digit carry = 0;
-  mp_digit* p = a.pdigits;
-  for (uint32_t i = 0; i < a.used; ++i) {
-    const mp_digit next = (p[i] >> 30) & 1;
-    p[i] = ((p[i] << 1) | carry) & MP_DIGIT_MASK;
-    carry = next;
-  }
-  if (carry != 0) p[a.used++] = 1;
+  if (mp_dv::shl(a.pdigits, a.pdigits, a.used, 1) != 0) a.pdigits[a.used++] = 1;
 }
 
 void mp_shr1(mp_int& a) {
   if (mp_failed()) return;
   if (a.used == 0) return;
-  mp_digit carry = 0;
-  mp_digit* p = a.pdigits;
-  for (int i = a.used - 1; i >= 0; --i) {
-    const mp_digit x = p[i];
-    p[i] = (x >> 1) | (carry << 30);
-    carry = x & 1;
-  }
+  mp_dv::shr(a.pdigits, a.pdigits, a.used, 1);
   mp_clamp(a);
 }
 
@@ -122,20 +98,4 @@ void mp_mod_2d_pos(const mp_int& a, int32_t n, mp_int& b) {
   mp_2expt(t, n);
   mp_add(t, b, t);  // 2^n + b lies in 1 .. 2^n - 1
   mp_mod_2d(t, n, b);
-}
-
-void s_mp_digit_window(const mp_int& a, uint16_t first, uint16_t last, mp_int& w) {
-  if (mp_failed()) return;
-  if (first >= a.used || first > last) {
-    w.pdigits = a.pdigits;
-    w.used = 0;
-  } else {
-    const uint16_t top = last < a.used - 1 ? last : static_cast<uint16_t>(a.used - 1);
-    w.pdigits = a.pdigits + first;
-    w.used = static_cast<uint16_t>(top - first + 1);
-  }
-  w.alloc = w.used;
-  w.sign = 0;
-  w.magic = MP_MAGIC;
-  while (w.used > 0 && w.pdigits[w.used - 1] == 0) --w.used;  // clamp within the window
 }

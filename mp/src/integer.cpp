@@ -11,21 +11,27 @@ namespace mp {
 
 namespace {
 
-// The value of one character as a digit, or 36 when it is none.
+// Radixes 2 to 36: the digits 0-9 and the letters a-z (either case).
+constexpr int kMaxRadix = 36;
+
+// The value of one character as a digit, or kMaxRadix when it is none.
 int digit_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'z') return c - 'a' + 10;
   if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-  return 36;
+  return kMaxRadix;
 }
 
-// The text of a refused input for a message: at most 40 characters, anything
-// that is not printable ASCII shown as '?'.
+// A refused input is echoed in its message cut to this many characters.
+constexpr size_t kShownChars = 40;
+
+// The text of a refused input for a message: at most kShownChars characters,
+// anything that is not printable ASCII shown as '?'.
 std::string shown(std::string_view text) {
-  std::string s(text.substr(0, 40));
+  std::string s(text.substr(0, kShownChars));
   for (char& c : s)
     if (c < 0x20 || c > 0x7E) c = '?';
-  if (text.size() > 40) s += "...";
+  if (text.size() > kShownChars) s += "...";
   return s;
 }
 
@@ -37,6 +43,55 @@ MPXMaxDigits too_long() {
 // digit per chunk; longer ones by pairing chunks, whose products are long
 // multiplications that the fast methods serve.
 constexpr size_t kHornerChunks = 64;
+
+// A text's sign and its digits without sign and leading zeros (empty for
+// zero); a text that is not an integer in the radix is refused.
+struct integer_text {
+  bool negative;
+  std::string_view digits;
+};
+
+integer_text parse_integer_text(std::string_view text, int radix) {
+  std::string_view digits = text;
+  const bool negative = !digits.empty() && digits.front() == '-';
+  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+  bool valid = !digits.empty();
+  for (const char c : digits) valid = valid && digit_value(static_cast<unsigned char>(c)) < radix;
+  if (!valid)
+    throw MPXRange("mp::integer: \"" + shown(text) + "\" is not an integer in radix " + std::to_string(radix));
+  const size_t lead = digits.find_first_not_of('0');
+  digits.remove_prefix(lead == std::string_view::npos ? digits.size() : lead);
+  return {negative, digits};
+}
+
+// The value of parts[0] + parts[1]·step + parts[2]·step² + …, by pairs: each
+// part stands for a block of equal width w radix digits (the top one possibly
+// shorter), step = radix^w. Pairing parts doubles w and squares step. The top
+// part is not zero, so every step squared here lies below the value and is
+// within the limit whenever the value is.
+integer sum_of_parts(std::vector<integer>& parts, mp_digit step_digit) {
+  integer step(step_digit);
+  while (parts.size() > 1) {
+    size_t n = 0;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+      parts[i + 1] *= step;
+      parts[i + 1] += parts[i];
+      parts[n++] = std::move(parts[i + 1]);
+    }
+    if (parts.size() % 2 == 1) parts[n++] = std::move(parts.back());
+    parts.resize(n);
+    if (n > 1) step *= step;
+  }
+  return std::move(parts.front());
+}
+
+// The value of the radix digits [begin, begin + len) of `digits`.
+mp_digit chunk_value(std::string_view digits, size_t begin, size_t len, int radix) {
+  mp_digit v = 0;
+  for (size_t i = begin; i < begin + len; ++i)
+    v = v * static_cast<mp_digit>(radix) + static_cast<mp_digit>(digit_value(static_cast<unsigned char>(digits[i])));
+  return v;
+}
 
 }  // namespace
 
@@ -54,18 +109,9 @@ void integer::set_magnitude(uint64_t m, bool negative) {
 }
 
 integer::integer(std::string_view text, int radix) {
-  if (radix < 2 || radix > 36) throw MPXRange("mp::integer: radix out of range");
-  std::string_view digits = text;
-  const bool negative = !digits.empty() && digits.front() == '-';
-  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
-  bool valid = !digits.empty();
-  for (const char c : digits) valid = valid && digit_value(static_cast<unsigned char>(c)) < radix;
-  if (!valid)
-    throw MPXRange("mp::integer: \"" + shown(text) + "\" is not an integer in radix " + std::to_string(radix));
-
-  const size_t lead = digits.find_first_not_of('0');
-  if (lead == std::string_view::npos) return;  // zero
-  digits.remove_prefix(lead);
+  if (radix < 2 || radix > kMaxRadix) throw MPXRange("mp::integer: radix out of range");
+  const auto [negative, digits] = parse_integer_text(text, radix);
+  if (digits.empty()) return;  // zero
 
   // A value of at least radix^(len - 1) >= 2^((len - 1) floor(log2 radix))
   // needs more bits than any record holds: refused before any work. (Values
@@ -94,12 +140,7 @@ integer::integer(std::string_view text, int radix) {
 
   const size_t count = (digits.size() + e - 1) / e;
   size_t first = digits.size() - (count - 1) * e;  // the top chunk may be shorter
-  auto chunk = [&](size_t begin, size_t len) {
-    mp_digit v = 0;
-    for (size_t i = begin; i < begin + len; ++i)
-      v = v * static_cast<mp_digit>(radix) + static_cast<mp_digit>(digit_value(static_cast<unsigned char>(digits[i])));
-    return v;
-  };
+  auto chunk = [&](size_t begin, size_t len) { return chunk_value(digits, begin, len, radix); };
 
   if (count <= kHornerChunks) {
     mp_int& r = sized(static_cast<uint32_t>(count) + 1);
@@ -109,28 +150,11 @@ integer::integer(std::string_view text, int radix) {
       mp_add_d(r, chunk(pos, e), r);
     }
   } else {
-    // parts[i] holds the chunks' value from the lowest up, each part standing
-    // for a block of equal width w radix digits (the top one possibly
-    // shorter); step = radix^w. Pairing parts doubles w and squares step.
-    // The top part is not zero, so every step squared here lies below the
-    // value and is within the limit whenever the value is.
     std::vector<integer> parts;
     parts.reserve(count);
     for (size_t pos = digits.size(); pos > first; pos -= e) parts.emplace_back(chunk(pos - e, e));
     parts.emplace_back(chunk(0, first));
-    integer step(d);
-    while (parts.size() > 1) {
-      size_t n = 0;
-      for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        parts[i + 1] *= step;
-        parts[i + 1] += parts[i];
-        parts[n++] = std::move(parts[i + 1]);
-      }
-      if (parts.size() % 2 == 1) parts[n++] = std::move(parts.back());
-      parts.resize(n);
-      if (n > 1) step *= step;
-    }
-    *this = std::move(parts.front());
+    *this = sum_of_parts(parts, d);
   }
   // A sum into a record with spare room may carry beyond the limit, which the
   // library allows; a value read from text stays within it.

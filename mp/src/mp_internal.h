@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "mp/mp_base.h"
 
@@ -27,6 +28,11 @@ class mp_clear_guard {
 };
 template <class... T>
 mp_clear_guard(T&...) -> mp_clear_guard<sizeof...(T)>;
+
+// Clears the digits from .. to-1 of c that a shorter result gave up.
+inline void mp_clear_digits(mp_int& c, uint32_t from, uint32_t to) {
+  if (to > from) std::memset(c.pdigits + from, 0, size_t{to - from} * sizeof(mp_digit));
+}
 
 // A non-owning copy of a record with its sign cleared: the magnitude of x,
 // sharing x's digits. Only ever read.
@@ -125,9 +131,8 @@ void s_mp_mul_engine(const mp_int& a, const mp_int* b, mp_int& c, uint16_t sign,
 // c := a·b, the same as mp_mul; kept for the library's own callers.
 void s_mp_mul_arrays(const mp_int& a, const mp_int& b, mp_int& c);
 
-// c[0..n) := a[0..n) + b[0..n), returning the carry out (0 or 1); and
-// c := a - b, returning the borrow out. c may be a or b.
-mp_digit s_mp_add_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n);
+// The digit-vector layer's sub_n and shr (digit_vector.h) under the names the
+// greatest common divisor calls: c := a - b over n digits, returning the
+// borrow out, c may be a or b; x := x shifted right by z bits, 0 < z < 31.
 mp_digit s_mp_sub_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n);
-// x[0..n) := x[0..n) shifted right by z bits, 0 < z < 31, in place.
 void s_mp_shr_digits(mp_digit* x, uint32_t n, int z);

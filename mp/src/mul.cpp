@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstring>
 
+#include "digit_vector.h"
 #include "mp_internal.h"
 #include "mul_digits.h"
 
@@ -168,13 +169,7 @@ void mp_mul_d(const mp_int& a, mp_digit d, mp_int& c) {
   // The arrays are taken after the growth: when c is a, a's array has moved.
   const mp_digit* pa = a.pdigits;
   mp_digit* pc = c.pdigits;
-  uint64_t carry = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t r = uint64_t{pa[i]} * d + carry;  // a[i] is read before c[i] is written
-    pc[i] = mp_lo(r);
-    carry = mp_hi(r);
-  }
-  pc[n] = static_cast<mp_digit>(carry);
+  pc[n] = static_cast<mp_digit>(mp_dv::mul_1(pc, pa, n, d));
   c.used = static_cast<uint16_t>(n + 1);
   for (uint32_t i = n + 1; i < olduse; ++i) pc[i] = 0;
   mp_clamp(c);

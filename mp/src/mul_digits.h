@@ -45,8 +45,4 @@ uint32_t mul(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uin
 uint32_t sqr(mp_digit* r, const mp_digit* a, uint32_t n, mp_digit* w, mp_digit* w_end,
              method top = method::by_cutoffs);
 
-// r[0..min(an+bn, digs)) := the low digits of a·b by the schoolbook method.
-// an, bn > 0 and below 2^16.
-void mul_basecase(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t digs);
-
 }  // namespace mp_digits

@@ -76,6 +76,24 @@ int32_t trunc_product_ext(int32_t b, double d) {
   return static_cast<int32_t>(p >> -ex);
 }
 
+// The text is sized once, at the size bound plus this slack, and never grown
+// while a conversion writes it.
+constexpr int32_t kTextSlack = 16;
+
+// The chunked writer counts its room in 16 bits: longer texts always take the
+// divide-and-conquer conversion. The limit stays clear of 2^16 − 1.
+constexpr int32_t kChunkedMaxText = 65000;
+
+// Texts shorter than this are written chunk by chunk in every radix: a power
+// table would cost more than the few word divisions it saves.
+constexpr int32_t kShortText = 80;
+
+// Numbers of at most this many times e digits (e radix digits per chunk) are
+// written chunk by chunk too: their quadratic count of word divisions stays
+// below the cost of the divide-and-conquer conversion's powers. In radix 10
+// (e = 9) that is up to 45 digits, 1395 bits.
+constexpr int32_t kChunkedDigitsPerE = 5;
+
 // Cuts the text after its last non-zero character.
 void cut_at_zero_bytes(std::string& s) {
   size_t len = s.size();
@@ -106,7 +124,7 @@ int32_t mp_radix_size(const mp_int& a, uint16_t radix) {
 
 std::string mp_radix_astr(const mp_int& a, uint16_t radix, bool plus) {
   std::string text;
-  const int32_t n = mp_radix_size(a, radix) + 16;
+  const int32_t n = mp_radix_size(a, radix) + kTextSlack;
   if (mp_failed()) return text;
   if (a.used == 0) {
     text = plus ? "+0" : "0";
@@ -114,7 +132,7 @@ std::string mp_radix_astr(const mp_int& a, uint16_t radix, bool plus) {
   }
   const int32_t e = mp_radix_exp[radix];
   const bool pow2_radix = (radix & (radix - 1)) == 0;
-  const bool chunked = n <= 65000 && (pow2_radix || n < 80 || 5 * e >= a.used);
+  const bool chunked = n <= kChunkedMaxText && (pow2_radix || n < kShortText || kChunkedDigitsPerE * e >= a.used);
   if (!chunked) return s_mp_radix_astr_dc(a, radix, plus, n);
 
   text.assign(static_cast<size_t>(n), '\0');

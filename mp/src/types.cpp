@@ -1,30 +1,50 @@
 #include "mp/mp_types.h"
 
+#include <limits>
+
 #include "mp_assert.h"
 #include "mp_internal.h"
 
 constinit thread_local int32_t mp_error = MP_OKAY;
 
-uint16_t mp_mul_cutoff = 16;
-uint16_t mp_sqr_cutoff = 32;
-uint16_t mp_recdiv_cutoff = 32;
-uint16_t mp_toom3_mul_cutoff = 32;
-uint16_t mp_toom3_sqr_cutoff = 64;
+namespace {
+
+// The cutoffs' start-up values, which the settings hold from the program's
+// start and get back from mp_types_startup. Toom-3 starts at twice the
+// length where Karatsuba does, for products and squares alike.
+constexpr uint16_t kStartMulCutoff = 16;
+constexpr uint16_t kStartSqrCutoff = 32;
+constexpr uint16_t kStartRecdivCutoff = 32;
+constexpr uint16_t kStartToom3MulCutoff = 2 * kStartMulCutoff;
+constexpr uint16_t kStartToom3SqrCutoff = 2 * kStartSqrCutoff;
+
+}  // namespace
+
+uint16_t mp_mul_cutoff = kStartMulCutoff;
+uint16_t mp_sqr_cutoff = kStartSqrCutoff;
+uint16_t mp_recdiv_cutoff = kStartRecdivCutoff;
+uint16_t mp_toom3_mul_cutoff = kStartToom3MulCutoff;
+uint16_t mp_toom3_sqr_cutoff = kStartToom3SqrCutoff;
 bool mp_show_plus = false;
 bool mp_uppercase = false;
 bool mp_clear_wipe = false;
 
 namespace {
 
+// Radixes 2 to 36: the digits 0-9 and the letters a-z.
+constexpr int32_t kMaxRadix = 36;
+
+// For every radix r: the largest power of r that a signed 32-bit value holds
+// (one chunk of a conversion) and its exponent.
 struct radix_tables {
-  int32_t pow[37]{};
-  int32_t exp[37]{};
+  int32_t pow[kMaxRadix + 1]{};
+  int32_t exp[kMaxRadix + 1]{};
 };
 
 constexpr radix_tables make_radix_tables() {
   radix_tables t;
-  for (int32_t r = 2; r <= 36; ++r) {
-    int32_t limit = 2147483647, p = 1, k = 0;
+  for (int32_t r = 2; r <= kMaxRadix; ++r) {
+    int32_t limit = std::numeric_limits<int32_t>::max(), p = 1, k = 0;
     while (r <= limit) {
       p *= r;
       ++k;
@@ -41,21 +61,17 @@ static_assert(kRadixTables.exp[2] == 30 && kRadixTables.pow[2] == (1 << 30));
 static_assert(kRadixTables.exp[10] == 9 && kRadixTables.pow[10] == 1000000000);
 static_assert(kRadixTables.exp[36] == 5 && kRadixTables.pow[36] == 60466176);
 
-// Stands for the run-time's processor-class indicator: every processor this
-// code compiles for is at least of class 2.
-constexpr int kProcessorClass = 2;
-
 }  // namespace
 
-int32_t mp_radix_pow[37];
-int32_t mp_radix_exp[37];
+int32_t mp_radix_pow[kMaxRadix + 1];
+int32_t mp_radix_exp[kMaxRadix + 1];
 
 // The tables are also filled before main() runs, so that text conversion works
 // in a program that never calls the start-up.
 static const bool kRadixTablesFilled = (mp_init_radix_tables(), true);
 
 void mp_init_radix_tables() {
-  for (int r = 0; r <= 36; ++r) {
+  for (int r = 0; r <= kMaxRadix; ++r) {
     mp_radix_pow[r] = kRadixTables.pow[r];
     mp_radix_exp[r] = kRadixTables.exp[r];
   }
@@ -79,12 +95,11 @@ void mp_types_startup() {
   mp_uppercase = false;
   mp_clear_wipe = false;
   set_mp_error(MP_OKAY);
-  mp_mul_cutoff = 16;
-  mp_sqr_cutoff = 32;
-  mp_recdiv_cutoff = 32;
-  mp_toom3_mul_cutoff = 2 * mp_mul_cutoff;
-  mp_toom3_sqr_cutoff = 2 * mp_sqr_cutoff;
-  MP_ASSERT(kProcessorClass >= 2, mp_check::processor);
+  mp_mul_cutoff = kStartMulCutoff;
+  mp_sqr_cutoff = kStartSqrCutoff;
+  mp_recdiv_cutoff = kStartRecdivCutoff;
+  mp_toom3_mul_cutoff = kStartToom3MulCutoff;
+  mp_toom3_sqr_cutoff = kStartToom3SqrCutoff;
   mp_init_radix_tables();
 }
 

@@ -1,0 +1,387 @@
+// The kernels of the digit-vector layer (digit_vector.h holds the contract of
+// each primitive): a plain loop for every primitive, and vector kernels where
+// the processor has them and the carry chain can be broken up.
+//
+// Addition and subtraction of equal lengths.
+//
+// A digit-by-digit loop is bound by its carry: every digit waits for the one
+// below. With AVX-512, sixteen digits are added at once and their carries
+// found by mask arithmetic, as a carry-lookahead adder does. Per lane the sum
+// s = a + b either generates a carry (s >= 2^31: mask G) or would pass an
+// incoming one on (its digit is 2^31 - 1: mask P), never both. The lanes that
+// receive a carry are then C = (P + A) xor P with A = (G << 1) | carry_in:
+// adding A to P lets each incoming carry run through a stretch of P lanes,
+// clearing them, and set the lane after it; the xor with P marks exactly the
+// lanes that were reached. Bit 16 of P + A is the carry out of the sixteen.
+// Subtraction is the same with borrows: a lane generates one when a < b and
+// passes one on when its difference digit is 0.
+//
+// The sum of two products by digits, x a + y b.
+//
+// Digit i of the sum is t_i = x a_i + y b_i plus what digit i - 1 carries. A
+// digit-by-digit loop waits at every digit for the carry from below, which
+// bounds it to one digit per carry latency. The vector kernels split the work
+// so that almost nothing waits:
+//
+//  1. For every digit, t_i = x a_i + y b_i as a 64-bit product sum. With
+//     x + y < 2^31 it stays below 2^62, so its high part h_i = t_i >> 31 is
+//     below 2^31.
+//  2. r_i = (t_i mod 2^31) + h_(i-1) < 2^32 - 1: at most 2^31 too large, so
+//     it passes a carry of 0 or 1 to the next digit.
+//  3. Digit i is (r_i mod 2^31) plus the carry of r_(i-1). Only when that
+//     sum reaches 2^31 (the digit was 2^31 - 1 and receives a carry) would a
+//     carry travel further; then the block is redone by the scalar loop,
+//     which is exact, and the vector loop goes on from its carry. For digits
+//     that are not specially made that happens about once in 2^31 digits.
+//
+// So nothing but the values of neighbouring digits ties one block to the
+// next: no carry chain runs through the loop. Factors with x + y >= 2^31 take
+// the scalar loop, whose 64-bit accumulator has room for any digits.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "digit_vector.h"
+#include "mp_internal.h"
+
+namespace {
+
+mp_digit add_scalar(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n, mp_digit carry) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const mp_digit t = a[i] + b[i] + carry;
+    c[i] = t & MP_DIGIT_MASK;
+    carry = t >> DIGIT_BIT;
+  }
+  return carry;
+}
+
+mp_digit sub_scalar(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n, mp_digit borrow) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const mp_digit t = a[i] - b[i] - borrow;
+    c[i] = t & MP_DIGIT_MASK;
+    borrow = t >> DIGIT_BIT;
+  }
+  return borrow;
+}
+
+// c[0..n) := the low digits of x a + y b + carry over n digits; returns what
+// carries out (below 2^33). c may be a or b: digit i is read before it is written.
+uint64_t lincomb_scalar(mp_digit* c, const mp_digit* a, uint64_t x, const mp_digit* b, uint64_t y, uint32_t n,
+                        uint64_t carry) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t t = a[i] * x + b[i] * y + carry;
+    c[i] = mp_lo(t);
+    carry = mp_hi(t);
+  }
+  return carry;
+}
+
+// GCC 12's AVX-512 headers leave don't-care operands of some intrinsics
+// unset, which its own flow analysis then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// One step of sixteen (or, under lanes, fewer) digits of a + b, or with
+// kSub of a − b. Lanes outside the mask read as 0. For a sum such a lane
+// neither generates nor passes on a carry; for a difference 0 − 0 would pass
+// a borrow on, so the propagate mask is limited to the lanes in both cases.
+// The carry or borrow out is taken at the first lane outside: bit `width` of
+// P + A.
+template <bool kSub>
+__attribute__((target("avx512f"), always_inline)) inline uint32_t lookahead_step(mp_digit* c, const mp_digit* a,
+                                                                                const mp_digit* b, __mmask16 lanes,
+                                                                                uint32_t width, uint32_t in) {
+  const __m512i mask = _mm512_set1_epi32(static_cast<int>(MP_DIGIT_MASK));
+  const __m512i va = _mm512_maskz_loadu_epi32(lanes, a);
+  const __m512i vb = _mm512_maskz_loadu_epi32(lanes, b);
+  uint32_t g, p;
+  __m512i d;
+  if constexpr (kSub) {
+    g = _mm512_cmplt_epu32_mask(va, vb);
+    d = _mm512_and_si512(_mm512_sub_epi32(va, vb), mask);
+    p = _mm512_mask_cmpeq_epi32_mask(lanes, d, _mm512_setzero_si512());
+  } else {
+    const __m512i s = _mm512_add_epi32(va, vb);
+    g = _mm512_cmpgt_epu32_mask(s, mask);
+    d = _mm512_and_si512(s, mask);
+    p = _mm512_mask_cmpeq_epi32_mask(lanes, d, mask);
+  }
+  const uint32_t t = p + ((g << 1) | in);
+  const __mmask16 reached = static_cast<__mmask16>((t ^ p) & lanes);
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i x = kSub ? _mm512_mask_sub_epi32(d, reached, d, one) : _mm512_mask_add_epi32(d, reached, d, one);
+  _mm512_mask_storeu_epi32(c, lanes, _mm512_and_si512(x, mask));
+  return (t >> width) & 1;
+}
+
+// c[0..n) := a ± b in steps of sixteen digits, the last one masked.
+template <bool kSub>
+__attribute__((target("avx512f"))) mp_digit lookahead_avx512(mp_digit* c, const mp_digit* a, const mp_digit* b,
+                                                             uint32_t n) {
+  uint32_t carry = 0;
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) carry = lookahead_step<kSub>(c + i, a + i, b + i, 0xFFFF, 16, carry);
+  if (i < n)
+    carry = lookahead_step<kSub>(c + i, a + i, b + i, static_cast<__mmask16>((1u << (n - i)) - 1), n - i, carry);
+  return carry;
+}
+
+// c[from..n) := a[from..n) >> z for 0 < z < 31, upward: c[i] is written
+// after a[i + 1] is read, so c may be a.
+void shr_scalar(mp_digit* c, const mp_digit* a, uint32_t from, uint32_t n, int z) {
+  for (uint32_t i = from; i + 1 < n; ++i) c[i] = ((a[i] >> z) | (a[i + 1] << (DIGIT_BIT - z))) & MP_DIGIT_MASK;
+  if (n > from) c[n - 1] = a[n - 1] >> z;
+}
+
+__attribute__((target("avx512f"))) void shr_avx512(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
+  const __m512i mask = _mm512_set1_epi32(static_cast<int>(MP_DIGIT_MASK));
+  const __m128i right = _mm_cvtsi32_si128(z);
+  const __m128i left = _mm_cvtsi32_si128(DIGIT_BIT - z);
+  uint32_t i = 0;
+  // Both loads of a step come before its store, which only overwrites
+  // digits already read: the shift can run in place, upward.
+  for (; i + 17 <= n; i += 16) {
+    const __m512i lo = _mm512_loadu_si512(a + i);
+    const __m512i hi = _mm512_loadu_si512(a + i + 1);
+    const __m512i v = _mm512_or_si512(_mm512_srl_epi32(lo, right), _mm512_sll_epi32(hi, left));
+    _mm512_storeu_si512(c + i, _mm512_and_si512(v, mask));
+  }
+  shr_scalar(c, a, i, n, z);
+}
+
+// The vector kernels hold a block's digits in 64-bit lanes split by parity:
+// E holds the even digits 0, 2, 4, ... and O the odd ones, so that a 64-bit
+// lane of memory is one lane of E (its low half) and the same lane of O (its
+// high half), and a digit times a factor fits its lane. What digit i passes
+// up goes to digit i + 1: from E to the same lane of O, from O to the next
+// lane of E (from the top lane to lane 0 of the next block). A block is
+// stored as E | O << 32, the digits in their order.
+
+// Sixteen digits per block. Requires x + y < 2^31. Returns the carry into
+// digit n0 = n rounded down to a multiple of 16, with *done = n0; the caller
+// finishes the rest.
+__attribute__((target("avx512f"))) uint64_t lincomb_avx512(mp_digit* c, const mp_digit* a, uint64_t x,
+                                                           const mp_digit* b, uint64_t y, uint32_t n,
+                                                           uint32_t* done) {
+  const __m512i vx = _mm512_set1_epi64(static_cast<long long>(x));
+  const __m512i vy = _mm512_set1_epi64(static_cast<long long>(y));
+  const __m512i mask = _mm512_set1_epi64(MP_DIGIT_MASK);
+  const __m512i top_bit = _mm512_set1_epi64(int64_t{1} << DIGIT_BIT);
+  // Lane 7: what the top digit of the block below passes up, its high part
+  // and its carry of step 3.
+  __m512i high_below = _mm512_setzero_si512();
+  __m512i carry_below = _mm512_setzero_si512();
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i va = _mm512_loadu_si512(a + i);
+    const __m512i vb = _mm512_loadu_si512(b + i);
+    // vpmuludq takes the low 32 bits of each lane: the even digits as they
+    // are, the odd ones after a shift.
+    const __m512i te = _mm512_add_epi64(_mm512_mul_epu32(va, vx), _mm512_mul_epu32(vb, vy));
+    const __m512i to = _mm512_add_epi64(_mm512_mul_epu32(_mm512_srli_epi64(va, 32), vx),
+                                        _mm512_mul_epu32(_mm512_srli_epi64(vb, 32), vy));
+    const __m512i high_o = _mm512_srli_epi64(to, DIGIT_BIT);
+    const __m512i re = _mm512_add_epi64(_mm512_and_si512(te, mask), _mm512_alignr_epi64(high_o, high_below, 7));
+    const __m512i ro = _mm512_add_epi64(_mm512_and_si512(to, mask), _mm512_srli_epi64(te, DIGIT_BIT));
+    const __m512i carry_e = _mm512_srli_epi64(re, DIGIT_BIT);
+    const __m512i carry_o = _mm512_srli_epi64(ro, DIGIT_BIT);
+    const __m512i de = _mm512_add_epi64(_mm512_and_si512(re, mask), _mm512_alignr_epi64(carry_o, carry_below, 7));
+    const __m512i dout = _mm512_add_epi64(_mm512_and_si512(ro, mask), carry_e);
+    if (_mm512_test_epi64_mask(_mm512_or_si512(de, dout), top_bit) != 0) {
+      // A carry that travels on: this block digit by digit.
+      alignas(64) uint64_t h[8], k[8];
+      _mm512_store_si512(h, high_below);
+      _mm512_store_si512(k, carry_below);
+      const uint64_t out = lincomb_scalar(c + i, a + i, x, b + i, y, 16, h[7] + k[7]);
+      high_below = _mm512_set1_epi64(static_cast<long long>(out));
+      carry_below = _mm512_setzero_si512();
+      continue;
+    }
+    _mm512_storeu_si512(c + i, _mm512_or_si512(de, _mm512_slli_epi64(dout, 32)));
+    high_below = high_o;
+    carry_below = carry_o;
+  }
+  *done = i;
+  alignas(64) uint64_t h[8], k[8];
+  _mm512_store_si512(h, high_below);
+  _mm512_store_si512(k, carry_below);
+  return h[7] + k[7];
+}
+
+// [below[3], v[0], v[1], v[2]]: each lane takes the value of the lane under it.
+__attribute__((target("avx2"))) inline __m256i lane_up(__m256i v, __m256i below) {
+  return _mm256_blend_epi32(_mm256_permute4x64_epi64(v, 0x90), _mm256_permute4x64_epi64(below, 0xFF), 0x03);
+}
+
+// Eight digits per block with AVX2, the same steps.
+__attribute__((target("avx2"))) uint64_t lincomb_avx2(mp_digit* c, const mp_digit* a, uint64_t x, const mp_digit* b,
+                                                      uint64_t y, uint32_t n, uint32_t* done) {
+  const __m256i vx = _mm256_set1_epi64x(static_cast<long long>(x));
+  const __m256i vy = _mm256_set1_epi64x(static_cast<long long>(y));
+  const __m256i mask = _mm256_set1_epi64x(MP_DIGIT_MASK);
+  const __m256i top_bit = _mm256_set1_epi64x(int64_t{1} << DIGIT_BIT);
+  __m256i high_below = _mm256_setzero_si256();  // lane 3, as lane 7 above
+  __m256i carry_below = _mm256_setzero_si256();
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    const __m256i te = _mm256_add_epi64(_mm256_mul_epu32(va, vx), _mm256_mul_epu32(vb, vy));
+    const __m256i to = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(va, 32), vx),
+                                        _mm256_mul_epu32(_mm256_srli_epi64(vb, 32), vy));
+    const __m256i high_o = _mm256_srli_epi64(to, DIGIT_BIT);
+    const __m256i re = _mm256_add_epi64(_mm256_and_si256(te, mask), lane_up(high_o, high_below));
+    const __m256i ro = _mm256_add_epi64(_mm256_and_si256(to, mask), _mm256_srli_epi64(te, DIGIT_BIT));
+    const __m256i carry_e = _mm256_srli_epi64(re, DIGIT_BIT);
+    const __m256i carry_o = _mm256_srli_epi64(ro, DIGIT_BIT);
+    const __m256i de = _mm256_add_epi64(_mm256_and_si256(re, mask), lane_up(carry_o, carry_below));
+    const __m256i dout = _mm256_add_epi64(_mm256_and_si256(ro, mask), carry_e);
+    if (!_mm256_testz_si256(_mm256_or_si256(de, dout), top_bit)) {
+      alignas(32) uint64_t h[4], k[4];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(h), high_below);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(k), carry_below);
+      const uint64_t out = lincomb_scalar(c + i, a + i, x, b + i, y, 8, h[3] + k[3]);
+      high_below = _mm256_set1_epi64x(static_cast<long long>(out));
+      carry_below = _mm256_setzero_si256();
+      continue;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + i), _mm256_or_si256(de, _mm256_slli_epi64(dout, 32)));
+    high_below = high_o;
+    carry_below = carry_o;
+  }
+  *done = i;
+  alignas(32) uint64_t h[4], k[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(h), high_below);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(k), carry_below);
+  return h[3] + k[3];
+}
+
+#pragma GCC diagnostic pop
+
+#pragma GCC diagnostic pop
+
+bool has_avx512() {
+  static const bool yes = mp_vector_level() == mp_vector_isa::avx512;
+  return yes;
+}
+
+}  // namespace
+
+namespace mp_dv {
+
+mp_digit add_n(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
+  if (n >= 16 && has_avx512()) return lookahead_avx512<false>(c, a, b, n);
+  return add_scalar(c, a, b, n, 0);
+}
+
+mp_digit sub_n(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
+  if (n >= 16 && has_avx512()) return lookahead_avx512<true>(c, a, b, n);
+  return sub_scalar(c, a, b, n, 0);
+}
+
+mp_digit add_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d) {
+  // d enters digit 0 as a carry enters every digit: a 32-bit sum whose bit 31
+  // moves on. In place, nothing at all is touched once the carry is 0.
+  mp_digit carry = d;
+  uint32_t i = 0;
+  for (; carry != 0 && i < n; ++i) {
+    const mp_digit t = a[i] + carry;
+    c[i] = t & MP_DIGIT_MASK;
+    carry = t >> DIGIT_BIT;
+  }
+  if (c != a && i < n) std::memcpy(c + i, a + i, size_t{n - i} * sizeof(mp_digit));
+  return carry;
+}
+
+mp_digit sub_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d) {
+  mp_digit borrow = d;
+  uint32_t i = 0;
+  for (; borrow != 0 && i < n; ++i) {
+    const mp_digit t = a[i] - borrow;  // modulo 2^32; bit 31 is the borrow
+    c[i] = t & MP_DIGIT_MASK;
+    borrow = t >> DIGIT_BIT;
+  }
+  if (c != a && i < n) std::memcpy(c + i, a + i, size_t{n - i} * sizeof(mp_digit));
+  return borrow;
+}
+
+uint64_t mul_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d, uint64_t k) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t t = uint64_t{a[i]} * d + k;  // a[i] is read before c[i] is written
+    c[i] = mp_lo(t);
+    k = mp_hi(t);
+  }
+  return k;
+}
+
+mp_digit addmul_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d) {
+  uint64_t carry = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t t = uint64_t{a[i]} * d + c[i] + carry;
+    c[i] = mp_lo(t);
+    carry = mp_hi(t);
+  }
+  return static_cast<mp_digit>(carry);
+}
+
+mp_digit submul_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d) {
+  // The product's digit and the borrow of the subtraction both go into the
+  // next digit's product: k stays at most d.
+  uint64_t k = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t p = uint64_t{a[i]} * d + k;
+    const mp_digit diff = c[i] - mp_lo(p);  // modulo 2^32; bit 31 is the borrow
+    c[i] = diff & MP_DIGIT_MASK;
+    k = mp_hi(p) + (diff >> DIGIT_BIT);
+  }
+  return static_cast<mp_digit>(k);
+}
+
+uint64_t lincomb(mp_digit* c, const mp_digit* a, mp_digit x, const mp_digit* b, mp_digit y, uint32_t n) {
+  static const mp_vector_isa isa = mp_vector_level();
+  uint64_t carry = 0;
+  uint32_t done = 0;
+  if (uint64_t{x} + y < (uint64_t{1} << DIGIT_BIT)) {
+    if (isa == mp_vector_isa::avx512 && n >= 16)
+      carry = lincomb_avx512(c, a, x, b, y, n, &done);
+    else if (isa >= mp_vector_isa::avx2 && n >= 8)
+      carry = lincomb_avx2(c, a, x, b, y, n, &done);
+  }
+  return lincomb_scalar(c + done, a + done, x, b + done, y, n - done, carry);
+}
+
+mp_digit shl(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
+  mp_digit carry = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const mp_digit next = a[i] >> (DIGIT_BIT - z);  // read before c[i], which may be a[i], is written
+    c[i] = ((a[i] << z) | carry) & MP_DIGIT_MASK;
+    carry = next;
+  }
+  return carry;
+}
+
+mp_digit shr(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
+  if (n == 0) return 0;
+  const mp_digit out = a[0] & ((mp_digit{1} << z) - 1);
+  if (n >= 32 && has_avx512())
+    shr_avx512(c, a, n, z);
+  else
+    shr_scalar(c, a, 0, n, z);
+  return out;
+}
+
+mp_digit divrem_1(mp_digit* q, const mp_digit* a, uint32_t n, mp_digit d) {
+  const digit_divisor div(d);
+  uint64_t rem = 0;
+  for (uint32_t i = n; i-- > 0;) q[i] = static_cast<mp_digit>(div.divrem((rem << DIGIT_BIT) | a[i], rem));
+  return static_cast<mp_digit>(rem);
+}
+
+}  // namespace mp_dv
+
+// The names the greatest common divisor still calls.
+mp_digit s_mp_sub_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
+  return mp_dv::sub_n(c, a, b, n);
+}
+
+void s_mp_shr_digits(mp_digit* x, uint32_t n, int z) { mp_dv::shr(x, x, n, z); }

@@ -1,0 +1,280 @@
+// The digit-vector layer against GMP: every primitive over lengths around the
+// vector kernels' block sizes (8, 16 and 32 digits), on operands with long
+// runs of one and zero bits, out of place and in place. The suite runs again
+// with MP_VECTOR_ISA=avx2 and =scalar, so that each kernel is checked.
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "digit_vector.h"
+#include "test_util.h"
+
+namespace {
+
+using Digits = std::vector<mp_digit>;
+
+// The value of x plus top·2^(31·|x|) − down·2^(31·|x|), in decimal.
+std::string dec(const Digits& x, uint64_t top = 0, uint64_t down = 0) {
+  mpt::Z z, t;
+  mpz_import(z, x.size(), -1, sizeof(mp_digit), 0, 1, x.data());
+  mpz_set_ui(t, static_cast<unsigned long>(top));
+  mpz_sub_ui(t, t, static_cast<unsigned long>(down));
+  mpz_mul_2exp(t, t, 31 * x.size());
+  mpz_add(z, z, t);
+  return mpt::to_dec(z.z);
+}
+
+// A new GMP integer holding the value of x.
+mpt::Z* val(const Digits& x) {
+  auto* z = new mpt::Z;
+  mpz_import(z->z, x.size(), -1, sizeof(mp_digit), 0, 1, x.data());
+  return z;
+}
+
+std::string dec(mpz_srcptr z) { return mpt::to_dec(z); }
+
+// Every stored digit keeps bit 31 clear.
+bool digits_ok(const Digits& x) {
+  for (mp_digit d : x)
+    if (d > MP_DIGIT_MASK) return false;
+  return true;
+}
+
+const uint32_t kLengths[] = {0, 1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 64, 65, 100};
+
+// Shapes 0 and 1: all digits 2^31 − 1, all 0, so that a carry or borrow runs
+// the whole length; the others: the generator's runs of every length.
+constexpr int kShapes = 6;
+Digits operand(mpt::Rng& rng, uint32_t n, int shape) {
+  if (shape == 0) return Digits(n, MP_DIGIT_MASK);
+  if (shape == 1) return Digits(n, 0);
+  return rng.digits(n);
+}
+
+// Digit factors: the extremes and some between.
+const mp_digit kFactors[] = {0, 1, 2, 3, 7, 0x10000, 0x3FFFFFFF, 0x40000000, MP_DIGIT_MASK - 1, MP_DIGIT_MASK};
+
+std::string where(uint32_t n, int s1, int s2 = -1, uint64_t d = 0) {
+  return "n=" + std::to_string(n) + " shapes " + std::to_string(s1) + "," + std::to_string(s2) +
+         " d=" + std::to_string(d);
+}
+
+class DigitVector : public ::testing::Test {
+ protected:
+  mpt::Rng rng{20261216};
+};
+
+TEST_F(DigitVector, AddAndSubOfEqualLengths) {
+  for (uint32_t n : kLengths)
+    for (int sa = 0; sa < kShapes; ++sa)
+      for (int sb = 0; sb < kShapes; ++sb) {
+        SCOPED_TRACE(where(n, sa, sb));
+        const Digits a = operand(rng, n, sa), b = operand(rng, n, sb);
+        mpt::Z want;
+        std::unique_ptr<mpt::Z> za(val(a)), zb(val(b));
+
+        Digits sum(n);
+        const mp_digit carry = mp_dv::add_n(sum.data(), a.data(), b.data(), n);
+        mpz_add(want, *za, *zb);
+        EXPECT_EQ(dec(sum, carry), dec(want));
+        EXPECT_TRUE(digits_ok(sum));
+
+        Digits diff(n);
+        const mp_digit borrow = mp_dv::sub_n(diff.data(), a.data(), b.data(), n);
+        EXPECT_EQ(borrow, mpz_cmp(*za, *zb) < 0 ? 1u : 0u);
+        mpz_sub(want, *za, *zb);
+        EXPECT_EQ(dec(diff, 0, borrow), dec(want));
+        EXPECT_TRUE(digits_ok(diff));
+
+        // In place on either operand.
+        Digits x = a;
+        EXPECT_EQ(mp_dv::add_n(x.data(), x.data(), b.data(), n), carry);
+        EXPECT_EQ(x, sum);
+        x = b;
+        EXPECT_EQ(mp_dv::add_n(x.data(), a.data(), x.data(), n), carry);
+        EXPECT_EQ(x, sum);
+        x = a;
+        EXPECT_EQ(mp_dv::sub_n(x.data(), x.data(), b.data(), n), borrow);
+        EXPECT_EQ(x, diff);
+        x = b;
+        EXPECT_EQ(mp_dv::sub_n(x.data(), a.data(), x.data(), n), borrow);
+        EXPECT_EQ(x, diff);
+      }
+}
+
+TEST_F(DigitVector, AddAndSubOfADigit) {
+  for (uint32_t n : kLengths)
+    for (int s = 0; s < kShapes; ++s)
+      for (mp_digit d : kFactors) {
+        SCOPED_TRACE(where(n, s, -1, d));
+        const Digits a = operand(rng, n, s);
+        std::unique_ptr<mpt::Z> za(val(a));
+        mpt::Z want;
+
+        // The digits above the carry are copied; the canary past n stays.
+        Digits c(n + 1, 12345);
+        const mp_digit carry = mp_dv::add_1(c.data(), a.data(), n, d);
+        mpz_add_ui(want, *za, d);
+        EXPECT_EQ(dec(Digits(c.begin(), c.begin() + n), carry), dec(want));
+        EXPECT_LE(carry, n == 0 ? d : 1u);
+        EXPECT_EQ(c[n], 12345u);
+        Digits x = a;
+        EXPECT_EQ(mp_dv::add_1(x.data(), x.data(), n, d), carry);
+        EXPECT_TRUE(std::equal(x.begin(), x.end(), c.begin()));
+
+        c.assign(n + 1, 12345);
+        const mp_digit borrow = mp_dv::sub_1(c.data(), a.data(), n, d);
+        mpz_sub_ui(want, *za, d);
+        EXPECT_EQ(dec(Digits(c.begin(), c.begin() + n), 0, borrow), dec(want));
+        EXPECT_EQ(borrow, n == 0 ? d : (mpz_sgn(want.z) < 0 ? 1u : 0u));
+        EXPECT_EQ(c[n], 12345u);
+        x = a;
+        EXPECT_EQ(mp_dv::sub_1(x.data(), x.data(), n, d), borrow);
+        EXPECT_TRUE(std::equal(x.begin(), x.end(), c.begin()));
+        EXPECT_TRUE(digits_ok(x));
+      }
+}
+
+TEST_F(DigitVector, ProductsByADigit) {
+  for (uint32_t n : kLengths)
+    for (int s = 0; s < kShapes; ++s)
+      for (mp_digit d : kFactors) {
+        SCOPED_TRACE(where(n, s, -1, d));
+        const Digits a = operand(rng, n, s), acc = operand(rng, n, (s + 1) % kShapes);
+        std::unique_ptr<mpt::Z> za(val(a)), zacc(val(acc));
+        mpt::Z want;
+
+        // mul_1 with and without a carry in, out of place and in place.
+        for (uint64_t k : {uint64_t{0}, uint64_t{1}, (uint64_t{1} << 34) - 1}) {
+          Digits c(n);
+          const uint64_t top = mp_dv::mul_1(c.data(), a.data(), n, d, k);
+          mpz_mul_ui(want, *za, d);
+          mpz_add_ui(want, want, static_cast<unsigned long>(k));
+          EXPECT_EQ(dec(c, top), dec(want)) << "k=" << k;
+          EXPECT_TRUE(digits_ok(c));
+          Digits x = a;
+          EXPECT_EQ(mp_dv::mul_1(x.data(), x.data(), n, d, k), top);
+          EXPECT_EQ(x, c);
+        }
+
+        Digits c = acc;
+        const mp_digit carry = mp_dv::addmul_1(c.data(), a.data(), n, d);
+        mpz_set(want, *zacc);
+        mpz_addmul_ui(want, *za, d);
+        EXPECT_EQ(dec(c, carry), dec(want));
+        EXPECT_LT(carry, 1u << 31);
+        EXPECT_TRUE(digits_ok(c));
+
+        c = acc;
+        const mp_digit borrow = mp_dv::submul_1(c.data(), a.data(), n, d);
+        mpz_set(want, *zacc);
+        mpz_submul_ui(want, *za, d);
+        EXPECT_EQ(dec(c, 0, borrow), dec(want));
+        EXPECT_LE(borrow, d);
+        EXPECT_TRUE(digits_ok(c));
+      }
+}
+
+TEST_F(DigitVector, SumOfTwoProducts) {
+  // Factor pairs below and at or above x + y = 2^31, where the vector kernels
+  // hand over to the plain loop.
+  const mp_digit pairs[][2] = {{0, 0},           {1, 1},          {3, 5},           {0x40000000, 0x3FFFFFFF},
+                               {0x40000000, 0x40000000},          {MP_DIGIT_MASK, MP_DIGIT_MASK},
+                               {MP_DIGIT_MASK, 1}, {0x7FFF, 0x10000}};
+  for (uint32_t n : kLengths)
+    for (int s = 0; s < kShapes; ++s)
+      for (const auto& xy : pairs) {
+        SCOPED_TRACE(where(n, s, -1, xy[0]) + " y=" + std::to_string(xy[1]));
+        const Digits a = operand(rng, n, s), b = operand(rng, n, (s + 3) % kShapes);
+        std::unique_ptr<mpt::Z> za(val(a)), zb(val(b));
+        mpt::Z want;
+        mpz_mul_ui(want, *za, xy[0]);
+        mpz_addmul_ui(want, *zb, xy[1]);
+        Digits c(n);
+        const uint64_t top = mp_dv::lincomb(c.data(), a.data(), xy[0], b.data(), xy[1], n);
+        EXPECT_EQ(dec(c, top), dec(want));
+        EXPECT_LT(top, uint64_t{1} << 33);
+        EXPECT_TRUE(digits_ok(c));
+        Digits x = a;
+        EXPECT_EQ(mp_dv::lincomb(x.data(), x.data(), xy[0], b.data(), xy[1], n), top);
+        EXPECT_EQ(x, c);
+        x = b;
+        EXPECT_EQ(mp_dv::lincomb(x.data(), a.data(), xy[0], x.data(), xy[1], n), top);
+        EXPECT_EQ(x, c);
+      }
+}
+
+TEST_F(DigitVector, ShiftsAndDivisionByADigit) {
+  for (uint32_t n : kLengths)
+    for (int s = 0; s < kShapes; ++s) {
+      const Digits a = operand(rng, n, s);
+      std::unique_ptr<mpt::Z> za(val(a));
+      mpt::Z want, rem;
+      for (int z : {1, 2, 15, 29, 30}) {
+        SCOPED_TRACE(where(n, s, -1, z));
+        Digits c(n);
+        const mp_digit out = mp_dv::shl(c.data(), a.data(), n, z);
+        mpz_mul_2exp(want, *za, z);
+        EXPECT_EQ(dec(c, out), dec(want));
+        EXPECT_TRUE(digits_ok(c));
+        Digits x = a;
+        EXPECT_EQ(mp_dv::shl(x.data(), x.data(), n, z), out);
+        EXPECT_EQ(x, c);
+
+        const mp_digit low = mp_dv::shr(c.data(), a.data(), n, z);
+        mpz_tdiv_q_2exp(want, *za, z);
+        mpz_tdiv_r_2exp(rem, *za, z);
+        EXPECT_EQ(dec(c), dec(want));
+        EXPECT_EQ(low, mpz_get_ui(rem));
+        x = a;
+        EXPECT_EQ(mp_dv::shr(x.data(), x.data(), n, z), low);
+        EXPECT_EQ(x, c);
+      }
+      for (mp_digit d : {mp_digit{2}, mp_digit{3}, mp_digit{10}, mp_digit{0x10001}, MP_DIGIT_MASK}) {
+        SCOPED_TRACE(where(n, s, -1, d));
+        Digits q(n);
+        const mp_digit r = mp_dv::divrem_1(q.data(), a.data(), n, d);
+        mpz_tdiv_qr_ui(want, rem, *za, d);
+        EXPECT_EQ(dec(q), dec(want));
+        EXPECT_EQ(r, mpz_get_ui(rem));
+        Digits x = a;
+        EXPECT_EQ(mp_dv::divrem_1(x.data(), x.data(), n, d), r);
+        EXPECT_EQ(x, q);
+      }
+    }
+}
+
+TEST_F(DigitVector, SchoolbookProduct) {
+  // Lengths around the column blocks (16 and 32 columns) and past the longest
+  // operand the column kernels take (2048 digits), truncated or whole.
+  const uint32_t shapes[][2] = {{1, 1}, {1, 40}, {3, 17}, {4, 4}, {5, 33}, {16, 16}, {17, 31}, {31, 33},
+                                {32, 32}, {33, 100}, {64, 64}, {7, 2049}, {40, 2100}};
+  for (const auto& sh : shapes)
+    for (int s = 0; s < kShapes; ++s) {
+      SCOPED_TRACE(where(sh[0], s, -1, sh[1]));
+      const Digits a = operand(rng, sh[0], s), b = operand(rng, sh[1], (s + 2) % kShapes);
+      std::unique_ptr<mpt::Z> za(val(a)), zb(val(b));
+      mpt::Z want;
+      mpz_mul(want, *za, *zb);
+      const uint32_t total = sh[0] + sh[1];
+      for (uint32_t cols : {total, total - 1, (total + 1) / 2, 1u}) {
+        Digits r(cols + 1, 12345);
+        mp_dv::mul_schoolbook(r.data(), a.data(), sh[0], b.data(), sh[1], cols);
+        mpt::Z low;
+        mpz_tdiv_r_2exp(low, want, 31 * cols);
+        EXPECT_EQ(dec(Digits(r.begin(), r.begin() + cols)), dec(low)) << "cols=" << cols;
+        EXPECT_EQ(r[cols], 12345u);
+        // Either operand order gives the same digits.
+        Digits r2(cols);
+        mp_dv::mul_schoolbook(r2.data(), b.data(), sh[1], a.data(), sh[0], cols);
+        EXPECT_TRUE(std::equal(r2.begin(), r2.end(), r.begin()));
+      }
+    }
+}
+
+}  // namespace
