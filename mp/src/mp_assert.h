@@ -17,7 +17,6 @@ struct mp_check_id {
 };
 
 namespace mp_check {
-inline constexpr mp_check_id processor{"CPU386 or better", "mp_types", 677};
 inline constexpr mp_check_id s_mp_div_lengths{"(n>0) and (t>0) in s_mp_div", "mp_base", 8724};
 inline constexpr mp_check_id s_mp_div_normalised{"y.pdigits^[t] >= 1 shl (DIGIT_BIT-1)", "mp_base", 8725};
 inline constexpr mp_check_id s_mp_sub_order{"|a| >= |b| in s_mp_sub", "mp_base", 9802};

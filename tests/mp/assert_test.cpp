@@ -16,7 +16,6 @@ TEST(Assertions, FailedCheckReportsItsTextUnitAndLine) {
     const char* message;
   };
   const Case cases[] = {
-      {mp_check::processor, "CPU386 or better", "mp_types", 677, "CPU386 or better (mp_types, line 677)"},
       {mp_check::s_mp_div_lengths, "(n>0) and (t>0) in s_mp_div", "mp_base", 8724,
        "(n>0) and (t>0) in s_mp_div (mp_base, line 8724)"},
       {mp_check::s_mp_div_normalised, "y.pdigits^[t] >= 1 shl (DIGIT_BIT-1)", "mp_base", 8725,
