@@ -112,6 +112,11 @@ uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s);
 // *q := |a| div b with a's sign (clamped), for 2 <= b < 2^62 and an a that is
 // not zero, returning |a| mod b; q may be a, or null for the remainder alone.
 uint64_t s_mp_div_word(const mp_int& a, uint64_t b, mp_int* q);
+// The same with a quotient, for callers whose divisions are mostly exact: the
+// quotient is first tried as an exact one (by the inverse of b's odd part from
+// below and by the reciprocal from above, in one pass), and only a division
+// that turns out not to be exact runs s_mp_div_word.
+uint64_t s_mp_div_word_exact_first(const mp_int& a, uint64_t b, mp_int& q);
 
 // c := a·b (b given) or c := a² (b null) with the given sign for a non-zero
 // result, by the product engine on digit arrays with `top` as the method of
