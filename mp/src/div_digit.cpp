@@ -14,24 +14,44 @@ namespace {
 
 using u128 = unsigned __int128;
 
-// a[0..n) mod m for 2 <= m <= 2^31, building no quotient. Four digits are
+// a[0..n) mod m for 2 <= m <= 2^31, building no quotient. Twelve digits are
 // taken per step: with p_j = 2^(31 j) mod m, the running remainder w < m
-// becomes (w p4 + a[i+3] p3 + a[i+2] p2 + a[i+1] p1 + a[i]) mod m. Every
-// factor is at most 2^31 - 1, so the sum stays below 4 (2^31 - 1)^2 + 2^31
-// < 2^64, and one reduction serves four digits: the chain of dependent
-// steps is a quarter as long.
+// becomes (w p_12 + sum a[i+j] p_j) mod m. Each product of a digit and a p_j
+// is below 2^62, so four of them sum below 2^64: the three sums of four are
+// reduced on their own, off the chain from step to step, which is left with
+// one product, three additions and one reduction per twelve digits.
 uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
+  constexpr uint32_t kFold = 12;
   const digit_divisor div(m);
+  auto rem = [&div](uint64_t x) {
+    uint64_t r;
+    div.divrem(x, r);
+    return r;
+  };
+  if (n <= 2) return n == 0 ? 0 : rem(n == 2 ? (uint64_t{a[1]} << DIGIT_BIT) | a[0] : a[0]);
+  // The powers by products of earlier ones, a short chain of reductions.
+  uint64_t p[kFold + 1];
+  p[0] = 1;
+  p[1] = rem(uint64_t{1} << DIGIT_BIT);
+  for (uint32_t j = 2; j <= kFold; ++j) p[j] = rem(p[j / 2] * p[j - j / 2]);
+  auto fold = [&p, &rem](const mp_digit* x) {
+    const uint64_t s0 = x[0] * p[0] + x[1] * p[1] + x[2] * p[2] + x[3] * p[3];
+    const uint64_t s1 = x[4] * p[4] + x[5] * p[5] + x[6] * p[6] + x[7] * p[7];
+    const uint64_t s2 = x[8] * p[8] + x[9] * p[9] + x[10] * p[10] + x[11] * p[11];
+    return rem(s0) + rem(s1) + rem(s2);
+  };
+  // The top n mod 12 digits first, as a block padded with zeros above.
+  uint32_t i = n - n % kFold;
   uint64_t w = 0;
-  uint32_t i = n;
-  for (; i % 4 != 0; --i) div.divrem((w << DIGIT_BIT) | a[i - 1], w);
-  if (i == 0) return w;
-  uint64_t p1, p2, p3, p4;
-  div.divrem(uint64_t{1} << DIGIT_BIT, p1);
-  div.divrem(p1 * p1, p2);
-  div.divrem(p2 * p1, p3);
-  div.divrem(p3 * p1, p4);
-  for (; i > 0; i -= 4) div.divrem(w * p4 + a[i - 1] * p3 + a[i - 2] * p2 + a[i - 3] * p1 + a[i - 4], w);
+  if (i != n) {
+    mp_digit head[kFold] = {};
+    for (uint32_t j = i; j < n; ++j) head[j - i] = a[j];
+    w = rem(fold(head));
+  }
+  while (i != 0) {
+    i -= kFold;
+    w = rem(w * p[kFold] + fold(a + i));
+  }
   return w;
 }
 
@@ -45,6 +65,7 @@ uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
 // remainder. The sixteen products do not depend on r: only one product and the
 // remainder lie on the chain from step to step.
 uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) {
+  if (s <= (uint64_t{1} << DIGIT_BIT)) return remainder_digits(a, n, s);
   constexpr uint32_t kFold = 16;
   const int sh = std::countl_zero(s);
   const word_reciprocal div(s << sh);
