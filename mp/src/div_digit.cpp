@@ -5,6 +5,7 @@
 // w. Before each step w < b, so w * 2^31 + digit < b * 2^31 < 2^63 and the
 // quotient digit (w * 2^31 + digit) div b is below 2^31: it is a valid digit
 // and needs no carry handling.
+#include <algorithm>
 #include <bit>
 
 #include "mp_internal.h"
@@ -13,24 +14,44 @@ namespace {
 
 using u128 = unsigned __int128;
 
-// a[0..n) mod m for 2 <= m <= 2^31, building no quotient. Four digits are
+// a[0..n) mod m for 2 <= m <= 2^31, building no quotient. Twelve digits are
 // taken per step: with p_j = 2^(31 j) mod m, the running remainder w < m
-// becomes (w p4 + a[i+3] p3 + a[i+2] p2 + a[i+1] p1 + a[i]) mod m. Every
-// factor is at most 2^31 - 1, so the sum stays below 4 (2^31 - 1)^2 + 2^31
-// < 2^64, and one reduction serves four digits: the chain of dependent
-// steps is a quarter as long.
+// becomes (w p_12 + sum a[i+j] p_j) mod m. Each product of a digit and a p_j
+// is below 2^62, so four of them sum below 2^64: the three sums of four are
+// reduced on their own, off the chain from step to step, which is left with
+// one product, three additions and one reduction per twelve digits.
 uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
+  constexpr uint32_t kFold = 12;
   const digit_divisor div(m);
+  auto rem = [&div](uint64_t x) {
+    uint64_t r;
+    div.divrem(x, r);
+    return r;
+  };
+  if (n <= 2) return n == 0 ? 0 : rem(n == 2 ? (uint64_t{a[1]} << DIGIT_BIT) | a[0] : a[0]);
+  // The powers by products of earlier ones, a short chain of reductions.
+  uint64_t p[kFold + 1];
+  p[0] = 1;
+  p[1] = rem(uint64_t{1} << DIGIT_BIT);
+  for (uint32_t j = 2; j <= kFold; ++j) p[j] = rem(p[j / 2] * p[j - j / 2]);
+  auto fold = [&p, &rem](const mp_digit* x) {
+    const uint64_t s0 = x[0] * p[0] + x[1] * p[1] + x[2] * p[2] + x[3] * p[3];
+    const uint64_t s1 = x[4] * p[4] + x[5] * p[5] + x[6] * p[6] + x[7] * p[7];
+    const uint64_t s2 = x[8] * p[8] + x[9] * p[9] + x[10] * p[10] + x[11] * p[11];
+    return rem(s0) + rem(s1) + rem(s2);
+  };
+  // The top n mod 12 digits first, as a block padded with zeros above.
+  uint32_t i = n - n % kFold;
   uint64_t w = 0;
-  uint32_t i = n;
-  for (; i % 4 != 0; --i) div.divrem((w << DIGIT_BIT) | a[i - 1], w);
-  if (i == 0) return w;
-  uint64_t p1, p2, p3, p4;
-  div.divrem(uint64_t{1} << DIGIT_BIT, p1);
-  div.divrem(p1 * p1, p2);
-  div.divrem(p2 * p1, p3);
-  div.divrem(p3 * p1, p4);
-  for (; i > 0; i -= 4) div.divrem(w * p4 + a[i - 1] * p3 + a[i - 2] * p2 + a[i - 3] * p1 + a[i - 4], w);
+  if (i != n) {
+    mp_digit head[kFold] = {};
+    for (uint32_t j = i; j < n; ++j) head[j - i] = a[j];
+    w = rem(fold(head));
+  }
+  while (i != 0) {
+    i -= kFold;
+    w = rem(w * p[kFold] + fold(a + i));
+  }
   return w;
 }
 
@@ -44,6 +65,7 @@ uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
 // remainder. The sixteen products do not depend on r: only one product and the
 // remainder lie on the chain from step to step.
 uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) {
+  if (s <= (uint64_t{1} << DIGIT_BIT)) return remainder_digits(a, n, s);
   constexpr uint32_t kFold = 16;
   const int sh = std::countl_zero(s);
   const word_reciprocal div(s << sh);
@@ -96,7 +118,7 @@ uint64_t s_mp_divrem_word(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q
   // the next two digits x make r 2^62 + x < b 2^62, which scaled is a two-word
   // value whose high word lies below d, and whose quotient by d, the same as
   // that of r 2^62 + x by b, is below 2^62: two quotient digits.
-  using u128 = u128;
+  
   const int sh = std::countl_zero(b);
   const word_reciprocal div(b << sh);
   // sh >= 2, so the shifts below are by 2 to 63 bits.
@@ -110,14 +132,197 @@ uint64_t s_mp_divrem_word(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q
   while (i != 0) {
     i -= 2;
     const uint64_t x = (uint64_t{a[i + 1]} << DIGIT_BIT) | a[i];
-    // <u1, u0> = r 2^62 + x 2^sh
-    const u128 low = u128{r << 62} + (x << sh);
-    const uint64_t u1 = (r >> 2) + (x >> (64 - sh)) + static_cast<uint64_t>(low >> 64);
-    const uint64_t qd = div.divrem(u1, static_cast<uint64_t>(low), r);
+    // <u1, u0> = r 2^62 + x 2^sh. r is a multiple of 2^sh with sh >= 2, so
+    // r 2^62 has nothing in the low word, and x 2^sh's high bits fill the
+    // low sh - 2 bits of the high word, where r 2^62 has none.
+    const uint64_t u1 = (r >> 2) | (x >> (64 - sh));
+    const uint64_t qd = div.divrem(u1, x << sh, r);
     q[i + 1] = static_cast<mp_digit>(qd >> DIGIT_BIT);
     q[i] = static_cast<mp_digit>(qd) & MP_DIGIT_MASK;
   }
   return r >> sh;
+}
+
+namespace {
+
+// The inverse of an odd d modulo 2^64 by Newton's iteration: x := x (2 - d x)
+// doubles the number of correct low bits, and x = d is right to 3 bits
+// (d d = 1 mod 8 for every odd d): 3, 6, 12, 24, 48, 96.
+uint64_t inverse_mod_word(uint64_t d) {
+  uint64_t x = d;
+  for (int i = 0; i < 5; ++i) x *= 2 - d * x;
+  return x;
+}
+
+// q[0..n) := a[0..n) / b for 2 <= b = d 2^z < 2^62 (d odd), returning true,
+// when b divides a[0..n) and a's low z bits are zero (the caller checks
+// these); otherwise false, with a[0..n) as it was when q is a (q's digits are
+// undefined when it is not). q may be a.
+//
+// The quotient Q' = a / d is found by two chains that run in one loop on
+// 62-bit words (digit pairs), so that the processor overlaps them:
+//
+// - from the top word down to word mw, by the reciprocal step of
+//   s_mp_divrem_word, leaving the remainder r of the upper part A_hi;
+// - from word 0 up to word mw, modulo 2^62 by the inverse of d: each word is
+//   (x - c) / d mod 2^62, with c the carry that the previous word's product
+//   with d left above 2^62.
+//
+// Why the halves join: with a = A_hi 2^(62 mw) + A_lo and A_hi = Q_hi d + r,
+// the rest r 2^(62 mw) + A_lo is Q_lo d with Q_lo < 2^(62 mw). Modulo
+// 2^(62 mw) that says Q_lo = A_lo / d, which is what the lower chain computes
+// without knowing r, and its final carry is then r. Conversely, a final carry
+// c equal to r makes a = (Q_hi 2^(62 mw) + Q_lo) d in general
+// Q' d = a + (c - r) 2^(62 mw): the carry check decides exactness without a
+// remainder pass of its own.
+//
+// Each word of Q' is written shifted right by z bits, joined with the low
+// bits of the word above: the lower chain writes word j - 1 when it has word
+// j, the upper chain word j when it has word j (keeping word j + 1 from its
+// previous step). Each chain reads a word of a before it writes it, so q may
+// be a.
+template <bool kShift>
+bool divexact_words(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
+  constexpr uint64_t kWord = (uint64_t{1} << 62) - 1;
+  const int z = kShift ? std::countr_zero(b) : 0;
+  const uint64_t d = b >> z;
+  const int sh = std::countl_zero(d);  // >= 2
+  const uint64_t dn = d << sh;
+  const uint64_t v = word_reciprocal(dn).v;
+  const uint64_t dinv = inverse_mod_word(d);
+  // Q' word j's contribution to the output word below it.
+  auto join = [z](uint64_t below, uint64_t above) {
+    return kShift ? ((below >> z) | (above << (62 - z))) & kWord : below;
+  };
+  auto put = [](mp_digit* p, uint64_t w) {
+    p[0] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
+    p[1] = static_cast<mp_digit>(w >> DIGIT_BIT);
+  };
+  uint64_t r = 0;      // remainder of the upper chain, scaled by 2^sh
+  uint64_t above = 0;  // the upper chain's last word of Q'
+  uint32_t nw = n / 2;
+  if (n % 2 != 0) {
+    // The top digit alone, as word nw of Q' (its high digit is zero).
+    const uint64_t x = a[n - 1];
+    above = word_reciprocal(dn).divrem(x >> (64 - sh), x << sh, r);
+    q[n - 1] = static_cast<mp_digit>(kShift ? above >> z : above);
+  }
+  // The lower chain's step is shorter: give it the larger share.
+  const uint32_t mw = nw - nw * 2 / 5;
+  // Both chains step on raw pointers, and the reciprocal step is written out
+  // in words, so that every value of the loop stays in a register.
+  const mp_digit* alo = a;
+  mp_digit* qlo = q;
+  const mp_digit* ahi = a + 2 * nw;
+  mp_digit* qhi = q + 2 * nw;
+  uint64_t c = 0;     // carry of the lower chain
+  uint64_t prev = 0;  // the lower chain's last word of Q'
+  uint64_t first_low = 0;  // the low z bits of Q' word 0, not in q
+  auto lower = [&]() {
+    const uint64_t x = (uint64_t{alo[1]} << DIGIT_BIT) | alo[0];
+    const uint64_t borrow = x < c ? 1 : 0;
+    // 4 w mod 2^64, whose product with d has (w d) >> 62 as high word.
+    const uint64_t w4 = ((x - c) * dinv) << 2;
+    c = static_cast<uint64_t>((u128{w4} * d) >> 64) + borrow;
+    const uint64_t w = w4 >> 2;
+    put(qlo, join(prev, w));
+    qlo += 2;
+    prev = w;
+    alo += 2;
+  };
+  auto upper = [&]() {
+    ahi -= 2;
+    qhi -= 2;
+    const uint64_t x = (uint64_t{ahi[1]} << DIGIT_BIT) | ahi[0];
+    // <u1, u0> = r 2^62 + x 2^sh, divided by dn (see s_mp_divrem_word).
+    const uint64_t u0 = x << sh;
+    const uint64_t u1 = (r >> 2) | (x >> (64 - sh));
+    const u128 p = u128{v} * u1;
+    const uint64_t p0 = static_cast<uint64_t>(p) + u0;
+    uint64_t w = static_cast<uint64_t>(p >> 64) + u1 + (p0 < u0 ? 1 : 0) + 1;
+    uint64_t rr = u0 - w * dn;
+    const uint64_t over = 0 - static_cast<uint64_t>(rr > p0);
+    w += over;
+    rr += over & dn;
+    if (rr >= dn) [[unlikely]] {
+      ++w;
+      rr -= dn;
+    }
+    r = rr;
+    put(qhi, join(w, above));
+    above = w;
+  };
+  // Word 0 of Q' has no output word below it.
+  if (mw != 0) {
+    const uint64_t x = (uint64_t{a[1]} << DIGIT_BIT) | a[0];
+    prev = x * dinv & kWord;
+    c = static_cast<uint64_t>((u128{prev << 2} * d) >> 64);
+    first_low = prev & ((uint64_t{1} << z) - 1);
+    alo += 2;
+  }
+  const uint32_t lower_steps = mw == 0 ? 0 : mw - 1;
+  const uint32_t both = std::min(lower_steps, nw - mw);
+  for (uint32_t k = both; k != 0; --k) {
+    lower();
+    upper();
+  }
+  for (uint32_t k = lower_steps - both; k != 0; --k) lower();
+  for (uint32_t k = nw - mw - both; k != 0; --k) upper();
+  // Output word mw - 1 joins the two chains' words.
+  if (mw != 0) put(qlo, join(prev, above));
+  r >>= sh;
+  if (c == r) return true;
+  // Not a multiple of b. q holds Q' >> z, and Q' d = a + (c - r) 2^(62 mw),
+  // so a = (Q' >> z) b + first_low d + (r - c) 2^(62 mw): when q is a, that
+  // gives a back.
+  if (q == a) {
+    using i128 = __int128;
+    i128 carry = static_cast<i128>(u128{first_low} * d);
+    for (uint32_t j = 0; 2 * j < n; ++j) {
+      const bool pair = 2 * j + 1 < n;
+      const uint64_t w = pair ? (uint64_t{q[2 * j + 1]} << DIGIT_BIT) | q[2 * j] : q[2 * j];
+      i128 acc = static_cast<i128>(u128{w} * b) + carry;
+      if (j == mw) acc += static_cast<i128>(r) - static_cast<i128>(c);
+      const auto low = static_cast<uint64_t>(acc);
+      q[2 * j] = static_cast<mp_digit>(low) & MP_DIGIT_MASK;
+      if (pair) q[2 * j + 1] = static_cast<mp_digit>(low >> DIGIT_BIT) & MP_DIGIT_MASK;
+      carry = acc >> (pair ? 62 : 31);
+    }
+  }
+  return false;
+}
+
+// Below this many digits the remainder check and the set-up of the exact
+// division cost more than they save.
+constexpr uint32_t kExactMinDigits = 8;
+
+}  // namespace
+
+uint64_t s_mp_div_word_exact_first(const mp_int& a, uint64_t b, mp_int& q) {
+  const uint32_t n = a.used;
+  // A quotient by b = d 2^z (d odd) can only be exact when a's low z bits
+  // are zero.
+  if (n < kExactMinDigits) return s_mp_div_word(a, b, &q);
+  const uint64_t low = (uint64_t{a.pdigits[1]} << DIGIT_BIT) | a.pdigits[0];
+  if ((low & ((b & (0 - b)) - 1)) != 0) return s_mp_div_word(a, b, &q);
+  mp_int t{};
+  mp_clear_guard guard(t);
+  mp_int* dst = &q;
+  if (q.pdigits == nullptr || q.alloc < n) {
+    mp_init_size(t, static_cast<uint16_t>(n));
+    if (mp_failed()) return 0;
+    dst = &t;
+  }
+  const bool exact = (b & 1) != 0 ? divexact_words<false>(a.pdigits, n, b, dst->pdigits)
+                                  : divexact_words<true>(a.pdigits, n, b, dst->pdigits);
+  if (!exact) return s_mp_div_word(a, b, &q);
+  const uint16_t sign = a.sign;
+  for (uint32_t i = n; i < dst->used; ++i) dst->pdigits[i] = 0;
+  dst->used = static_cast<uint16_t>(n);
+  dst->sign = sign;
+  mp_clamp(*dst);
+  if (dst == &t) mp_exch(t, q);
+  return 0;
 }
 
 // The general path shared by the division by a digit, a 16-bit word and a

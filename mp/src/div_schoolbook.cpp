@@ -122,7 +122,13 @@ void s_mp_div(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
   if (b.used < 2) {
     const mp_digit d = b.used == 0 ? 0 : b.pdigits[0];
     mp_digit rem = 0;
-    s_mp_div_d(a, d, q, rem);
+    if (q != nullptr && d > 2 && (d & (d - 1)) != 0) {
+      // The quotient is wanted: most such divisions in the library's callers
+      // are exact, and an exact one takes the faster path.
+      rem = static_cast<mp_digit>(s_mp_div_word_exact_first(a, d, *q));
+    } else {
+      s_mp_div_d(a, d, q, rem);
+    }
     if (mp_failed()) return;
     if (r != nullptr) {
       mp_set(*r, rem);
@@ -136,7 +142,7 @@ void s_mp_div(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
     // A divisor of one word: two quotient digits per step, no normalised
     // copies. The quotient goes into q in place when it has room.
     const uint64_t d = (uint64_t{b.pdigits[1]} << DIGIT_BIT) | b.pdigits[0];
-    const uint64_t rem = s_mp_div_word(a, d, q);
+    const uint64_t rem = q != nullptr ? s_mp_div_word_exact_first(a, d, *q) : s_mp_div_word(a, d, q);
     if (mp_failed()) return;
     if (q != nullptr && q->used != 0) q->sign = sa != sb ? 1 : 0;
     if (r != nullptr) {

@@ -152,7 +152,7 @@ struct two_word_reciprocal {
   explicit two_word_reciprocal(u128 dn)
       : d(dn), d1(static_cast<uint64_t>(dn >> 64)), d0(static_cast<uint64_t>(dn)) {
     // Start from the reciprocal of d1 and correct it for d0.
-    uint64_t w = static_cast<uint64_t>(~u128{0} / d1);
+    uint64_t w = reciprocal_word(d1);
     uint64_t p = d1 * w + d0;
     if (p < d0) {
       --w;

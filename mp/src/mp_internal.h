@@ -78,10 +78,23 @@ struct digit_divisor {
 // <u1, u0> by d is the high word of v u1 + <u1, u0>, plus one, or off by one
 // in either direction, which two corrections settle. No hardware divide per
 // step, and one multiplication less than a quotient by a truncated reciprocal.
+// floor((2^128 - 1) / d) - 2^64 for a d with its top bit set: the quotient of
+// <~d, 2^64 - 1> by d (~d < d, so it fits a word), one hardware division where
+// the processor has a two-by-one divide, not a call to a 128-bit division.
+inline uint64_t reciprocal_word(uint64_t d) {
+#if defined(__x86_64__)
+  uint64_t q, r;
+  __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(~uint64_t{0}), "d"(~d), "rm"(d));
+  return q;
+#else
+  return static_cast<uint64_t>(~static_cast<unsigned __int128>(0) / d);
+#endif
+}
+
 struct word_reciprocal {
   using u128 = unsigned __int128;
   uint64_t d, v;
-  explicit word_reciprocal(uint64_t dn) : d(dn), v(static_cast<uint64_t>(~u128{0} / dn)) {}
+  explicit word_reciprocal(uint64_t dn) : d(dn), v(reciprocal_word(dn)) {}
   // <u1, u0> div d with the remainder in r, for u1 < d.
   uint64_t divrem(uint64_t u1, uint64_t u0, uint64_t& r) const {
     const u128 q = u128{v} * u1 + ((u128{u1} << 64) | u0);
@@ -118,6 +131,11 @@ uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s);
 // *q := |a| div b with a's sign (clamped), for 2 <= b < 2^62 and an a that is
 // not zero, returning |a| mod b; q may be a, or null for the remainder alone.
 uint64_t s_mp_div_word(const mp_int& a, uint64_t b, mp_int* q);
+// The same with a quotient, for callers whose divisions are mostly exact: the
+// quotient is first tried as an exact one (by the inverse of b's odd part from
+// below and by the reciprocal from above, in one pass), and only a division
+// that turns out not to be exact runs s_mp_div_word.
+uint64_t s_mp_div_word_exact_first(const mp_int& a, uint64_t b, mp_int& q);
 
 // c := a·b (b given) or c := a² (b null) with the given sign for a non-zero
 // result, by the product engine on digit arrays with `top` as the method of

@@ -247,6 +247,80 @@ TEST(Div, OneWordDivisors) {
   }
 }
 
+// Quotients by one- and two-digit divisors where the dividend is a multiple
+// of the divisor, or misses one by a little: a multiple of the divisor's
+// power of two but not of its odd part, one more, one less. Exact quotients
+// take their own path, which must give way to the general one without
+// damage when the division is not exact, also when the quotient overwrites
+// the dividend. The dividend runs from a few digits to the digit limit.
+TEST(Div, ExactAndNearlyExactBySmallDivisors) {
+  mpt::Rng rng(47);
+  const char* const divisors[] = {
+      "3", "2147483647", "1073741824", "1610612736", "2147483649", "2147483651", "4611686018427387903",
+      "4611686018427387901", "2305843009213693952", "3458764513820540928", "3298534883335", "6442450941",
+      "4294967298"};
+  const size_t lengths[] = {3, 7, 8, 9, 10, 11, 12, 33, 260, 1301, MP_MAXDIGITS};
+  enum Miss { EXACT, PLUS_ONE, MINUS_ONE, EVEN_PART };
+  for (const char* dv : divisors) {
+    Int b;
+    mpt::set_dec(b, dv);
+    Z zb;
+    mpt::to_mpz(b, zb);
+    const unsigned long z = mpz_scan1(zb, 0);
+    for (size_t n : lengths) {
+      for (Miss miss : {EXACT, PLUS_ONE, MINUS_ONE, EVEN_PART}) {
+        if (miss == EVEN_PART && z == 0) continue;
+        // a = c b + e with a of about n digits and at most MP_MAXDIGITS.
+        Int c;
+        rng.fill(c, n - b.v.used, false);
+        Z za, e;
+        mpt::to_mpz(c, za);
+        mpz_mul(za, za, zb);
+        if (miss == PLUS_ONE) mpz_set_ui(e, 1);
+        if (miss == MINUS_ONE) mpz_set_si(e, -1);
+        if (miss == EVEN_PART) mpz_setbit(e, z);  // 2^z: still even enough
+        mpz_add(za, za, e);
+        if (rng.coin()) mpz_neg(za, za);
+        for (int bsign = 0; bsign < 2; ++bsign) {
+          Z zbs, zq, zr;
+          if (bsign) mpz_neg(zbs, zb); else mpz_set(zbs, zb);
+          mpz_tdiv_qr(zq, zr, za, zbs);
+          Int a, bs, q(12345);
+          mpt::from_mpz(za, a);
+          mpt::from_mpz(zbs, bs);
+          const std::string what = std::string(dv) + " n=" + std::to_string(n) + " miss=" + std::to_string(miss) +
+                                   " bsign=" + std::to_string(bsign);
+          auto expect_eq = [&](const mp_int& x, mpz_srcptr want, const char* which) {
+            Z got;
+            mpt::to_mpz(x, got);
+            EXPECT_EQ(mpz_cmp(got, want), 0) << what << " " << which;
+            EXPECT_MP_VALID(x);
+          };
+          // A separate destination with room, one without, the dividend, the
+          // divisor; and the remainder into the dividend.
+          mp_grow(q, a.v.used);
+          mp_div(a, bs, q);
+          expect_eq(q, zq, "q");
+          expect_eq(a, za, "a unchanged");
+          Int fresh;
+          mp_div(a, bs, fresh);
+          expect_eq(fresh, zq, "fresh q");
+          Int over(a);
+          mp_div(over, bs, over);
+          expect_eq(over, zq, "q = a");
+          Int bq(bs);
+          mp_div(a, bq, bq);
+          expect_eq(bq, zq, "q = b");
+          Int q2, ra(a);
+          mp_divrem(ra, bs, &q2.v, &ra.v);
+          expect_eq(q2, zq, "q with r = a");
+          expect_eq(ra, zr, "r = a");
+        }
+      }
+    }
+  }
+}
+
 // Quotient and remainder written into the operands themselves, for every
 // method: one-digit divisor, schoolbook, recursive.
 TEST(Div, OutputsMayBeOperands) {
