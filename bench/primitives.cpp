@@ -202,6 +202,15 @@ void bench_gcd() {
 }
 
 void bench_decimal() {
+  // The Bernoulli table's numerators: 20 to 600 digits at n = 2000, up to
+  // ~1300 at 5000.
+  for (size_t digits : {20u, 60u, 200u, 450u, 1300u}) {
+    Operand a;
+    random_operand(a, digits);
+    std::vector<char> buf(mpz_sizeinbase(a.z, 10) + 2);
+    report("mp_decimal " + std::to_string(digits) + " digits", [&] { (void)mp_decimal(a.m); },
+           [&] { mpz_get_str(buf.data(), 10, a.z); });
+  }
   for (long dec : {1000L, 10000L, 100000L, 300000L}) {
     Operand a;
     const size_t digits = static_cast<size_t>(dec * 3.3219280948873623 / 31) + 1;

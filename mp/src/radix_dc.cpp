@@ -17,6 +17,7 @@
 // which makes pw[L]^2 >= 2^(2 bitsize(pw[L]) - 2) >= 2^bitsize(x) > x. The
 // work is a few large divisions per level, by divisors computed once per
 // conversion, instead of a quadratic number of single-digit divisions.
+#include <cstring>
 #include <span>
 
 #include "mp_internal.h"
@@ -49,25 +50,36 @@ void put(mp_radix_state& st, char c) {
   st.text[st.pos++] = c;
 }
 
-// A value v of one digit at level >= 1, written as the recursion below would
-// write it: the same digits and the same leading-zero rule, but by machine
-// division, without a quotient and remainder record per level. Most calls of a
-// conversion are of this kind.
-void put_word(mp_radix_state& st, mp_digit v, int32_t level) {
-  char digits[32];  // least significant first; 31 suffice for radix 2
-  int32_t count = 0;
-  while (v != 0) {
-    digits[count++] = st.alphabet[v % st.radix];
-    v /= st.radix;
+// A value x[0..n) at level >= 1 with few digits, written as the recursion
+// below would write it: the same characters and the same leading-zero rule,
+// but by machine division of a local copy (radix_chunked.cpp), without a
+// quotient and remainder record per level.
+void put_small(mp_radix_state& st, const mp_digit* digits, int32_t n, int32_t level) {
+  mp_digit x[mp_radix_base_digits];
+  mp_digit c[mp_radix_chunks_max(mp_radix_base_digits)];
+  char buf[mp_radix_chunks_max(mp_radix_base_digits) * 30];  // e <= 30 characters per chunk
+  std::memcpy(x, digits, sizeof(mp_digit) * static_cast<size_t>(n));
+  const int32_t k = s_mp_radix_chunks(x, n, st.radix, c);
+  const int32_t e = mp_radix_exp[st.radix];
+  char* p = buf;
+  for (int32_t i = k - 1; i >= 0; --i) {
+    p += e;
+    s_mp_put_chunk(p, c[i], st.radix, st.alphabet);
   }
-  if (count > (int32_t{2} << level)) internal_error();  // v >= pw[level]^2
+  const char* first = buf;
+  while (first < p && *first == '0') ++first;
+  const int32_t count = static_cast<int32_t>(p - first);
+  const int32_t width = int32_t{2} << level;
+  if (count > width) internal_error();  // x >= pw[level]^2
   if (st.started) {
-    s_mp_put_zeros(st, (int32_t{2} << level) - count);
+    s_mp_put_zeros(st, width - count);
   } else if (count == 0) {
     return;
   }
   st.started = true;
-  while (count > 0) put(st, digits[--count]);
+  if (st.pos + static_cast<size_t>(count) > st.text.size()) internal_error();
+  std::memcpy(st.text.data() + st.pos, first, static_cast<size_t>(count));
+  st.pos += static_cast<size_t>(count);
 }
 
 }  // namespace
@@ -108,8 +120,8 @@ void s_mp_toradix_rec(mp_radix_state& st, const mp_int& x, int32_t level) {
     return;
   }
 
-  if (x.used <= 1) {
-    put_word(st, x.used == 0 ? 0 : x.pdigits[0], level);
+  if (x.used <= mp_radix_base_digits) {
+    put_small(st, x.pdigits, x.used, level);
     return;
   }
 

@@ -3,6 +3,7 @@
 // public interface.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <string>
 
@@ -28,6 +29,52 @@ struct mp_radix_state {
   const char* alphabet = mp_lower_digits;
   mp_int pw[20] = {};  // pw[j] = radix^(2^j)
 };
+
+// Division of a digit vector by one radix chunk d = mp_radix_pow[radix]
+// (3 <= d < 2^31) with machine words. Each step divides v = r 2^31 + digit
+// < 2^62 by d exactly, without a divide instruction and without a correction:
+// with l = ceil(log2 d) and the reciprocal m = ceil(2^(62+l) / d) <= 2^63,
+// m d - 2^(62+l) < d <= 2^l, so v m / 2^(62+l) lies below v/d + 1/d and its
+// integer part is floor(v/d).
+struct mp_chunk_divisor {
+  uint64_t d;
+  uint64_t m;
+  int shift;  // l - 2: the product's upper word is shifted by this much
+  explicit mp_chunk_divisor(uint64_t divisor)
+      : d(divisor),
+        m(static_cast<uint64_t>(((static_cast<unsigned __int128>(1) << (62 + std::bit_width(divisor - 1))) +
+                                 divisor - 1) /
+                                divisor)),
+        shift(std::bit_width(divisor - 1) - 2) {}
+};
+
+// One step of the division: v < 2^62 by dv.d, the quotient returned and the
+// remainder left in r.
+inline uint64_t s_mp_chunk_step(uint64_t v, const mp_chunk_divisor& dv, uint64_t& r) {
+  const uint64_t q =
+      static_cast<uint64_t>((static_cast<unsigned __int128>(v) * dv.m) >> 64) >> dv.shift;
+  r = v - q * dv.d;
+  return q;
+}
+
+// Every chunk divisor is at least 2^25 (36^5 is the smallest), so a value of
+// n digits has at most 31 n / 25 + 1 chunks; they are taken four at a time.
+constexpr int32_t mp_radix_chunks_max(int32_t n) { return n * 31 / 25 + 5; }
+
+// Splits the value x[0..n) into its radix chunks, least significant first:
+// chunks[k] holds mp_radix_exp[radix] radix digits. x is consumed (left zero).
+// Returns the number of chunks, 0 for the value 0; chunks needs room for
+// mp_radix_chunks_max(n) entries.
+int32_t s_mp_radix_chunks(mp_digit* x, int32_t n, uint16_t radix, mp_digit* chunks);
+
+// Writes the chunk w as exactly e = mp_radix_exp[radix] characters, zeros
+// included, ending just before end.
+void s_mp_put_chunk(char* end, mp_digit w, uint16_t radix, const char* alphabet);
+
+// Pieces of the divide-and-conquer conversion with at most this many digits
+// are converted by machine division (s_mp_radix_chunks) instead of being
+// split further; below it the quadratic chunk loop beats the divisions.
+inline constexpr int32_t mp_radix_base_digits = 128;
 
 // The divide-and-conquer conversion of a non-zero a into a text of at most n
 // characters (n from the size bound); the strategy mp_radix_astr takes for

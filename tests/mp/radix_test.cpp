@@ -1,6 +1,7 @@
 // Conversion to text: every radix against GMP, both strategies on the same
 // values around their switch points, signs and letter case, the size bound,
 // and the chunked writer's buffer rules.
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -200,6 +201,74 @@ TEST(Radix, BothStrategiesAroundTheSwitch) {
           << "radix " << radix << " used " << used << " bound " << n;
       if (n <= 65000) {
         EXPECT_EQ(chunked(x, radix, false), expect) << "radix " << radix;
+      }
+    }
+  }
+}
+
+// Pieces at and around the size where the divide-and-conquer conversion stops
+// splitting and converts by machine division: powers of the radix and their
+// neighbours, whose texts hold long runs of zeros and nines that straddle the
+// pieces, and values whose low half is small so that a whole lower piece is
+// written with leading zeros. Both signs, through both strategies.
+TEST(Radix, PiecesAroundTheBasecase) {
+  const mpt::text_flag_scope flags;
+  for (const uint16_t radix : {3, 7, 10, 36}) {
+    // Radix digits in a piece of mp_radix_base_digits digits.
+    const double per_digit = 31.0 / std::log2(static_cast<double>(radix));
+    const auto kc = static_cast<unsigned long>(mp_radix_base_digits * per_digit);
+    std::vector<unsigned long> exps;
+    for (const unsigned long k : {kc / 2, kc, 2 * kc, 4 * kc}) {
+      for (long dk : {-40L, -1L, 0L, 1L, 40L}) exps.push_back(static_cast<unsigned long>(k + dk));
+    }
+    for (const unsigned long k : exps) {
+      Z p, low;
+      mpz_ui_pow_ui(p, radix, k);
+      mpz_ui_pow_ui(low, radix, k / 2);
+      Z values[6];
+      mpz_sub_ui(values[0], p, 1);
+      mpz_set(values[1], p);
+      mpz_add_ui(values[2], p, 1);
+      mpz_add(values[3], p, low);        // 1 0...0 1 0...0
+      mpz_mul(values[4], p, p);
+      mpz_add_ui(values[4], values[4], 5);  // 1, 2k - 1 zeros, 5
+      mpz_neg(values[5], values[3]);
+      for (const Z& z : values) {
+        Int x;
+        mpt::from_mpz(z, x);
+        const std::string expect = mpt::gmp_text(x, radix);
+        EXPECT_EQ(mp_radix_astr(x, radix, false), expect) << "radix " << radix << " k " << k;
+        if (x.v.sign == 0) {
+          EXPECT_EQ(divide_and_conquer(x, radix), expect) << "radix " << radix << " k " << k;
+          EXPECT_EQ(chunked(x, radix, false), expect) << "radix " << radix << " k " << k;
+        }
+      }
+    }
+  }
+  Int zero;
+  EXPECT_EQ(mp_radix_astr(zero, 7, false), "0");
+}
+
+// The chunked writer, short of room for a long value, keeps the lowest
+// characters that fit, as it would writing from the least significant end.
+TEST(Radix, ChunkedWriterCutsLongValuesFromTheTop) {
+  mpt::Rng rng(0xc075u);
+  Int x;
+  for (const size_t used : {3u, 40u, 200u}) {
+    rng.fill(x, used);
+    mp_abs(x, x);
+    for (const uint16_t radix : {10, 7}) {
+      const std::string full = mpt::gmp_text(x, radix);
+      for (const size_t cut : {size_t{2}, size_t{10}, size_t{11}, full.size()}) {
+        std::string buf(full.size() + 16, '#');
+        uint16_t left = static_cast<uint16_t>(cut + 1);
+        char* cursor = buf.data();
+        s_mp_toradix_n(x, radix, true, left, cursor);
+        EXPECT_EQ(std::string(buf.data(), cursor), "+" + full.substr(full.size() - (cut - 1)))
+            << "radix " << radix << " used " << used << " room " << cut;
+        EXPECT_EQ(left, 1);
+        EXPECT_EQ(*cursor, '\0');
+        EXPECT_EQ(buf[cut + 1], '#');
       }
     }
   }
