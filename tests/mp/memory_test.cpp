@@ -112,6 +112,21 @@ TEST(Memory, InitialisersKeepEarlierRecords) {
   }
 }
 
+// The chunked writer (short values) divides a copy of the digits on the stack:
+// it needs no digit array, so it succeeds while every allocation fails.
+TEST(Memory, ShortTextNeedsNoAllocation) {
+  mpt::Rng rng(2025);
+  for (int digits : {1, 20, 40}) {
+    Int v;
+    rng.fill(v, digits);
+    const std::string want10 = mpt::gmp_text(v.v, 10), want7 = mpt::gmp_text(v.v, 7);
+    AllocSpy spy(0);
+    EXPECT_EQ(mp_decimal(v), want10) << digits << " digits";
+    EXPECT_EQ(mp_radix_str(v, 7), want7) << digits << " digits";
+    EXPECT_EQ(spy.live, 0);
+  }
+}
+
 // Every allocation of each composite operation made to fail in turn: the
 // failure comes out as MPXMemory, no digit array is left alive, the operands
 // keep their values, the outputs stay records that can be released, and once
@@ -164,7 +179,6 @@ TEST(Memory, CompositeOperationsReleaseEverythingOnFailure) {
          mp_div_d(a30, 1234567, &q, rem);
          return mpt::to_dec(q) + " " + std::to_string(rem);
        }},
-      {"mp_decimal, chunked", {&val20.v}, [&](mp_int&, mp_int&) { return mp_decimal(val20); }},
       {"mp_decimal, divide and conquer", {&val80.v}, [&](mp_int&, mp_int&) { return mp_decimal(val80); }},
       {"mp_radix_str, radix 7", {&val80.v}, [&](mp_int&, mp_int&) { return mp_radix_str(val80, 7); }},
       {"mp_radix_astr, radix 16", {&val80.v}, [&](mp_int&, mp_int&) { return mp_radix_astr(val80, 16, true); }},
