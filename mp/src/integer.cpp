@@ -110,7 +110,12 @@ void integer::set_magnitude(uint64_t m, bool negative) {
 
 integer::integer(std::string_view text, int radix) {
   if (radix < 2 || radix > kMaxRadix) throw MPXRange("mp::integer: radix out of range");
-  const auto [negative, digits] = parse_integer_text(text, radix);
+  // Named members rather than a structured binding: the lambda below
+  // captures the digits, which not every compiler we build with allows for
+  // a binding.
+  const integer_text parsed = parse_integer_text(text, radix);
+  const bool negative = parsed.negative;
+  const std::string_view digits = parsed.digits;
   if (digits.empty()) return;  // zero
 
   // A value of at least radix^(len - 1) >= 2^((len - 1) floor(log2 radix))
