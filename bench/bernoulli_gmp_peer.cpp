@@ -18,7 +18,7 @@
 namespace {
 
 // A block of report lines to stdout in UTF-8.
-void write_lines(const std::array<std::string, 6>& lines) {
+void write_lines(const bz::report_block& lines) {
   for (const std::string& l : lines) {
     const std::string s = bz::cp1252_to_utf8(l) + "\n";
     std::fwrite(s.data(), 1, s.size(), stdout);

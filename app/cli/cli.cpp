@@ -451,7 +451,7 @@ class cli_front_end final : public report_sink,
   void write_block_line(const std::string& line) {
     if (block_lines_left_ == 0) {
       block_.lock();
-      block_lines_left_ = 6;
+      block_lines_left_ = report_block_lines;
       if (shared_terminal_) erase_status();
     }
     write_out((utf8_ ? cp1252_to_utf8(line) : line) + "\n");
@@ -508,7 +508,7 @@ class cli_front_end final : public report_sink,
   int32_t upper_;
   progress_estimate estimate_;
   std::unique_lock<std::timed_mutex> block_{interrupts().output, std::defer_lock};
-  int block_lines_left_ = 0;
+  size_t block_lines_left_ = 0;
   int32_t pending_index_ = 0;
   std::string index_;
   int32_t index_value_ = 0;

@@ -21,7 +21,7 @@ std::string group_digits(const std::string& s) {
   return r;
 }
 
-std::array<std::string, 6> index_block(int32_t n, const std::string& num_text,
+report_block index_block(int32_t n, const std::string& num_text,
                                        const std::string& den_text) {
   return {"B(" + std::to_string(n) + ") = ",
           std::string("Z") + cp1252_a_umlaut + "hler = ",
@@ -31,7 +31,7 @@ std::array<std::string, 6> index_block(int32_t n, const std::string& num_text,
           " "};
 }
 
-std::array<std::string, 6> summary_block(const op_counts& counts, const std::string& elapsed_text) {
+report_block summary_block(const op_counts& counts, const std::string& elapsed_text) {
   return {std::to_string(counts.additions) + " Additionen",
           std::to_string(counts.binomials) + " Binomialkoeffizienten",
           std::to_string(counts.multiplications) + " Multiplikationen",

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,13 +39,18 @@ struct op_counts {
 // one blank: "-2730" gives "-2 730 ". The text must not be empty.
 std::string group_digits(const std::string& s);
 
+// Every block of the report, a value's and the summary, is six lines, the
+// last one blank; a front end that writes whole blocks counts its lines.
+inline constexpr size_t report_block_lines = 6;
+using report_block = std::array<std::string, report_block_lines>;
+
 // The six lines reporting B(n) = num/den; num_text and den_text are the plain
 // decimal texts of numerator and denominator.
-std::array<std::string, 6> index_block(int32_t n, const std::string& num_text,
+report_block index_block(int32_t n, const std::string& num_text,
                                        const std::string& den_text);
 
 // The six lines closing a run: the four counters, the elapsed time, a blank line.
-std::array<std::string, 6> summary_block(const op_counts& counts, const std::string& elapsed_text);
+report_block summary_block(const op_counts& counts, const std::string& elapsed_text);
 
 // A number of seconds in the general format with three significant digits:
 // "0.5", "12.3", "120", "1E3", "1.23E3", "0.0123", "1.23E-5"; zero is "0".
