@@ -280,11 +280,43 @@ void bench_table_numth() {
   }
 }
 
-}  // namespace
+// The digit-vector operations at the Bernoulli table's sizes, about 260 and
+// 1600 digits: sums of two values whose lengths differ a little, one-digit
+// steps, products by a digit, the one-pass linear combination (GMP: a product
+// and an accumulated product) and bit shifts by a count that is not a whole
+// number of digits.
+void bench_digit_vectors() {
+  constexpr int32_t kShiftBits = 77;  // two digits and 15 bits
+  const size_t sizes[][2] = {{260, 250}, {1600, 1500}};
+  for (const auto& s : sizes) {
+    Operand a, b, c;
+    random_operand(a, s[0]);
+    random_operand(b, s[1]);
+    const mp_digit x = static_cast<mp_digit>(g_rng()) & MP_DIGIT_MASK;
+    const mp_digit y = static_cast<mp_digit>(g_rng()) & MP_DIGIT_MASK;
+    const std::string n = std::to_string(s[0]);
+    report("mp_add " + n + "+" + std::to_string(s[1]), [&] { mp_add(a.m, b.m, c.m); },
+           [&] { mpz_add(c.z, a.z, b.z); });
+    report("mp_sub " + n + "-" + std::to_string(s[1]), [&] { mp_sub(a.m, b.m, c.m); },
+           [&] { mpz_sub(c.z, a.z, b.z); });
+    report("mp_add_d " + n, [&] { mp_add_d(a.m, x, c.m); }, [&] { mpz_add_ui(c.z, a.z, x); });
+    report("mp_sub_d " + n, [&] { mp_sub_d(a.m, x, c.m); }, [&] { mpz_sub_ui(c.z, a.z, x); });
+    report("mp_mul_d " + n, [&] { mp_mul_d(a.m, x, c.m); }, [&] { mpz_mul_ui(c.z, a.z, x); });
+    report("mp_lincomb_d " + n + " with " + std::to_string(s[1]), [&] { mp_lincomb_d(a.m, x, b.m, y, c.m); },
+           [&] {
+             mpz_mul_ui(c.z, a.z, x);
+             mpz_addmul_ui(c.z, b.z, y);
+           });
+    report("mp_shl " + n + " by " + std::to_string(kShiftBits), [&] { mp_shl(a.m, kShiftBits, c.m); },
+           [&] { mpz_mul_2exp(c.z, a.z, kShiftBits); });
+    report("mp_shr " + n + " by " + std::to_string(kShiftBits), [&] { mp_shr(a.m, kShiftBits, c.m); },
+           [&] { mpz_tdiv_q_2exp(c.z, a.z, kShiftBits); });
+  }
+}
 
-int main(int argc, char** argv) {
-  const char* csv = nullptr;
-  bool fixed_cutoffs = false;
+// The command line into the globals above; false, after a message, for
+// arguments it does not take. fixed_cutoffs tells whether --cutoffs was given.
+bool read_options(int argc, char** argv, const char*& csv, bool& fixed_cutoffs) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) g_quick = true;
     else if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc) g_filter = argv[++i];
@@ -296,7 +328,7 @@ int main(int argc, char** argv) {
         const unsigned long n = std::strtoul(p, &end, 10);
         if (end == p || n == 0 || n > MP_MAXDIGITS / 2) {
           std::fprintf(stderr, "--sizes wants digit counts from 1 to %u, separated by commas\n", MP_MAXDIGITS / 2);
-          return 2;
+          return false;
         }
         g_sizes.push_back(n);
         p = *end == ',' ? end + 1 : end;
@@ -306,7 +338,7 @@ int main(int argc, char** argv) {
       unsigned v[5];
       if (std::sscanf(argv[++i], "%u,%u,%u,%u,%u", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5) {
         std::fprintf(stderr, "--cutoffs wants five numbers: MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV\n");
-        return 2;
+        return false;
       }
       mp_mul_cutoff = static_cast<uint16_t>(v[0]);
       mp_toom3_mul_cutoff = static_cast<uint16_t>(v[1]);
@@ -317,9 +349,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: primitives [--quick] [--filter SUBSTRING] [--csv FILE] [--sizes N,N,...] "
                    "[--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV]\n");
-      return 2;
+      return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* csv = nullptr;
+  bool fixed_cutoffs = false;
+  if (!read_options(argc, argv, csv, fixed_cutoffs)) return 2;
   if (csv != nullptr) {
     g_csv = std::fopen(csv, "w");
     if (g_csv == nullptr) {
@@ -334,6 +375,7 @@ int main(int argc, char** argv) {
   if (!fixed_cutoffs) bench_tuned();
   bench_div();
   bench_gcd();
+  bench_digit_vectors();
   bench_decimal();
   bench_binomial();
   bench_integer_class();

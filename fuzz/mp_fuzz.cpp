@@ -915,6 +915,19 @@ void op_shr_mod_2d(Record& rec, Spec& s) {
   });
 }
 
+// A digit shift's destination d: the value want, or, when the result would
+// pass MP_MAXDIGITS, MPXMaxDigits from fn with d left as it was.
+void expect_digit_shift(Spec& s, int d, mpz_srcptr want, bool over, const char* fn) {
+  if (over) {
+    s.dests.push_back(d);
+    s.must_throw_max = true;
+    s.max_msg = fn;
+    s.keep_on_throw(d, z(d));
+  } else {
+    s.dest(d, want);
+  }
+}
+
 void op_lshd(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
   const int a = rec.reg(0), b = rec.reg(2);
@@ -925,24 +938,10 @@ void op_lshd(Record& rec, Spec& s) {
   const bool over = cnt > 0 && zsgn(z(a)) != 0 && used(a) + cnt > MP_MAXDIGITS;
   if (rec.op == kLshd) {
     s.desc = "mp_lshd(" + sz(a) + ", " + std::to_string(cnt) + ")";
-    if (over) {
-      s.dests.push_back(a);
-      s.must_throw_max = true;
-      s.max_msg = "mp_lshd";
-      s.keep_on_throw(a, z(a));
-    } else {
-      s.dest(a, want);
-    }
+    expect_digit_shift(s, a, want, over, "mp_lshd");
   } else {
     s.desc = "mp_lshd2(" + sz(a) + ", " + std::to_string(cnt) + ", " + nm(b) + ")";
-    if (over) {
-      s.dests.push_back(b);
-      s.must_throw_max = true;
-      s.max_msg = "mp_lshd2";
-      s.keep_on_throw(b, z(b));
-    } else {
-      s.dest(b, want);
-    }
+    expect_digit_shift(s, b, want, over, "mp_lshd2");
   }
   s.need = used(a) + std::max(cnt, 0);
   run(s, rec.fault, [&] { rec.op == kLshd ? mp_lshd(R[a], cnt) : mp_lshd2(R[a], cnt, R[b]); });
@@ -1080,6 +1079,26 @@ void op_gcd(Record& rec, Spec& s) {
   run(s, rec.fault, [&] { mp_gcd(R[a], R[b], R[c]); });
 }
 
+// base^e into c, for a base other than 0 and e >= 0: the value when its bit
+// length may lie within twice the digit limit (the operation's own check
+// decides near the limit), else the MPXMaxDigits a longer one raises. False
+// when the case is too long to check and is skipped.
+bool expect_power(Record& rec, Spec& s, int c, mpz_srcptr base, int32_t e, const char* what) {
+  const long bits = static_cast<long>(mpz_sizeinbase(base, 2));
+  if (bits <= 1 || static_cast<double>(bits) * e <= 2.0 * MP_MAXBIT) {
+    Z want;
+    pow_ref(want, base, static_cast<unsigned long>(e));
+    if (rec.skip_long(digits_of(want) > 12000, what)) return false;
+    s.dest(c, want);
+    s.need = digits_of(want) + 2;
+  } else {
+    if (rec.skip_long(true, what)) return false;
+    s.dests.push_back(c);
+    s.must_throw_max = true;
+  }
+  return true;
+}
+
 void op_expt(Record& rec, Spec& s) {
   const uint32_t w = rec.w;
   const int a = rec.reg(0), c = rec.reg(2);
@@ -1091,23 +1110,14 @@ void op_expt(Record& rec, Spec& s) {
     default: e = static_cast<int32_t>(w); break;
   }
   s.desc = "mp_expt_int(" + sz(a) + ", " + std::to_string(e) + ", " + nm(c) + ")";
-  const long bits = static_cast<long>(mpz_sizeinbase(z(a), 2));
   if (e < 0) {
     s.dests.push_back(c);
     s.range_msg = "mp_expt_int: b < 0";
   } else if (zsgn(z(a)) == 0) {
     Z zero;
     s.dest(c, zero);  // 0^0 is 0 here
-  } else if (bits <= 1 || static_cast<double>(bits) * e <= 2.0 * MP_MAXBIT) {
-    Z want;
-    pow_ref(want, z(a), static_cast<unsigned long>(e));
-    if (rec.skip_long(digits_of(want) > 12000, "mp_expt_int")) return;
-    s.dest(c, want);
-    s.need = digits_of(want) + 2;
-  } else {
-    if (rec.skip_long(true, "mp_expt_int")) return;
-    s.dests.push_back(c);
-    s.must_throw_max = true;
+  } else if (!expect_power(rec, s, c, z(a), e, "mp_expt_int")) {
+    return;
   }
   run(s, rec.fault, [&] { mp_expt_int(R[a], e, R[c]); });
 }
@@ -1134,20 +1144,11 @@ void op_set_power(Record& rec, Spec& s) {
     s.desc = "mp_set_power(" + nm(c) + ", " + std::to_string(static_cast<int32_t>(base)) + ", " +
              std::to_string(e) + ")";
   }
-  const long bits = static_cast<long>(mpz_sizeinbase(zb, 2));
   if (zsgn(zb) == 0 || e < 0) {
     Z zero;
     s.dest(c, zero);
-  } else if (bits <= 1 || static_cast<double>(bits) * e <= 2.0 * MP_MAXBIT) {
-    Z want;
-    pow_ref(want, zb, static_cast<unsigned long>(e));
-    if (rec.skip_long(digits_of(want) > 12000, "power")) return;
-    s.dest(c, want);
-    s.need = digits_of(want) + 2;
-  } else {
-    if (rec.skip_long(true, "power")) return;
-    s.dests.push_back(c);
-    s.must_throw_max = true;
+  } else if (!expect_power(rec, s, c, zb, e, "power")) {
+    return;
   }
   run(s, rec.fault, [&] {
     if (digit) s_mp_digit_power(base, e, R[c]);

@@ -451,7 +451,7 @@ class cli_front_end final : public report_sink,
   void write_block_line(const std::string& line) {
     if (block_lines_left_ == 0) {
       block_.lock();
-      block_lines_left_ = 6;
+      block_lines_left_ = report_block_lines;
       if (shared_terminal_) erase_status();
     }
     write_out((utf8_ ? cp1252_to_utf8(line) : line) + "\n");
@@ -508,7 +508,7 @@ class cli_front_end final : public report_sink,
   int32_t upper_;
   progress_estimate estimate_;
   std::unique_lock<std::timed_mutex> block_{interrupts().output, std::defer_lock};
-  int block_lines_left_ = 0;
+  size_t block_lines_left_ = 0;
   int32_t pending_index_ = 0;
   std::string index_;
   int32_t index_value_ = 0;
@@ -520,6 +520,84 @@ class cli_front_end final : public report_sink,
   int64_t last_ = 0;
 };
 
+// The indices of a run as the arguments give them: none runs the window's
+// default index alone.
+struct run_range {
+  int32_t lower = default_index;
+  int32_t upper = default_index;
+  int32_t zero_index = 0;  // an odd N asked for alone, reported as zero; 0: none
+};
+
+// The range named by the index arguments; raises usage_error for a refused
+// index or a range upside down.
+run_range read_run_range(const cli_options& opt) {
+  run_range r;
+  if (opt.indices.size() == 1) {
+    r.lower = r.upper = read_index(opt.indices[0], "N", opt.tangent);
+    if (r.upper % 2 != 0) r.zero_index = r.upper;
+  } else if (opt.indices.size() == 2) {
+    r.lower = read_index(opt.indices[0], "LOWER", opt.tangent);
+    r.upper = read_index(opt.indices[1], "UPPER", opt.tangent);
+    if (r.lower > r.upper)
+      throw usage_error("LOWER must not lie above UPPER (got " + std::to_string(r.lower) + " and " +
+                        std::to_string(r.upper) + ")");
+  }
+  return r;
+}
+
+// How a run ended: its exit status, the line for err ("bernoulli: ..."),
+// empty when there is none yet, and what the run spent.
+struct run_outcome {
+  int status = 0;
+  std::string message;
+  run_result result;
+};
+
+// Runs the table on the front end, turning what ends it early (stdout that
+// cannot be written, exhausted memory, the library's errors) into status 1
+// and its message.
+run_outcome run_table(std::FILE* out, std::FILE* err, const cli_options& opt, const run_range& range,
+                      char separator) {
+  run_outcome o;
+  cli_front_end fe(out, err, opt, range.lower, range.upper, range.zero_index);
+  const run_ports ports{.report = fe,
+                        .progress = fe,
+                        .events = fe,
+                        .clock = fe,
+                        .decimal_separator = separator,
+                        .values = &fe};
+  try {
+    fe.write_csv_header();
+    o.result = opt.tangent ? run_tangent_table(range.lower, range.upper, ports)
+                           : run_bernoulli_table(std::to_string(range.lower), std::to_string(range.upper), ports);
+  } catch (const write_error& e) {
+    o.status = 1;
+    o.message = std::string("bernoulli: ") + e.what();
+  } catch (const std::bad_alloc&) {
+    o.status = 1;
+    o.message = "bernoulli: out of memory";
+  } catch (const std::exception& e) {
+    // The library's errors, MPXError and its kind, and a failed internal
+    // check: shown as the window shows them.
+    o.status = 1;
+    o.message = "bernoulli: " + error_display_text(e.what());
+  }
+  if (!fe.finish() && o.status == 0) {
+    o.status = 1;
+    o.message = std::string("bernoulli: cannot write to stdout: ") + std::strerror(errno);
+  }
+  return o;
+}
+
+// The one-line summary of a run in plain or CSV format: the four counters
+// and the elapsed seconds.
+std::string counts_text(const run_result& result, char separator) {
+  const op_counts& c = result.counts;
+  return std::to_string(c.additions) + " additions, " + std::to_string(c.binomials) + " binomial coefficients, " +
+         std::to_string(c.multiplications) + " multiplications, " + std::to_string(c.reductions) +
+         " reductions, " + elapsed_time_text(result.seconds, separator) + " s";
+}
+
 int report_usage_error(std::FILE* err, const std::string& what) {
   put(err, "bernoulli: " + what + "\n" + try_help);
   return 2;
@@ -529,6 +607,10 @@ int write_failure(std::FILE* err) {
   put(err, std::string("bernoulli: cannot write to stdout: ") + std::strerror(errno) + "\n");
   return 1;
 }
+
+// A process ended by signal s exits with this base plus s, as a shell
+// reports a child killed by that signal: 130 for SIGINT, 143 for SIGTERM.
+constexpr int kSignalExitBase = 128;
 
 // The interrupt thread: waits for SIGINT or SIGTERM (or for the word to
 // stop), waits for the block being written to be complete (a second at most:
@@ -559,7 +641,7 @@ void interrupt_thread(int signal_fd, int stop_fd) {
   std::FILE* err = s.err != nullptr ? s.err : stderr;
   std::fwrite(message.data(), 1, message.size(), err);
   std::fflush(err);
-  _exit(128 + sig);
+  _exit(kSignalExitBase + sig);
 }
 
 }  // namespace
@@ -593,21 +675,10 @@ interrupt_handler::~interrupt_handler() {
 int bernoulli_command(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   cli_options opt;
   opt.progress = isatty(fileno(err)) == 1;
-  int32_t lower = 500, upper = 500, zero_index = 0;
+  run_range range;
   try {
     parse_arguments(argc, argv, opt);
-    if (opt.what == action::run) {
-      if (opt.indices.size() == 1) {
-        lower = upper = read_index(opt.indices[0], "N", opt.tangent);
-        if (upper % 2 != 0) zero_index = upper;
-      } else if (opt.indices.size() == 2) {
-        lower = read_index(opt.indices[0], "LOWER", opt.tangent);
-        upper = read_index(opt.indices[1], "UPPER", opt.tangent);
-        if (lower > upper)
-          throw usage_error("LOWER must not lie above UPPER (got " + std::to_string(lower) +
-                            " and " + std::to_string(upper) + ")");
-      }
-    }
+    if (opt.what == action::run) range = read_run_range(opt);
   } catch (const usage_error& e) {
     return report_usage_error(err, e.what());
   }
@@ -616,48 +687,11 @@ int bernoulli_command(int argc, const char* const* argv, std::FILE* out, std::FI
     return put(out, "bernoulli (Bernoulli-Zahlen) " BZ_VERSION "\n") ? 0 : write_failure(err);
 
   const char separator = locale_decimal_separator();
-  int status = 0;
-  std::string message;
-  run_result result;
-  {
-    cli_front_end fe(out, err, opt, lower, upper, zero_index);
-    const run_ports ports{.report = fe,
-                          .progress = fe,
-                          .events = fe,
-                          .clock = fe,
-                          .decimal_separator = separator,
-                          .values = &fe};
-    try {
-      fe.write_csv_header();
-      result = opt.tangent ? run_tangent_table(lower, upper, ports)
-                           : run_bernoulli_table(std::to_string(lower), std::to_string(upper), ports);
-    } catch (const write_error& e) {
-      status = 1;
-      message = std::string("bernoulli: ") + e.what();
-    } catch (const std::bad_alloc&) {
-      status = 1;
-      message = "bernoulli: out of memory";
-    } catch (const std::exception& e) {
-      // The library's errors, MPXError and its kind, and a failed internal
-      // check: shown as the window shows them.
-      status = 1;
-      message = "bernoulli: " + error_display_text(e.what());
-    }
-    if (!fe.finish() && status == 0) {
-      status = 1;
-      message = std::string("bernoulli: cannot write to stdout: ") + std::strerror(errno);
-    }
-  }
-  if (status == 0 && opt.format != output_format::report && !opt.quiet) {
-    const op_counts& c = result.counts;
-    message = "bernoulli: " + std::to_string(c.additions) + " additions, " +
-              std::to_string(c.binomials) + " binomial coefficients, " +
-              std::to_string(c.multiplications) + " multiplications, " +
-              std::to_string(c.reductions) + " reductions, " +
-              elapsed_time_text(result.seconds, separator) + " s";
-  }
-  if (!message.empty()) put(err, message + "\n");
-  return status;
+  run_outcome outcome = run_table(out, err, opt, range, separator);
+  if (outcome.status == 0 && opt.format != output_format::report && !opt.quiet)
+    outcome.message = "bernoulli: " + counts_text(outcome.result, separator);
+  if (!outcome.message.empty()) put(err, outcome.message + "\n");
+  return outcome.status;
 }
 
 }  // namespace bz

@@ -31,25 +31,6 @@ namespace bz {
 
 namespace {
 
-// The scale factor P is the product of the primes from 2 to 89 except 19,
-// 1250986415597134251086870400071490 (110 bits). It is built from the primes
-// in ascending order: 2·3·5 to start, then four runs of the primes that
-// follow, each run's product small enough for the int32_t factor of
-// mp_mul_int (written as constant expressions of int32_t, a run too long
-// would not compile). The split into runs is fixed: one mp_set_int and four
-// mp_mul_int, in this order, are part of the run's call sequence. P only
-// scales the intermediate fractions; the reported values, reduced after P is
-// divided out, do not depend on it.
-constexpr int32_t kScaleStart = 2 * 3 * 5;
-constexpr std::array<int32_t, 4> kScaleFactors = {
-    7 * 11 * 13 * 17 * 23 * 29,  // 11350339
-    31 * 37 * 41 * 43 * 47,      // 95041567
-    53 * 59 * 61 * 67 * 71,      // 907383479
-    73 * 79 * 83 * 89,           // 42600829
-};
-static_assert(kScaleStart == 30 && kScaleFactors[0] == 11350339 && kScaleFactors[1] == 95041567 &&
-              kScaleFactors[2] == 907383479 && kScaleFactors[3] == 42600829);
-
 // Owns every mp_int of one run and releases them when the run ends, on the
 // normal path and when a library error leaves the run alike. A record that
 // was never initialised is in the released state, for which mp_clear does

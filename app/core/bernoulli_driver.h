@@ -4,6 +4,7 @@
 // test) supplies the four small interfaces below.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -99,6 +100,25 @@ struct run_result {
   long double seconds = 0;
   bool stopped = false;
 };
+
+// The run keeps every fraction multiplied by the scale factor P, the product
+// of the primes from 2 to 89 except 19, 1250986415597134251086870400071490
+// (110 bits). It is built from the primes in ascending order: 2·3·5 to start,
+// then four runs of the primes that follow, each run's product small enough
+// for the int32_t factor of mp_mul_int (written as constant expressions of
+// int32_t, a run too long would not compile). The split into runs is fixed:
+// one mp_set_int and four mp_mul_int, in this order, are part of the run's
+// call sequence. P only scales the intermediate fractions; the reported
+// values, reduced after P is divided out, do not depend on it.
+inline constexpr int32_t kScaleStart = 2 * 3 * 5;
+inline constexpr std::array<int32_t, 4> kScaleFactors = {
+    7 * 11 * 13 * 17 * 23 * 29,  // 11350339
+    31 * 37 * 41 * 43 * 47,      // 95041567
+    53 * 59 * 61 * 67 * 71,      // 907383479
+    73 * 79 * 83 * 89,           // 42600829
+};
+static_assert(kScaleStart == 30 && kScaleFactors[0] == 11350339 && kScaleFactors[1] == 95041567 &&
+              kScaleFactors[2] == 907383479 && kScaleFactors[3] == 42600829);
 
 // One run, from the texts of the two index fields. A text that is not an
 // integer raises integer_text_error after the report has been cleared and

@@ -30,6 +30,10 @@ int32_t text_to_int32(const std::string& text);
 inline constexpr int32_t min_index = 2;
 inline constexpr int32_t max_index = 5000;
 
+// The index of a run that names none: both of the window's fields start with
+// it, and the command without index arguments reports B(500) alone.
+inline constexpr int32_t default_index = 500;
+
 // An out-of-range lower index falls back to the smallest index, an
 // out-of-range upper index to the largest.
 inline int32_t clamp_lower(int32_t v) { return (v < min_index || v > max_index) ? min_index : v; }

@@ -7,6 +7,9 @@ namespace bz {
 
 namespace {
 
+// The fewest points a fit is made from: a line through two always fits.
+constexpr size_t min_fit_points = 3;
+
 // Below this the timer's resolution and the start-up noise dominate.
 constexpr double min_fit_seconds = 0.1;
 
@@ -29,7 +32,7 @@ void progress_estimate::record(int32_t n, double seconds) {
 void progress_estimate::refit() {
   fitted_ = false;
   const auto& [n_last, t_last] = points_.back();
-  if (points_.size() < 3 || t_last < min_fit_seconds) return;
+  if (points_.size() < min_fit_points || t_last < min_fit_seconds) return;
   if (cost_) {
     // With a cost model the shape is known; the share and the time left
     // follow from the last point (see below), so three points that say the
@@ -38,7 +41,7 @@ void progress_estimate::refit() {
     return;
   }
   double sx = 0, sy = 0, sxx = 0, sxy = 0;
-  int count = 0;
+  size_t count = 0;
   for (const auto& [n, t] : points_) {
     if (2 * n < n_last || t <= 0) continue;
     const double x = std::log(static_cast<double>(n));
@@ -50,7 +53,7 @@ void progress_estimate::refit() {
     ++count;
   }
   const double det = count * sxx - sx * sx;
-  if (count < 3 || det <= 0) return;
+  if (count < min_fit_points || det <= 0) return;
   exponent_ = std::clamp((count * sxy - sx * sy) / det, min_exponent, max_exponent);
   fitted_ = true;
 }

@@ -47,7 +47,9 @@ class progress_estimate {
   int32_t upper_;
   std::function<double(int32_t n)> cost_;  // empty: the power law
   std::vector<std::pair<int32_t, double>> points_;
-  double exponent_ = 4.0;
+  // Before the first fit: index n costs about n^3, so the run to n about n^4.
+  static constexpr double start_exponent = 4.0;
+  double exponent_ = start_exponent;
   bool fitted_ = false;
 };
 

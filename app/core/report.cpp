@@ -21,7 +21,7 @@ std::string group_digits(const std::string& s) {
   return r;
 }
 
-std::array<std::string, 6> index_block(int32_t n, const std::string& num_text,
+report_block index_block(int32_t n, const std::string& num_text,
                                        const std::string& den_text) {
   return {"B(" + std::to_string(n) + ") = ",
           std::string("Z") + cp1252_a_umlaut + "hler = ",
@@ -31,7 +31,7 @@ std::array<std::string, 6> index_block(int32_t n, const std::string& num_text,
           " "};
 }
 
-std::array<std::string, 6> summary_block(const op_counts& counts, const std::string& elapsed_text) {
+report_block summary_block(const op_counts& counts, const std::string& elapsed_text) {
   return {std::to_string(counts.additions) + " Additionen",
           std::to_string(counts.binomials) + " Binomialkoeffizienten",
           std::to_string(counts.multiplications) + " Multiplikationen",
@@ -40,47 +40,54 @@ std::array<std::string, 6> summary_block(const op_counts& counts, const std::str
           " "};
 }
 
-std::string elapsed_time_text(long double seconds, char decimal_separator) {
-  if (std::isnan(seconds)) return "NAN";
-  std::string sign;
-  if (seconds < 0) {
-    sign = "-";
-    seconds = -seconds;
-  }
-  if (std::isinf(seconds)) return sign + "INF";
-  if (seconds == 0) return "0";
+namespace {
 
+// The elapsed time shows this many significant digits.
+constexpr int kTimeDigits = 3;
+
+// Values of 0.d * 10^e with e within +-kWidestFixedExponent, 0.0001 up to
+// below 1000, are written without an exponent.
+constexpr int kWidestFixedExponent = 3;
+
+// The significant digits of a positive finite value, at most kTimeDigits,
+// rounded half away from zero on its decimal expansion, trailing zeros
+// removed; e is set so that the value is about 0.d1d2d3 * 10^e.
+std::string significant_digits(long double value, int& e) {
   // Eighteen significant digits of the exact binary value, then the rounding
-  // to three digits done here, half away from zero, on that decimal text (the
-  // C library would round half to even on the binary value instead).
-  // Only digits and the exponent are read back, so the C library's own
-  // decimal point, which follows LC_NUMERIC, does not matter.
+  // done here on that decimal text (the C library would round half to even
+  // on the binary value instead). Only digits and the exponent are read back,
+  // so the C library's own decimal point, which follows LC_NUMERIC, does not
+  // matter. 64 bytes hold any long double in this form with room to spare.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17Le", seconds);
+  std::snprintf(buf, sizeof buf, "%.17Le", value);
   std::string digits;
   const char* p = buf;
   for (; *p != '\0' && *p != 'e'; ++p)
     if (*p >= '0' && *p <= '9') digits.push_back(*p);
   const int exp10 = (*p == 'e') ? std::atoi(p + 1) : 0;
-  // value = 0.d1d2d3... * 10^e
-  int e = exp10 + 1;
+  e = exp10 + 1;
 
-  std::string d = digits.substr(0, 3);
-  if (digits.size() > 3 && digits[3] >= '5') {
-    int k = 2;
+  std::string d = digits.substr(0, kTimeDigits);
+  if (static_cast<int>(digits.size()) > kTimeDigits && digits[kTimeDigits] >= '5') {
+    int k = kTimeDigits - 1;
     while (k >= 0 && d[k] == '9') d[k--] = '0';
     if (k >= 0) {
       ++d[k];
     } else {
-      d = "100";
+      d.assign(kTimeDigits, '0');  // 999 rounds to 1000: "100" one place up
+      d[0] = '1';
       ++e;
     }
   }
   while (!d.empty() && d.back() == '0') d.pop_back();
-  if (d.empty()) return "0";  // not reached for a non-zero value
+  return d;
+}
 
-  std::string r = sign;
-  if (e > 3 || e < -3) {
+// 0.d * 10^e in the general format: with an exponent ("1.23E-5", "1E3")
+// outside the fixed range, else as a plain decimal ("0.0123", "12.3", "120").
+std::string general_format(const std::string& d, int e, char decimal_separator) {
+  std::string r;
+  if (e > kWidestFixedExponent || e < -kWidestFixedExponent) {
     r.push_back(d[0]);
     if (d.size() > 1) {
       r.push_back(decimal_separator);
@@ -104,13 +111,24 @@ std::string elapsed_time_text(long double seconds, char decimal_separator) {
   return r;
 }
 
+}  // namespace
+
+std::string elapsed_time_text(long double seconds, char decimal_separator) {
+  if (std::isnan(seconds)) return "NAN";
+  std::string sign;
+  if (seconds < 0) {
+    sign = "-";
+    seconds = -seconds;
+  }
+  if (std::isinf(seconds)) return sign + "INF";
+  if (seconds == 0) return "0";
+  int e = 0;
+  const std::string d = significant_digits(seconds, e);
+  if (d.empty()) return "0";  // not reached for a non-zero value
+  return sign + general_format(d, e, decimal_separator);
+}
+
 std::string cp1252_to_utf8(const std::string& s) {
-  // Code points of 0x80..0x9F; the five bytes Windows-1252 leaves undefined
-  // keep their C1 control code point, as the Windows conversion does.
-  static constexpr char16_t high[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   std::string r;
   r.reserve(s.size() + 8);
   for (const char ch : s) {
@@ -119,7 +137,7 @@ std::string cp1252_to_utf8(const std::string& s) {
       r.push_back(ch);
       continue;
     }
-    const char32_t cp = (b < 0xA0) ? high[b - 0x80] : b;
+    const char32_t cp = (b < cp1252_c1_end) ? cp1252_c1_code_points[b - cp1252_c1_begin] : b;
     if (cp < 0x800) {
       r.push_back(static_cast<char>(0xC0 | (cp >> 6)));
       r.push_back(static_cast<char>(0x80 | (cp & 0x3F)));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,17 @@ namespace bz {
 // The two non-ASCII characters of the report, in Windows-1252.
 inline constexpr char cp1252_a_umlaut = '\xE4';  // ä
 inline constexpr char cp1252_u_umlaut = '\xFC';  // ü
+
+// Windows-1252 is Latin-1 except for the bytes 0x80..0x9F, whose code points
+// this table gives; the five bytes the encoding leaves undefined keep their C1
+// control code point, as the Windows conversion does. Both directions of the
+// conversion read it.
+inline constexpr unsigned char cp1252_c1_begin = 0x80;
+inline constexpr unsigned char cp1252_c1_end = 0xA0;
+inline constexpr std::array<char16_t, cp1252_c1_end - cp1252_c1_begin> cp1252_c1_code_points = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // The four operation counters of a run.
 struct op_counts {
@@ -27,13 +39,18 @@ struct op_counts {
 // one blank: "-2730" gives "-2 730 ". The text must not be empty.
 std::string group_digits(const std::string& s);
 
+// Every block of the report, a value's and the summary, is six lines, the
+// last one blank; a front end that writes whole blocks counts its lines.
+inline constexpr size_t report_block_lines = 6;
+using report_block = std::array<std::string, report_block_lines>;
+
 // The six lines reporting B(n) = num/den; num_text and den_text are the plain
 // decimal texts of numerator and denominator.
-std::array<std::string, 6> index_block(int32_t n, const std::string& num_text,
+report_block index_block(int32_t n, const std::string& num_text,
                                        const std::string& den_text);
 
 // The six lines closing a run: the four counters, the elapsed time, a blank line.
-std::array<std::string, 6> summary_block(const op_counts& counts, const std::string& elapsed_text);
+report_block summary_block(const op_counts& counts, const std::string& elapsed_text);
 
 // A number of seconds in the general format with three significant digits:
 // "0.5", "12.3", "120", "1E3", "1.23E3", "0.0123", "1.23E-5"; zero is "0".

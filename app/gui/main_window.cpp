@@ -16,6 +16,7 @@
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTranslator>
+#include <algorithm>
 #include <exception>
 
 #include "bernoulli_driver.h"
@@ -34,17 +35,35 @@ char locale_decimal_separator() {
   return '.';
 }
 
+// The window's layout in pixels, drawn for a font of kFontPixels: the report
+// area above one row holding the button, the lower index field with its label,
+// the upper one with its label, and the two progress captions (these two
+// start at the width of "-" and grow with their text).
+constexpr int kFontPixels = 13;
+constexpr QSize kWindowSize(914, 549);
+constexpr QRect kReportArea(24, 16, 873, 473);
+constexpr QRect kButton(24, 504, 113, 25);
+constexpr QRect kLowerLabel(160, 508, 65, 16);
+constexpr QRect kLowerField(240, 504, 57, 24);
+constexpr QRect kUpperLabel(312, 508, 18, 16);
+constexpr QRect kUpperField(352, 504, 65, 24);
+constexpr QRect kIndexCaption(440, 508, 7, 16);
+constexpr QRect kTimeCaption(636, 508, 7, 16);
+
 QFont window_font() {
   QFont font(QStringLiteral("Verdana"));
   if (!QFontInfo(font).exactMatch()) font = QFont(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(13);
+  font.setPixelSize(kFontPixels);
   return font;
 }
 
+// A control of the window, at its place, with its object name and text.
 template <class W>
-W* place(QWidget* parent, int left, int top, int width, int height) {
+W* place(QWidget* parent, const QRect& where, const QString& name, const QString& text) {
   W* w = new W(parent);
-  w->setGeometry(left, top, width, height);
+  w->setGeometry(where);
+  w->setText(text);
+  w->setObjectName(name);
   return w;
 }
 
@@ -60,27 +79,22 @@ constexpr char line_end[] = "\n";
 // The text in Windows-1252, or, when a character has no place there, false
 // with that character in bad.
 bool to_cp1252(const QString& text, QByteArray& out, QChar& bad) {
-  // Code points of the bytes 0x80..0x9F; the five bytes Windows-1252 leaves
-  // undefined stand for their C1 control code point.
-  static constexpr char16_t high[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  const auto& c1 = bz::cp1252_c1_code_points;
   out.clear();
   out.reserve(text.size());
   for (const QChar ch : text) {
     const char16_t u = ch.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
+    // Below 0x100 and outside the C1 row a code point is its own byte.
+    if (u < bz::cp1252_c1_begin || (u >= bz::cp1252_c1_end && u < 0x100)) {
       out.append(static_cast<char>(u));
       continue;
     }
-    int b = 0;
-    while (b < 32 && high[b] != u) ++b;
-    if (b == 32) {
+    const auto at = std::find(c1.begin(), c1.end(), u);
+    if (at == c1.end()) {
       bad = ch;
       return false;
     }
-    out.append(static_cast<char>(0x80 + b));
+    out.append(static_cast<char>(bz::cp1252_c1_begin + (at - c1.begin())));
   }
   return true;
 }
@@ -176,53 +190,51 @@ TForm1::TForm1(QWidget* parent)
                           Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Bernoulli-Zahlen"));
-  setFixedSize(914, 549);  // a fixed border: the user cannot resize
+  setFixedSize(kWindowSize);  // a fixed border: the user cannot resize
   setFont(window_font());
   QPalette pal = palette();
   pal.setColor(QPalette::Window, pal.color(QPalette::Button));
   setPalette(pal);
   setAutoFillBackground(true);
 
+  createControls();
+  connectControls();
+
+  showError = [this](const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, this);
+    box.exec();
+  };
+}
+
+void TForm1::createControls() {
   Memo1 = new report_edit(this);
-  Memo1->setGeometry(24, 16, 873, 473);
+  Memo1->setGeometry(kReportArea);
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setFont(window_font());
+  Memo1->setObjectName(QStringLiteral("Memo1"));
 
-  Button1 = place<QPushButton>(this, 24, 504, 113, 25);
-  Button1->setText(text_calculate);
+  Button1 = place<QPushButton>(this, kButton, QStringLiteral("Button1"), text_calculate);
   Button1->setDefault(true);
 
-  Label2 = place<QLabel>(this, 160, 508, 65, 16);
-  Label2->setText(QStringLiteral("Index von"));
-  Edit2 = place<QLineEdit>(this, 240, 504, 57, 24);
-  Edit2->setText(QStringLiteral("500"));
-  Label1 = place<QLabel>(this, 312, 508, 18, 16);
-  Label1->setText(QStringLiteral("bis"));
-  Edit1 = place<QLineEdit>(this, 352, 504, 65, 24);
-  Edit1->setText(QStringLiteral("500"));
-  Label3 = place<QLabel>(this, 440, 508, 7, 16);
-  Label3->setText(QStringLiteral("-"));
-  Label4 = place<QLabel>(this, 636, 508, 7, 16);
-  Label4->setText(QStringLiteral("-"));
+  const QString start_index = QString::number(bz::default_index);
+  Label2 = place<QLabel>(this, kLowerLabel, QStringLiteral("Label2"), QStringLiteral("Index von"));
+  Edit2 = place<QLineEdit>(this, kLowerField, QStringLiteral("Edit2"), start_index);
+  Label1 = place<QLabel>(this, kUpperLabel, QStringLiteral("Label1"), QStringLiteral("bis"));
+  Edit1 = place<QLineEdit>(this, kUpperField, QStringLiteral("Edit1"), start_index);
+  Label3 = place<QLabel>(this, kIndexCaption, QStringLiteral("Label3"), QStringLiteral("-"));
+  Label4 = place<QLabel>(this, kTimeCaption, QStringLiteral("Label4"), QStringLiteral("-"));
   for (QLabel* label : {Label1, Label2, Label3, Label4}) label->adjustSize();
-
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  Label2->setObjectName(QStringLiteral("Label2"));
-  Edit2->setObjectName(QStringLiteral("Edit2"));
-  Label3->setObjectName(QStringLiteral("Label3"));
-  Label4->setObjectName(QStringLiteral("Label4"));
 
   // Tab order: the button, the report, the lower, the upper index.
   setTabOrder(Button1, Memo1);
   setTabOrder(Memo1, Edit2);
   setTabOrder(Edit2, Edit1);
   Button1->setFocus();
+}
 
+void TForm1::connectControls() {
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   // The button is the window's default button: Enter in an edit field presses
   // it. During a run that would stop the run, which only the button itself
@@ -238,11 +250,6 @@ TForm1::TForm1(QWidget* parent)
   connect(escape, &QShortcut::activated, this, [this] {
     if (running_) requestStop();
   });
-
-  showError = [this](const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, this);
-    box.exec();
-  };
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -72,6 +72,8 @@ class TForm1 : public QWidget {
 
  private:
   friend class form_ports;
+  void createControls();   // the controls at their places, the tab order
+  void connectControls();  // the button, Enter in the fields, Esc
   void appendPending();  // moves the buffered report lines into Memo1
   void requestStop();
 
