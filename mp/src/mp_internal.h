@@ -139,7 +139,7 @@ uint64_t s_mp_div_word_exact_first(const mp_int& a, uint64_t b, mp_int& q);
 
 // c := a·b (b given) or c := a² (b null) with the given sign for a non-zero
 // result, by the product engine on digit arrays with `top` as the method of
-// the top level (mul_digits.h). Both lengths are non-zero and the caller has
+// the top level (mul_engine.h). Both lengths are non-zero and the caller has
 // checked the digit limit. c may be an operand.
 namespace mp_digits {
 enum class method;

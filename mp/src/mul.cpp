@@ -7,7 +7,7 @@
 // into slices of mn digits, each multiplied by the whole shorter operand.
 //
 // The product itself is formed by the engine on bare digit arrays
-// (mul_digits.h), which makes the same choice afresh at every level. This
+// (mul_engine.h), which makes the same choice afresh at every level. This
 // file sizes the result, refuses a product beyond the digit limit before any
 // work (with the exception each method has always raised there), and runs
 // the engine in one work area per call.
@@ -16,7 +16,7 @@
 
 #include "digit_vector.h"
 #include "mp_internal.h"
-#include "mul_digits.h"
+#include "mul_engine.h"
 
 namespace {
 

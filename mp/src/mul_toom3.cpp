@@ -21,11 +21,11 @@
 // carries a sign, so the two steps that use it are signed subtractions.
 // Finally c = (((c4·X + c3)·X + c2)·X + c1)·X + c0 by Horner's rule.
 //
-// The engine (mul_digits.cpp) runs this method on digit arrays, with the
+// The engine (mul_engine.cpp) runs this method on digit arrays, with the
 // evaluations, the five products and the interpolation in its work area;
 // each product chooses its own method again.
 #include "mp_internal.h"
-#include "mul_digits.h"
+#include "mul_engine.h"
 
 void s_mp_toom3_mul(const mp_int& a, const mp_int& b, mp_int& c) {
   if (mp_failed()) return;

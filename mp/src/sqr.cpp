@@ -1,12 +1,12 @@
 // The square dispatcher and the schoolbook squaring.
 //
 // mp_sqr chooses Toom-3 from mp_toom3_sqr_cutoff digits, Karatsuba from
-// mp_sqr_cutoff, the schoolbook method below; the engine (mul_digits.cpp)
+// mp_sqr_cutoff, the schoolbook method below; the engine (mul_engine.cpp)
 // makes that choice again for every sub-square. The schoolbook square runs
 // the product kernel with both operands the same: on vector units the full
 // column sums cost less than forming each cross product once and doubling it.
 #include "mp_internal.h"
-#include "mul_digits.h"
+#include "mul_engine.h"
 
 void mp_sqr(const mp_int& a, mp_int& b) {
   if (mp_failed()) return;

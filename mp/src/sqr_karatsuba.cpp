@@ -6,10 +6,10 @@
 // three squares of about half the length. The middle term is 2·x0·x1, so both
 // magnitude subtractions stay non-negative.
 //
-// The engine (mul_digits.cpp) runs this method on digit arrays; each of the
+// The engine (mul_engine.cpp) runs this method on digit arrays; each of the
 // three squares chooses its own method again.
 #include "mp_internal.h"
-#include "mul_digits.h"
+#include "mul_engine.h"
 
 void s_mp_karatsuba_sqr(const mp_int& a, mp_int& b) {
   if (mp_failed()) return;

@@ -1,9 +1,9 @@
 // Products on bare digit arrays: Karatsuba, Toom-3 and the slicing of unequal
 // operands over the layer's schoolbook product, with the dispatch of mp_mul. See
-// mul_digits.h for the conventions; the algorithms are those of the mp_int
+// mul_engine.h for the conventions; the algorithms are those of the mp_int
 // level cores (mul_karatsuba.cpp, mul_toom3.cpp, mul.cpp), which hold their
 // full explanations.
-#include "mul_digits.h"
+#include "mul_engine.h"
 
 #include <algorithm>
 #include <cstring>
