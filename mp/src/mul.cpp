@@ -108,6 +108,16 @@ void s_mp_mul_engine(const mp_int& a, const mp_int* b, mp_int& c, uint16_t sign,
   c.sign = len > 0 ? sign : 0;
 }
 
+void s_mp_mul_recursive(const mp_int& a, const mp_int& b, mp_int& c, mp_digits::method top) {
+  if (mp_failed()) return;
+  if (a.used == 0 || b.used == 0) {
+    mp_zero(c);
+    return;
+  }
+  if (uint32_t{a.used} + b.used > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
+  s_mp_mul_engine(a, &b, c, 0, top);
+}
+
 void s_mp_mul_arrays(const mp_int& a, const mp_int& b, mp_int& c) { mp_mul(a, b, c); }
 
 void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {

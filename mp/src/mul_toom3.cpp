@@ -27,13 +27,4 @@
 #include "mp_internal.h"
 #include "mul_engine.h"
 
-void s_mp_toom3_mul(const mp_int& a, const mp_int& b, mp_int& c) {
-  if (mp_failed()) return;
-  if (a.used == 0 || b.used == 0) {
-    mp_zero(c);
-    return;
-  }
-  // The result is grown to a.used + b.used digits before anything else.
-  if (uint32_t{a.used} + b.used > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
-  s_mp_mul_engine(a, &b, c, 0, mp_digits::method::toom3);
-}
+void s_mp_toom3_mul(const mp_int& a, const mp_int& b, mp_int& c) { s_mp_mul_recursive(a, b, c, mp_digits::method::toom3); }

@@ -11,12 +11,4 @@
 #include "mp_internal.h"
 #include "mul_engine.h"
 
-void s_mp_karatsuba_sqr(const mp_int& a, mp_int& b) {
-  if (mp_failed()) return;
-  if (a.used == 0) {
-    mp_zero(b);
-    return;
-  }
-  if (2 * uint32_t{a.used} > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
-  s_mp_mul_engine(a, nullptr, b, 0, mp_digits::method::karatsuba);
-}
+void s_mp_karatsuba_sqr(const mp_int& a, mp_int& b) { s_mp_sqr_by(a, b, mp_digits::method::karatsuba); }
