@@ -175,7 +175,8 @@ constexpr std::array<odd_factorial, kOddFactorialCount> make_odd_factorials() {
 }
 constexpr std::array<odd_factorial, kOddFactorialCount> kOddFactorials = make_odd_factorials();
 static_assert(kOddFactorials[10].w[0] == 14175 && kOddFactorials[10].len == 1);  // 10! = 2^8 14175
-static_assert(kOddFactorials[kLargestSmallK].len == 4 && std::bit_width(kOddFactorials[kLargestSmallK].w[3]) == 233 - 192);
+static_assert(kOddFactorials[kLargestSmallK].len == 4 &&
+              std::bit_width(kOddFactorials[kLargestSmallK].w[3]) == 233 - 192);
 
 // c := v 2^shift, positive, in 31-bit digits; v needs room for one limb
 // more. A result beyond the digit limit is refused as growing the record
@@ -219,10 +220,9 @@ struct small_prime {
 // below each block of 64 numbers, by which the first prime above any x is
 // found from one word of the bitmap, without a search.
 struct prime_table {
-  // The table ends at 2^16: every prime whose square may be at most an n below
-  // 2^31 lies below it, so above it each exponent is 0 or 1, and the bitmap
-  // covers it.
-  static constexpr uint32_t kEnd = 65536;
+  // The table ends where the bitmap does: every prime whose square may be at
+  // most an n below 2^31 lies below it, so above it each exponent is 0 or 1.
+  static constexpr uint32_t kEnd = kBitmapEnd;
   static constexpr uint32_t kCount = 6542;  // the primes below kEnd
   static constexpr uint32_t kBlock = 64;
   std::vector<small_prime> primes;

@@ -27,4 +27,6 @@
 #include "mp_internal.h"
 #include "mul_engine.h"
 
-void s_mp_toom3_mul(const mp_int& a, const mp_int& b, mp_int& c) { s_mp_mul_recursive(a, b, c, mp_digits::method::toom3); }
+void s_mp_toom3_mul(const mp_int& a, const mp_int& b, mp_int& c) {
+  s_mp_mul_recursive(a, b, c, mp_digits::method::toom3);
+}
