@@ -91,14 +91,6 @@ void binomial_wide(uint32_t n, uint32_t k, mp_int& c) {
 
 using u128 = unsigned __int128;
 
-// The inverse of an odd x modulo 2^64, by Newton's iteration: each step
-// doubles the number of correct low bits, from 5.
-uint64_t inverse_mod_word(uint64_t x) {
-  uint64_t inv = (3 * x) ^ 2;
-  for (int i = 0; i < 4; ++i) inv *= 2 - x * inv;
-  return inv;
-}
-
 // A natural number in 64-bit limbs, least significant first, for products of
 // machine words: a pass that multiplies by a word costs one 64 x 64-bit
 // product per limb, a quarter of the digit products of the same pass on
@@ -128,8 +120,13 @@ struct limbs {
   // times the inverse of d's low limb, and that multiple of d is subtracted,
   // which clears the low limb; the cleared limb then holds the quotient's.
   void div_exact_odd(const uint64_t* dw, uint32_t dlen) {
-    const uint64_t inv = inverse_mod_word(dw[0]);
     if (dlen > len) return;  // only for a quotient of 0, which never arises
+    if (dlen == 1) {
+      mp_dv::w64::divexact_1(w, w, len, dw[0]);
+      while (len > 1 && w[len - 1] == 0) --len;
+      return;
+    }
+    const uint64_t inv = mp_dv::w64::inverse(dw[0]);
     const uint32_t qlen = len - dlen + 1;
     for (uint32_t i = 0; i < qlen; ++i) {
       const uint64_t q = w[i] * inv;

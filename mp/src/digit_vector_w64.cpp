@@ -69,4 +69,28 @@ uint64_t sub_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
   return borrow;
 }
 
+uint64_t inverse(uint64_t d) {
+  // Newton's iteration: (3d) xor 2 is right in the low 5 bits, and each step
+  // doubles that, 5 -> 10 -> 20 -> 40 -> 80 >= 64.
+  constexpr int kSteps = 4;
+  uint64_t inv = (3 * d) ^ 2;
+  for (int i = 0; i < kSteps; ++i) inv *= 2 - d * inv;
+  return inv;
+}
+
+void divexact_1(uint64_t* q, const uint64_t* a, uint32_t n, uint64_t d) {
+  // Word i of the quotient is what, times d, matches the remaining low word;
+  // subtracting that multiple leaves the low word 0 and its high word as the
+  // borrow into the next one.
+  const uint64_t inv = inverse(d);
+  uint64_t borrow = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t x = a[i];
+    const uint64_t low = x - borrow;
+    const uint64_t qi = low * inv;
+    q[i] = qi;
+    borrow = hi(static_cast<u128>(qi) * d) + (x < borrow ? 1 : 0);
+  }
+}
+
 }  // namespace mp_dv::w64

@@ -355,6 +355,20 @@ TEST_F(DigitVector, WordsOf64Bits) {
         x = a;
         EXPECT_EQ(mp_dv::w64::sub_1(x.data(), x.data(), n, d), b1);
         EXPECT_EQ(x, c);
+
+        // divexact_1 by the odd d | 1 undoes a product by it, out of place
+        // and in place; inverse gives d's inverse modulo 2^64.
+        const uint64_t odd = d | 1;
+        EXPECT_EQ(odd * mp_dv::w64::inverse(odd), 1u);
+        Words prod(n + 1);
+        prod[n] = mp_dv::w64::mul_1(prod.data(), a.data(), n, odd);
+        Words quot(n + 1);
+        mp_dv::w64::divexact_1(quot.data(), prod.data(), n + 1, odd);
+        Words expect = a;
+        expect.push_back(0);
+        EXPECT_EQ(quot, expect);
+        mp_dv::w64::divexact_1(prod.data(), prod.data(), n + 1, odd);
+        EXPECT_EQ(prod, expect);
       }
 }
 
