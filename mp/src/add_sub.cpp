@@ -21,22 +21,17 @@ void set_result_sign(mp_int& c, uint16_t sign) {
 
 void s_mp_add(const mp_int& a, const mp_int& b, mp_int& c) {
   if (mp_failed()) return;
+  const uint32_t min = std::min(a.used, b.used);
   const uint32_t max = std::max(a.used, b.used);
-  if (c.alloc < max + 1) {
-    mp_grow(c, static_cast<uint16_t>(max + 1));
-    if (mp_failed()) return;
-  }
+  if (!mp_reserve(c, max + 1)) return;
   // Only now take the digit arrays: a grown c that is also an input is read
   // from its new array.
-  const uint32_t min = std::min(a.used, b.used);
   const mp_digit* longer = a.used > b.used ? a.pdigits : b.pdigits;
-  const mp_digit* pa = a.pdigits;
-  const mp_digit* pb = b.pdigits;
   mp_digit* pc = c.pdigits;
   const uint32_t olduse = c.used;
   c.used = static_cast<uint16_t>(max + 1);
 
-  const mp_digit carry = mp_dv::add_n(pc, pa, pb, min);
+  const mp_digit carry = mp_dv::add_n(pc, a.pdigits, b.pdigits, min);
   pc[max] = mp_dv::add_1(pc + min, longer + min, max - min, carry);
   mp_clear_digits(c, max + 1, olduse);
   mp_clamp(c);
@@ -48,33 +43,26 @@ void s_mp_sub(const mp_int& a, const mp_int& b, mp_int& c) {
   const uint32_t min = b.used;
   const uint32_t max = a.used;
   MP_ASSERT(mp_cmp_mag(a, b) != -1, mp_check::s_mp_sub_order);
-  if (c.alloc < max) {
-    mp_grow(c, static_cast<uint16_t>(max));
-    if (mp_failed()) return;
-  }
+  if (!mp_reserve(c, max)) return;
   const uint32_t olduse = c.used;
   c.used = static_cast<uint16_t>(max);
   const mp_digit* pa = a.pdigits;
-  const mp_digit* pb = b.pdigits;
   mp_digit* pc = c.pdigits;
 
-  const mp_digit borrow = mp_dv::sub_n(pc, pa, pb, min);
+  const mp_digit borrow = mp_dv::sub_n(pc, pa, b.pdigits, min);
   mp_dv::sub_1(pc + min, pa + min, max - min, borrow);  // |a| >= |b|: no borrow out
   mp_clear_digits(c, max, olduse);
   mp_clamp(c);
 }
 
-void mp_add(const mp_int& a, const mp_int& b, mp_int& c) {
-  if (mp_failed()) return;
-  if (a.used == 0) {
-    mp_copy(b, c);
-    return;
-  }
-  if (b.used == 0) {
-    mp_copy(a, c);
-    return;
-  }
-  const uint16_t sa = a.sign, sb = b.sign;
+namespace {
+
+// c := a plus the magnitude of b under the sign sb (b's own sign for a sum,
+// the flipped one for a difference): the sum of the magnitudes under a common
+// sign, or else the smaller magnitude taken from the larger under the larger
+// one's sign. Both signs are read before c, which may be a or b, is written.
+void add_signed(const mp_int& a, const mp_int& b, uint16_t sb, mp_int& c) {
+  const uint16_t sa = a.sign;
   if (sa == sb) {
     s_mp_add(a, b, c);
     set_result_sign(c, sa);
@@ -95,25 +83,15 @@ void mp_add(const mp_int& a, const mp_int& b, mp_int& c) {
   }
 }
 
+}  // namespace
+
+void mp_add(const mp_int& a, const mp_int& b, mp_int& c) {
+  if (mp_failed()) return;
+  if (mp_copy_other_of_zero(a, b, c)) return;
+  add_signed(a, b, b.sign, c);
+}
+
 void mp_sub(const mp_int& a, const mp_int& b, mp_int& c) {
   if (mp_failed()) return;
-  const uint16_t sa = a.sign, sb = b.sign;
-  if (sa != sb) {
-    s_mp_add(a, b, c);
-    set_result_sign(c, sa);
-    return;
-  }
-  switch (mp_cmp_mag(a, b)) {
-    case 0:
-      mp_zero(c);
-      break;
-    case 1:
-      s_mp_sub(a, b, c);
-      set_result_sign(c, sa);
-      break;
-    default:
-      s_mp_sub(b, a, c);
-      set_result_sign(c, sa ^ 1);
-      break;
-  }
+  add_signed(a, b, static_cast<uint16_t>(b.sign ^ 1), c);
 }

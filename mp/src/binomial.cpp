@@ -30,18 +30,19 @@
 
 #include "mp/mp_numth.h"
 #include "mp/mp_prime.h"
+#include "digit_vector.h"
 #include "mp_internal.h"
 #include "prime_tables.h"
 
 namespace {
 
-constexpr std::array<uint8_t, 256> make_one_bits() {
-  std::array<uint8_t, 256> t{};
-  for (uint32_t b = 1; b < 256; ++b) t[b] = static_cast<uint8_t>(t[b >> 1] + (b & 1));
-  return t;
-}
-constexpr std::array<uint8_t, 256> kOneBits = make_one_bits();
-static_assert(kOneBits[0] == 0 && kOneBits[0x80] == 1 && kOneBits[0xFF] == 8 && kOneBits[0xA5] == 4);
+// The running product takes k up to this: the largest k whose odd factorial
+// kOddFactorials holds (four words); from k = 64 on the prime factorisation is
+// used.
+constexpr uint32_t kLargestSmallK = 63;
+
+// The words that one pass of limbs::mul_words4 multiplies in.
+constexpr uint32_t kWordsPerPass = 4;
 
 // The stack of prime-power products. Entries are initialised the first time
 // the top reaches them and all of those are released when the stack goes out
@@ -90,14 +91,6 @@ void binomial_wide(uint32_t n, uint32_t k, mp_int& c) {
 
 using u128 = unsigned __int128;
 
-// The inverse of an odd x modulo 2^64, by Newton's iteration: each step
-// doubles the number of correct low bits, from 5.
-uint64_t inverse_mod_word(uint64_t x) {
-  uint64_t inv = (3 * x) ^ 2;
-  for (int i = 0; i < 4; ++i) inv *= 2 - x * inv;
-  return inv;
-}
-
 // A natural number in 64-bit limbs, least significant first, for products of
 // machine words: a pass that multiplies by a word costs one 64 x 64-bit
 // product per limb, a quarter of the digit products of the same pass on
@@ -112,35 +105,14 @@ struct limbs {
   }
   // *this := *this x for x != 0, with room for one limb more.
   void mul_word(uint64_t x) {
-    uint64_t carry = 0;
-    for (uint32_t i = 0; i < len; ++i) {
-      const u128 t = static_cast<u128>(w[i]) * x + carry;
-      w[i] = static_cast<uint64_t>(t);
-      carry = static_cast<uint64_t>(t >> 64);
-    }
+    const uint64_t carry = mp_dv::w64::mul_1(w, w, len, x);
     if (carry != 0) w[len++] = carry;
   }
   // *this := *this x[0] x[1] x[2] x[3] for non-zero words, with room for
-  // five limbs more. Each limb goes through the four word products one
-  // after the other, so that their carry chains run side by side; four
-  // zero limbs at the end let the last carries out.
+  // five limbs more (four for the product, one that store_limbs reads).
   void mul_words4(const uint64_t* x) {
-    const uint32_t n = len + 4;
-    for (uint32_t i = len; i < n; ++i) w[i] = 0;
-    const uint64_t x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
-    uint64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-      u128 t = static_cast<u128>(w[i]) * x0 + c0;
-      c0 = static_cast<uint64_t>(t >> 64);
-      t = static_cast<u128>(static_cast<uint64_t>(t)) * x1 + c1;
-      c1 = static_cast<uint64_t>(t >> 64);
-      t = static_cast<u128>(static_cast<uint64_t>(t)) * x2 + c2;
-      c2 = static_cast<uint64_t>(t >> 64);
-      t = static_cast<u128>(static_cast<uint64_t>(t)) * x3 + c3;
-      c3 = static_cast<uint64_t>(t >> 64);
-      w[i] = static_cast<uint64_t>(t);
-    }
-    len = n;
+    mp_dv::w64::mul_4(w, len, x);
+    len += 4;
     while (len > 1 && w[len - 1] == 0) --len;
   }
   // *this := *this / d for an odd d that divides it exactly. The quotient
@@ -148,25 +120,20 @@ struct limbs {
   // times the inverse of d's low limb, and that multiple of d is subtracted,
   // which clears the low limb; the cleared limb then holds the quotient's.
   void div_exact_odd(const uint64_t* dw, uint32_t dlen) {
-    const uint64_t inv = inverse_mod_word(dw[0]);
     if (dlen > len) return;  // only for a quotient of 0, which never arises
+    if (dlen == 1) {
+      mp_dv::w64::divexact_1(w, w, len, dw[0]);
+      while (len > 1 && w[len - 1] == 0) --len;
+      return;
+    }
+    const uint64_t inv = mp_dv::w64::inverse(dw[0]);
     const uint32_t qlen = len - dlen + 1;
     for (uint32_t i = 0; i < qlen; ++i) {
       const uint64_t q = w[i] * inv;
-      uint64_t borrow = 0;
-      uint32_t j = 0;
-      for (; j < dlen && i + j < len; ++j) {
-        const u128 t = static_cast<u128>(q) * dw[j] + borrow;
-        const uint64_t lo = static_cast<uint64_t>(t);
-        const uint64_t a = w[i + j];
-        w[i + j] = a - lo;
-        borrow = static_cast<uint64_t>(t >> 64) + (a < lo ? 1 : 0);
-      }
-      for (; borrow != 0 && i + j < len; ++j) {
-        const uint64_t a = w[i + j];
-        w[i + j] = a - borrow;
-        borrow = a < borrow ? 1 : 0;
-      }
+      uint64_t* x = w + i;
+      const uint32_t span = std::min(dlen, len - i);
+      const uint64_t borrow = mp_dv::w64::submul_1(x, dw, span, q);
+      mp_dv::w64::sub_1(x + span, x + span, len - i - span, borrow);
       w[i] = q;
     }
     len = qlen;
@@ -174,17 +141,20 @@ struct limbs {
   }
 };
 
-// The odd parts of k! for k up to 63, the divisors of the running product,
-// in 64-bit limbs (the odd part of 63! has 233 bits).
+// The odd parts of k! for k up to kLargestSmallK, the divisors of the running
+// product, in 64-bit limbs (the odd part of 63! has 233 bits). The table is
+// built at compile time, so it carries its own product loop: the layer's
+// kernels do not run in constant evaluation.
 struct odd_factorial {
   uint64_t w[4];
   uint32_t len;
 };
 
-constexpr std::array<odd_factorial, 64> make_odd_factorials() {
-  std::array<odd_factorial, 64> t{};
+constexpr size_t kOddFactorialCount = kLargestSmallK + 1;
+constexpr std::array<odd_factorial, kOddFactorialCount> make_odd_factorials() {
+  std::array<odd_factorial, kOddFactorialCount> t{};
   uint64_t v[4] = {1, 0, 0, 0};
-  for (uint32_t k = 0; k < 64; ++k) {
+  for (uint32_t k = 0; k < kOddFactorialCount; ++k) {
     if (k > 1) {
       const uint64_t odd = k >> std::countr_zero(k);
       u128 carry = 0;
@@ -200,9 +170,10 @@ constexpr std::array<odd_factorial, 64> make_odd_factorials() {
   }
   return t;
 }
-constexpr std::array<odd_factorial, 64> kOddFactorials = make_odd_factorials();
+constexpr std::array<odd_factorial, kOddFactorialCount> kOddFactorials = make_odd_factorials();
 static_assert(kOddFactorials[10].w[0] == 14175 && kOddFactorials[10].len == 1);  // 10! = 2^8 14175
-static_assert(kOddFactorials[63].len == 4 && std::bit_width(kOddFactorials[63].w[3]) == 233 - 192);
+static_assert(kOddFactorials[kLargestSmallK].len == 4 &&
+              std::bit_width(kOddFactorials[kLargestSmallK].w[3]) == 233 - 192);
 
 // c := v 2^shift, positive, in 31-bit digits; v needs room for one limb
 // more. A result beyond the digit limit is refused as growing the record
@@ -246,15 +217,19 @@ struct small_prime {
 // below each block of 64 numbers, by which the first prime above any x is
 // found from one word of the bitmap, without a search.
 struct prime_table {
+  // The table ends where the bitmap does: every prime whose square may be at
+  // most an n below 2^31 lies below it, so above it each exponent is 0 or 1.
+  static constexpr uint32_t kEnd = kBitmapEnd;
+  static constexpr uint32_t kCount = 6542;  // the primes below kEnd
   static constexpr uint32_t kBlock = 64;
   std::vector<small_prime> primes;
-  std::array<uint16_t, 65536 / kBlock + 1> block_start{};  // the number of primes below kBlock b
+  std::array<uint16_t, kEnd / kBlock + 1> block_start{};  // the number of primes below kBlock b
 
   const small_prime* begin() const { return primes.data(); }
   const small_prime* end() const { return primes.data() + primes.size(); }
   // The first prime above x, or end() when there is none below 2^16.
   const small_prime* first_above(uint32_t x) const {
-    if (x >= 65535) return end();
+    if (x >= kEnd - 1) return end();
     const uint32_t b = x / kBlock;
     // The bitmap's bit i stands for the odd number 2i + 1; block b's odd
     // numbers are the 32 bits from 32 b on, and (x - 64 b + 1) / 2 of them
@@ -271,12 +246,12 @@ struct prime_table {
 const prime_table& small_primes() {
   static const prime_table table = [] {
     prime_table t;
-    t.primes.reserve(6542);
-    for (uint32_t x = 2; x < 65536; ++x) {
+    t.primes.reserve(prime_table::kCount);
+    for (uint32_t x = 2; x < prime_table::kEnd; ++x) {
       if (x % prime_table::kBlock == 0) t.block_start[x / prime_table::kBlock] = static_cast<uint16_t>(t.primes.size());
       if (is_prime32(x)) t.primes.push_back({x, ~uint64_t{0} / x + 1});
     }
-    t.block_start[65536 / prime_table::kBlock] = static_cast<uint16_t>(t.primes.size());
+    t.block_start[prime_table::kEnd / prime_table::kBlock] = static_cast<uint16_t>(t.primes.size());
     return t;
   }();
   return table;
@@ -355,7 +330,7 @@ class prime_product {
 
  private:
   static constexpr uint32_t kLeafLimbs = 128;
-  static constexpr uint32_t kBatch = 4;
+  static constexpr uint32_t kBatch = kWordsPerPass;
 
   // Full words wait until kBatch of them are there for one pass over the
   // running product.
@@ -417,9 +392,7 @@ uint32_t piece_bound(uint32_t n) {
 
 }  // namespace
 
-int32_t popcount32(uint32_t x) {
-  return kOneBits[x & 255] + kOneBits[(x >> 8) & 255] + kOneBits[(x >> 16) & 255] + kOneBits[x >> 24];
-}
+int32_t popcount32(uint32_t x) { return std::popcount(x); }
 
 int32_t binom_prime_exponent(int32_t p, int32_t n, int32_t k) {
   if (p < 2) return 0;  // no base: n would never shrink (p = 1) or divide by 0
@@ -433,6 +406,100 @@ int32_t binom_prime_exponent(int32_t p, int32_t n, int32_t k) {
   return count;
 }
 
+namespace {
+
+// The running product's buffers: the odd part of the numerator and, for a k
+// beyond the table of odd factorials (direct calls only), that of k!. Both
+// are below n^k < 2^(31 k), so 31 k / 64 + 1 limbs hold the value; a pass of
+// mul_words4 writes four limbs beyond it and store_limbs reads one more.
+class small_k_buffers {
+ public:
+  explicit small_k_buffers(uint32_t k) : limbs_(31 * k / 64 + 1 + kBeyondValue) {
+    if (limbs_ > kLocalLimbs) {
+      heap_.resize(2 * size_t{limbs_});
+      num_ = heap_.data();
+      den_ = num_ + limbs_;
+    }
+  }
+  small_k_buffers(const small_k_buffers&) = delete;
+  small_k_buffers& operator=(const small_k_buffers&) = delete;
+  uint64_t* num() { return num_; }
+  uint64_t* den() { return den_; }
+
+ private:
+  static constexpr uint32_t kBeyondValue = 5;
+  // On the stack, enough for every k the coefficients take this way.
+  static constexpr uint32_t kLocalLimbs = 40;
+  static_assert(31 * kLargestSmallK / 64 + 1 + kBeyondValue <= kLocalLimbs);
+
+  uint32_t limbs_;
+  uint64_t local_[2][kLocalLimbs];
+  std::vector<uint64_t> heap_;
+  uint64_t* num_ = local_[0];
+  uint64_t* den_ = local_[1];
+};
+
+// num := the odd part of n (n-1) ... (n-k+1), for 2 <= k < n; returns the
+// number of factors of two left out. Every factor's odd part is below
+// 2^width, so per_word of them always fit one word, and the words go into num
+// four at a time, one pass each.
+int32_t odd_falling_factorial(limbs& num, uint32_t n, uint32_t k) {
+  num.set_one();
+  const uint32_t width = static_cast<uint32_t>(std::bit_width(n));
+  const uint32_t per_word = 64 / width;
+  uint64_t words[kWordsPerPass];
+  uint32_t n_words = 0;
+  int32_t twos = 0;
+  uint32_t f = n - k + 1;
+  for (uint32_t i = 0; i < k;) {
+    uint64_t x = 1;
+    for (const uint32_t stop = std::min(k, i + per_word); i < stop; ++i, ++f) {
+      const int32_t t = std::countr_zero(f);
+      twos += t;
+      x *= f >> t;
+    }
+    words[n_words++] = x;
+    if (n_words == kWordsPerPass) {
+      num.mul_words4(words);
+      n_words = 0;
+    }
+  }
+  for (uint32_t j = 0; j < n_words; ++j) num.mul_word(words[j]);
+  return twos;
+}
+
+// den := the odd part of k!, gathered into words as the numerator's factors.
+void odd_factorial_limbs(limbs& den, uint32_t k) {
+  den.set_one();
+  uint64_t y = 1;
+  for (uint32_t i = 3; i <= k; ++i) {
+    const uint32_t odd = i >> std::countr_zero(i);
+    const u128 ny = static_cast<u128>(y) * odd;
+    if ((ny >> 64) != 0) {
+      den.mul_word(y);
+      y = odd;
+    } else {
+      y = static_cast<uint64_t>(ny);
+    }
+  }
+  den.mul_word(y);
+}
+
+// num := num / the odd part of k!, which divides it exactly; den_buf is room
+// for that odd part when the table does not hold it.
+void divide_by_odd_factorial(limbs& num, uint32_t k, uint64_t* den_buf) {
+  if (k < kOddFactorials.size()) {
+    const odd_factorial& d = kOddFactorials[k];
+    if (d.len > 1 || d.w[0] != 1) num.div_exact_odd(d.w, d.len);
+    return;
+  }
+  limbs den{den_buf, 0};
+  odd_factorial_limbs(den, k);
+  num.div_exact_odd(den.w, den.len);
+}
+
+}  // namespace
+
 void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
   if (mp_failed()) return;
   if (n < k) {
@@ -445,70 +512,19 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
   }
   mp_set1(c);
   if (n < 2 || k == 0 || n == k) return;
-  uint32_t kk = k;
-  if (static_cast<uint32_t>(n) - kk < kk) kk = static_cast<uint32_t>(n) - kk;
+  const uint32_t un = static_cast<uint32_t>(n);
+  const uint32_t kk = std::min<uint32_t>(k, un - k);
+  // Refused where the method has always refused: its first growth of the
+  // record, to kk + 4 digits.
   if (kk + 4 > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
   // C(n, kk) = n (n-1) ... (n-kk+1) / kk!, taken apart into odd parts and
-  // powers of two: the odd part of the numerator, built in num, is divided
-  // exactly by the odd part of kk!, and the difference of the powers of two
-  // is one shift at the end. Both odd parts are below n^kk < 2^(31 kk);
-  // a pass over num writes four limbs beyond its value.
-  const uint32_t cap = 31 * kk / 64 + 6;
-  uint64_t local[2][40];
-  std::vector<uint64_t> heap;
-  uint64_t* nbuf = local[0];
-  uint64_t* dbuf = local[1];
-  if (cap > std::size(local[0])) {
-    heap.resize(2 * size_t{cap});
-    nbuf = heap.data();
-    dbuf = nbuf + cap;
-  }
-  limbs num{nbuf, 0};
-  num.set_one();
-  // Every factor's odd part is below 2^width, so per_word of them always
-  // fit one word; four words make one pass over num.
-  const uint32_t width = static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(n)));
-  const uint32_t per_word = 64 / width;
-  uint64_t words[4];
-  uint32_t n_words = 0;
-  int32_t twos = 0;
-  uint32_t f = static_cast<uint32_t>(n) - kk + 1;
-  for (uint32_t i = 0; i < kk;) {
-    uint64_t x = 1;
-    for (const uint32_t stop = std::min(kk, i + per_word); i < stop; ++i, ++f) {
-      const int32_t t = std::countr_zero(f);
-      twos += t;
-      x *= f >> t;
-    }
-    words[n_words++] = x;
-    if (n_words == 4) {
-      num.mul_words4(words);
-      n_words = 0;
-    }
-  }
-  for (uint32_t j = 0; j < n_words; ++j) num.mul_word(words[j]);
-  // kk! holds kk - popcount(kk) factors of two.
-  twos -= static_cast<int32_t>(kk) - std::popcount(kk);
-  if (kk < kOddFactorials.size()) {
-    const odd_factorial& d = kOddFactorials[kk];
-    if (d.len > 1 || d.w[0] != 1) num.div_exact_odd(d.w, d.len);
-  } else {
-    limbs den{dbuf, 0};
-    den.set_one();
-    uint64_t y = 1;
-    for (uint32_t i = 3; i <= kk; ++i) {
-      const uint32_t odd = i >> std::countr_zero(i);
-      const u128 ny = static_cast<u128>(y) * odd;
-      if ((ny >> 64) != 0) {
-        den.mul_word(y);
-        y = odd;
-      } else {
-        y = static_cast<uint64_t>(ny);
-      }
-    }
-    den.mul_word(y);
-    num.div_exact_odd(den.w, den.len);
-  }
+  // powers of two: the odd part of the numerator is divided exactly by the
+  // odd part of kk!, and the difference of the powers of two is one shift at
+  // the end (kk! holds kk - popcount(kk) factors of two).
+  small_k_buffers buf(kk);
+  limbs num{buf.num(), 0};
+  const int32_t twos = odd_falling_factorial(num, un, kk) - (static_cast<int32_t>(kk) - std::popcount(kk));
+  divide_by_odd_factorial(num, kk, buf.den());
   store_limbs(num, static_cast<uint32_t>(twos), c);
 }
 
@@ -536,7 +552,7 @@ void binomial_by_primes(uint32_t n, uint32_t k, mp_int& c) {
   // (sqrt n, n/2]: the exponent is 0 or 1, 1 exactly when n mod p < k mod p
   // (one borrow, in the lowest base-p digit). Where the primes lie close
   // together they are taken one by one, without a branch on the test.
-  const uint32_t top = std::min<uint32_t>(h, 65535);
+  const uint32_t top = std::min<uint32_t>(h, prime_table::kEnd - 1);
   const uint32_t one_by_one = std::min(top, piece_bound(n));
   const small_prime* const last_one = table.first_above(one_by_one);
   prod.take_each(sp, last_one, [n, k](const small_prime& q) {
@@ -561,9 +577,9 @@ void binomial_by_primes(uint32_t n, uint32_t k, mp_int& c) {
   // (n/2, m] holds no factor; every prime in (m, n] divides C(n, k) once.
   prod.take_each(table.first_above(m), table.first_above(n), by_itself);
   // Beyond the table (n >= 2^16) the iterator, each prime classified alike.
-  if (n >= 65536) {
+  if (n >= prime_table::kEnd) {
     prime_iter it{};
-    prime_iter_init(65536, it);
+    prime_iter_init(static_cast<int32_t>(prime_table::kEnd), it);
     for (; !mp_failed(); prime_iter_next(it)) {
       const uint32_t p = static_cast<uint32_t>(it.prime);
       if (p == 0 || p > n) break;  // 0: past the largest 32-bit prime
@@ -609,7 +625,7 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
     return;
   }
   if (k > n - k) k = n - k;
-  if (k <= 63) {
+  if (k <= static_cast<int32_t>(kLargestSmallK)) {
     s_mp_binomial_small(n, static_cast<uint16_t>(k), c);
     return;
   }

@@ -11,18 +11,8 @@ void mp_or(const mp_int& a, const mp_int& b, mp_int& c) {
     mp_zero(c);
     return;
   }
-  if (a.used == 0) {
-    mp_copy(b, c);
-    return;
-  }
-  if (b.used == 0) {
-    mp_copy(a, c);
-    return;
-  }
-  if (c.alloc < max) {
-    mp_grow(c, static_cast<uint16_t>(max));
-    if (mp_failed()) return;
-  }
+  if (mp_copy_other_of_zero(a, b, c)) return;
+  if (!mp_reserve(c, max)) return;
   const uint32_t min = std::min(a.used, b.used);
   const mp_digit* longer = a.used > b.used ? a.pdigits : b.pdigits;
   const mp_digit* pa = a.pdigits;

@@ -66,3 +66,39 @@ mp_digit divrem_1(mp_digit* q, const mp_digit* a, uint32_t n, mp_digit d);
 void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols);
 
 }  // namespace mp_dv
+
+// Vectors of 64-bit words.
+//
+// For running products of machine words (the binomial coefficients): a pass
+// that multiplies by a word costs one 64 x 64-bit product per word, a quarter
+// of the digit products of the same pass on 31-bit digits. The common rules
+// above hold with every element a full 64-bit word and 2^64 in place of 2^31.
+// Scalar kernels only: the 128-bit product has no vector form.
+//
+// w64::mul_1(c, a, n, d)     c := a·d for a word d; returns the word above c's
+//                            n. c may be a.
+// w64::mul_4(c, n, x)        c[0..n+4) := c[0..n)·x[0]·x[1]·x[2]·x[3] in place,
+//                            for four words whose product with c fits n + 4
+//                            words. One pass: each word goes through the four
+//                            products in turn, so that their carry chains run
+//                            side by side.
+// w64::submul_1(c, a, n, d)  c := c − a·d modulo 2^(64 n); returns the borrow b,
+//                            at most d: the true difference is c − b·2^(64 n).
+//                            c and a must not overlap.
+// w64::sub_1(c, a, n, d)     c := a − d for a word d; returns the borrow, 0 or 1
+//                            (d itself for n = 0). c may be a; the digits above
+//                            the borrow as for sub_1.
+// w64::divexact_1(q, a, n, d) q := a / d for an odd word d that divides a
+//                            exactly, from the lowest word up (no division
+//                            instruction). q may be a.
+// w64::inverse(d)            the inverse of an odd word d modulo 2^64.
+namespace mp_dv::w64 {
+
+uint64_t mul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
+void mul_4(uint64_t* c, uint32_t n, const uint64_t* x);
+uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
+uint64_t sub_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
+void divexact_1(uint64_t* q, const uint64_t* a, uint32_t n, uint64_t d);
+uint64_t inverse(uint64_t d);
+
+}  // namespace mp_dv::w64

@@ -21,7 +21,7 @@ inline constexpr mp_check_id s_mp_div_lengths{"(n>0) and (t>0) in s_mp_div", "mp
 inline constexpr mp_check_id s_mp_div_normalised{"y.pdigits^[t] >= 1 shl (DIGIT_BIT-1)", "mp_base", 8725};
 inline constexpr mp_check_id s_mp_sub_order{"|a| >= |b| in s_mp_sub", "mp_base", 9802};
 // The product engine never takes more of its work area than it reserved. Its
-// number is the line of mul_digits.cpp where the check first stood, kept so
+// number is the line of the engine's source where the check first stood, kept so
 // that the message does not change as that source changes.
 inline constexpr mp_check_id product_work_area{"work area of the product engine", "mp_base", 129};
 }  // namespace mp_check

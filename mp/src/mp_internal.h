@@ -34,6 +34,23 @@ inline void mp_clear_digits(mp_int& c, uint32_t from, uint32_t to) {
   if (to > from) std::memset(c.pdigits + from, 0, size_t{to - from} * sizeof(mp_digit));
 }
 
+// For an operation to which zero is neutral (a sum, an OR): when a or b is
+// zero, c := the other one and true; otherwise false, with c untouched.
+inline bool mp_copy_other_of_zero(const mp_int& a, const mp_int& b, mp_int& c) {
+  if (a.used != 0 && b.used != 0) return false;
+  mp_copy(a.used == 0 ? b : a, c);
+  return true;
+}
+
+// Gives c room for n digits when it has less; false when that failed, c then
+// as it was. Callers take digit pointers only after it: c may be an operand,
+// whose array moves when it grows.
+inline bool mp_reserve(mp_int& c, uint32_t n) {
+  if (c.alloc >= n) return true;
+  mp_grow(c, static_cast<uint16_t>(n));
+  return !mp_failed();
+}
+
 // A non-owning copy of a record with its sign cleared: the magnitude of x,
 // sharing x's digits. Only ever read.
 inline mp_int mp_magnitude_alias(const mp_int& x) {
@@ -139,7 +156,7 @@ uint64_t s_mp_div_word_exact_first(const mp_int& a, uint64_t b, mp_int& q);
 
 // c := a·b (b given) or c := a² (b null) with the given sign for a non-zero
 // result, by the product engine on digit arrays with `top` as the method of
-// the top level (mul_digits.h). Both lengths are non-zero and the caller has
+// the top level (mul_engine.h). Both lengths are non-zero and the caller has
 // checked the digit limit. c may be an operand.
 namespace mp_digits {
 enum class method;

@@ -7,7 +7,7 @@
 // into slices of mn digits, each multiplied by the whole shorter operand.
 //
 // The product itself is formed by the engine on bare digit arrays
-// (mul_digits.h), which makes the same choice afresh at every level. This
+// (mul_engine.h), which makes the same choice afresh at every level. This
 // file sizes the result, refuses a product beyond the digit limit before any
 // work (with the exception each method has always raised there), and runs
 // the engine in one work area per call.
@@ -16,7 +16,7 @@
 
 #include "digit_vector.h"
 #include "mp_internal.h"
-#include "mul_digits.h"
+#include "mul_engine.h"
 
 namespace {
 
@@ -106,6 +106,16 @@ void s_mp_mul_engine(const mp_int& a, const mp_int* b, mp_int& c, uint16_t sign,
   if (top_digit > len) std::memset(c.pdigits + len, 0, size_t{top_digit - len} * sizeof(mp_digit));
   c.used = static_cast<uint16_t>(len);
   c.sign = len > 0 ? sign : 0;
+}
+
+void s_mp_mul_recursive(const mp_int& a, const mp_int& b, mp_int& c, mp_digits::method top) {
+  if (mp_failed()) return;
+  if (a.used == 0 || b.used == 0) {
+    mp_zero(c);
+    return;
+  }
+  if (uint32_t{a.used} + b.used > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
+  s_mp_mul_engine(a, &b, c, 0, top);
 }
 
 void s_mp_mul_arrays(const mp_int& a, const mp_int& b, mp_int& c) { mp_mul(a, b, c); }

@@ -7,22 +7,13 @@
 // three products of about half the length instead of four. The middle term
 // equals x1y0 + x0y1, so both magnitude subtractions stay non-negative.
 //
-// The engine (mul_digits.cpp) runs this method on digit arrays: the sums of
+// The engine (mul_engine.cpp) runs this method on digit arrays: the sums of
 // the halves, the middle product and the difference in its work area, the
 // outer products straight into their places in the result. Each of the three
 // products chooses its own method again.
-#include <algorithm>
-
 #include "mp_internal.h"
-#include "mul_digits.h"
+#include "mul_engine.h"
 
 void s_mp_karatsuba_mul(const mp_int& a, const mp_int& b, mp_int& c) {
-  if (mp_failed()) return;
-  if (a.used == 0 || b.used == 0) {
-    mp_zero(c);
-    return;
-  }
-  // The result is grown to a.used + b.used digits before anything else.
-  if (uint32_t{a.used} + b.used > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
-  s_mp_mul_engine(a, &b, c, 0, mp_digits::method::karatsuba);
+  s_mp_mul_recursive(a, b, c, mp_digits::method::karatsuba);
 }

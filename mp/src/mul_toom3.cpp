@@ -21,19 +21,12 @@
 // carries a sign, so the two steps that use it are signed subtractions.
 // Finally c = (((c4·X + c3)·X + c2)·X + c1)·X + c0 by Horner's rule.
 //
-// The engine (mul_digits.cpp) runs this method on digit arrays, with the
+// The engine (mul_engine.cpp) runs this method on digit arrays, with the
 // evaluations, the five products and the interpolation in its work area;
 // each product chooses its own method again.
 #include "mp_internal.h"
-#include "mul_digits.h"
+#include "mul_engine.h"
 
 void s_mp_toom3_mul(const mp_int& a, const mp_int& b, mp_int& c) {
-  if (mp_failed()) return;
-  if (a.used == 0 || b.used == 0) {
-    mp_zero(c);
-    return;
-  }
-  // The result is grown to a.used + b.used digits before anything else.
-  if (uint32_t{a.used} + b.used > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
-  s_mp_mul_engine(a, &b, c, 0, mp_digits::method::toom3);
+  s_mp_mul_recursive(a, b, c, mp_digits::method::toom3);
 }

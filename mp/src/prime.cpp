@@ -19,15 +19,15 @@
 
 namespace {
 
-constexpr std::array<uint8_t, 4096> make_prime_bitmap() {
+constexpr std::array<uint8_t, kBitmapEnd / 16> make_prime_bitmap() {
   // composite[i] stands for the odd number 2i + 1.
-  std::array<bool, 32768> composite{};
+  std::array<bool, kBitmapEnd / 2> composite{};
   composite[0] = true;  // 1
-  for (uint32_t p = 3; p * p < 65536; p += 2)
+  for (uint32_t p = 3; p * p < kBitmapEnd; p += 2)
     if (!composite[p / 2])
-      for (uint32_t m = p * p; m < 65536; m += 2 * p) composite[m / 2] = true;
-  std::array<uint8_t, 4096> t{};
-  for (uint32_t i = 0; i < 32768; ++i)
+      for (uint32_t m = p * p; m < kBitmapEnd; m += 2 * p) composite[m / 2] = true;
+  std::array<uint8_t, kBitmapEnd / 16> t{};
+  for (uint32_t i = 0; i < kBitmapEnd / 2; ++i)
     if (!composite[i]) t[i / 8] = static_cast<uint8_t>(t[i / 8] | (1u << (i % 8)));
   return t;
 }
@@ -40,25 +40,25 @@ constexpr std::array<uint8_t, 16> make_odd_bit_mask() {
 
 constexpr bool coprime210(uint32_t r) { return r % 2 != 0 && r % 3 != 0 && r % 5 != 0 && r % 7 != 0; }
 
-constexpr std::array<int8_t, 105> make_wheel_pos() {
-  std::array<int8_t, 105> t{};
+constexpr std::array<int8_t, kWheel / 2> make_wheel_pos() {
+  std::array<int8_t, kWheel / 2> t{};
   int8_t pos = 0;
-  for (uint32_t i = 0; i < 105; ++i) t[i] = coprime210(2 * i + 1) ? pos++ : int8_t{-1};
+  for (uint32_t i = 0; i < kWheel / 2; ++i) t[i] = coprime210(2 * i + 1) ? pos++ : int8_t{-1};
   return t;
 }
 
-constexpr std::array<int32_t, 48> make_wheel_steps() {
-  std::array<uint32_t, 49> res{};
+constexpr std::array<int32_t, kWheelResidues> make_wheel_steps() {
+  std::array<uint32_t, kWheelResidues + 1> res{};
   uint32_t n = 0;
-  for (uint32_t r = 1; r < 210; r += 2)
+  for (uint32_t r = 1; r < kWheel; r += 2)
     if (coprime210(r)) res[n++] = r;
-  res[48] = 211;
-  std::array<int32_t, 48> t{};
-  for (uint32_t j = 0; j < 48; ++j) t[j] = static_cast<int32_t>(res[j + 1] - res[j]);
+  res[kWheelResidues] = kWheel + 1;  // the first residue of the next turn
+  std::array<int32_t, kWheelResidues> t{};
+  for (uint32_t j = 0; j < kWheelResidues; ++j) t[j] = static_cast<int32_t>(res[j + 1] - res[j]);
   return t;
 }
 
-constexpr std::array<int32_t, 48> kListedSteps = {
+constexpr std::array<int32_t, kWheelResidues> kListedSteps = {
     10, 2, 4, 2, 4, 6, 2, 6, 4, 2, 4, 6, 6, 2, 6, 4, 2, 6, 4, 6, 8, 4, 2, 4,
     2,  4, 8, 6, 4, 6, 2, 4, 6, 2, 6, 6, 4, 2, 4, 6, 2, 6, 4, 2, 4, 2, 10, 2};
 static_assert(make_wheel_steps() == kListedSteps);
@@ -84,12 +84,16 @@ inline uint32_t mulmod32(uint32_t x, uint32_t y, uint32_t n) {
 
 constexpr uint32_t kLargestPrime32 = 4294967291u;  // -5 as a signed value
 
+// The small base list is exact below this bound: no composite below 9080191
+// is a strong probable prime to both 31 and 73.
+constexpr uint32_t kSmallBasesEnd = 9080191;
+
 }  // namespace
 
-constexpr std::array<uint8_t, 4096> prime_bitmap = make_prime_bitmap();
+constexpr std::array<uint8_t, kBitmapEnd / 16> prime_bitmap = make_prime_bitmap();
 constexpr std::array<uint8_t, 16> odd_bit_mask = make_odd_bit_mask();
-constexpr std::array<int8_t, 105> wheel210_pos = make_wheel_pos();
-constexpr std::array<int32_t, 48> wheel210_steps = make_wheel_steps();
+constexpr std::array<int8_t, kWheel / 2> wheel210_pos = make_wheel_pos();
+constexpr std::array<int32_t, kWheelResidues> wheel210_steps = make_wheel_steps();
 constexpr std::array<uint32_t, 2> spsp_bases_small = {31, 73};
 constexpr std::array<uint32_t, 3> spsp_bases_large = {2, 7, 61};
 
@@ -122,16 +126,16 @@ bool spsp32_bases(uint32_t N, std::span<const uint32_t> list, int32_t last) {
 }
 
 bool is_prime32(uint32_t N) {
-  if (N < 65536) {
+  if (N < kBitmapEnd) {
     if (N == 2) return true;
     return (prime_bitmap[N / 16] & odd_bit_mask[N % 16]) != 0;
   }
   if ((N & 1) == 0) return false;
-  if (N <= 9080190) return spsp32_bases(N, spsp_bases_small, 1);
+  if (N < kSmallBasesEnd) return spsp32_bases(N, spsp_bases_small, 1);
   return spsp32_bases(N, spsp_bases_large, 2);
 }
 
-uint32_t wheel210_index(uint32_t x) { return (x % 210) / 2; }
+uint32_t wheel210_index(uint32_t x) { return (x % kWheel) / 2; }
 
 void prime_iter_init(int32_t start, prime_iter& it) {
   it.next = start;
@@ -171,7 +175,7 @@ void prime_iter_next(prime_iter& it) {
       }
     }
     next += static_cast<uint32_t>(wheel210_steps[static_cast<size_t>(pos)]);
-    if (++pos == 48) pos = 0;
+    if (++pos == static_cast<int32_t>(kWheelResidues)) pos = 0;
     if (ok) break;
   }
   it.next = static_cast<int32_t>(next);

@@ -17,17 +17,9 @@
 // coefficient is built in b itself, which saves a temporary, and Horner's rule
 // then folds the others into b.
 //
-// The engine (mul_digits.cpp) runs this method on digit arrays; each of the
+// The engine (mul_engine.cpp) runs this method on digit arrays; each of the
 // five squares chooses its own method again.
 #include "mp_internal.h"
-#include "mul_digits.h"
+#include "mul_engine.h"
 
-void s_mp_toom3_sqr(const mp_int& a, mp_int& b) {
-  if (mp_failed()) return;
-  if (a.used == 0) {
-    mp_zero(b);
-    return;
-  }
-  if (2 * uint32_t{a.used} > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
-  s_mp_mul_engine(a, nullptr, b, 0, mp_digits::method::toom3);
-}
+void s_mp_toom3_sqr(const mp_int& a, mp_int& b) { s_mp_sqr_by(a, b, mp_digits::method::toom3); }

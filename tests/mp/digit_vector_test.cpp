@@ -277,4 +277,99 @@ TEST_F(DigitVector, SchoolbookProduct) {
     }
 }
 
+// ---- Vectors of 64-bit words ------------------------------------------------
+
+using Words = std::vector<uint64_t>;
+
+// The value of x plus top·2^(64·|x|) − down·2^(64·|x|), in decimal.
+std::string dec(const Words& x, uint64_t top = 0, uint64_t down = 0) {
+  mpt::Z z, t;
+  mpz_import(z, x.size(), -1, sizeof(uint64_t), 0, 0, x.data());
+  mpz_set_ui(t, static_cast<unsigned long>(top));
+  mpz_sub_ui(t, t, static_cast<unsigned long>(down));
+  mpz_mul_2exp(t, t, 64 * x.size());
+  mpz_add(z, z, t);
+  return mpt::to_dec(z.z);
+}
+
+// n words: all ones (shape 0), all zeros (1), or the generator's bit runs
+// packed into full words, so that carries run through stretches of ones.
+Words words(mpt::Rng& rng, uint32_t n, int shape) {
+  if (shape == 0) return Words(n, ~uint64_t{0});
+  if (shape == 1) return Words(n, 0);
+  const Digits d = rng.digits(64 * size_t{n} / 31 + 1);
+  mpt::Z z;
+  mpz_import(z, d.size(), -1, sizeof(mp_digit), 0, 1, d.data());
+  Words w(n + 1);
+  size_t count = 0;
+  mpz_export(w.data(), &count, -1, sizeof(uint64_t), 0, 0, z);
+  w.resize(n);
+  return w;
+}
+
+const uint64_t kWordFactors[] = {0, 1, 3, 0xFFFFFFFF, uint64_t{1} << 32, 0x9E3779B97F4A7C15, uint64_t{1} << 63,
+                                 ~uint64_t{0} - 1, ~uint64_t{0}};
+
+TEST_F(DigitVector, WordsOf64Bits) {
+  for (uint32_t n : {0u, 1u, 2u, 3u, 4u, 5u, 8u, 17u, 40u})
+    for (int s = 0; s < 4; ++s)
+      for (uint64_t d : kWordFactors) {
+        SCOPED_TRACE(where(n, s, -1, d));
+        const Words a = words(rng, n, s), acc = words(rng, n, (s + 1) % 4);
+        mpt::Z za, zacc, want;
+        mpz_import(za, n, -1, sizeof(uint64_t), 0, 0, a.data());
+        mpz_import(zacc, n, -1, sizeof(uint64_t), 0, 0, acc.data());
+
+        // mul_1, out of place and in place.
+        Words c(n);
+        const uint64_t top = mp_dv::w64::mul_1(c.data(), a.data(), n, d);
+        mpz_mul_ui(want, za, d);
+        EXPECT_EQ(dec(c, top), dec(want));
+        Words x = a;
+        EXPECT_EQ(mp_dv::w64::mul_1(x.data(), x.data(), n, d), top);
+        EXPECT_EQ(x, c);
+
+        // mul_4 by d and three other factors, the product in n + 4 words.
+        const uint64_t f[4] = {d | 1, ~uint64_t{0}, d ^ 0x5555555555555555, 7};
+        x = a;
+        x.resize(n + 4, 0xDEADBEEF);  // the four words on top are written, not read
+        mp_dv::w64::mul_4(x.data(), n, f);
+        mpz_set(want, za);
+        for (uint64_t fi : f) mpz_mul_ui(want, want, fi);
+        EXPECT_EQ(dec(x), dec(want));
+
+        // submul_1: the borrow is at most d.
+        c = acc;
+        const uint64_t borrow = mp_dv::w64::submul_1(c.data(), a.data(), n, d);
+        mpz_set(want, zacc);
+        mpz_submul_ui(want, za, d);
+        EXPECT_EQ(dec(c, 0, borrow), dec(want));
+        EXPECT_LE(borrow, d);
+
+        // sub_1 of a full word, out of place and in place.
+        c.assign(n, 0);
+        const uint64_t b1 = mp_dv::w64::sub_1(c.data(), a.data(), n, d);
+        mpz_sub_ui(want, za, d);
+        EXPECT_EQ(dec(c, 0, b1), dec(want));
+        EXPECT_EQ(b1, n == 0 ? d : (mpz_cmp_ui(za.z, d) < 0 ? 1u : 0u));
+        x = a;
+        EXPECT_EQ(mp_dv::w64::sub_1(x.data(), x.data(), n, d), b1);
+        EXPECT_EQ(x, c);
+
+        // divexact_1 by the odd d | 1 undoes a product by it, out of place
+        // and in place; inverse gives d's inverse modulo 2^64.
+        const uint64_t odd = d | 1;
+        EXPECT_EQ(odd * mp_dv::w64::inverse(odd), 1u);
+        Words prod(n + 1);
+        prod[n] = mp_dv::w64::mul_1(prod.data(), a.data(), n, odd);
+        Words quot(n + 1);
+        mp_dv::w64::divexact_1(quot.data(), prod.data(), n + 1, odd);
+        Words expect = a;
+        expect.push_back(0);
+        EXPECT_EQ(quot, expect);
+        mp_dv::w64::divexact_1(prod.data(), prod.data(), n + 1, odd);
+        EXPECT_EQ(prod, expect);
+      }
+}
+
 }  // namespace

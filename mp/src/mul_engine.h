@@ -46,3 +46,15 @@ uint32_t sqr(mp_digit* r, const mp_digit* a, uint32_t n, mp_digit* w, mp_digit* 
              method top = method::by_cutoffs);
 
 }  // namespace mp_digits
+
+// The entries of the mp_int level that run one method at the top level. Each
+// does nothing in the error state, gives zero for an empty operand and refuses
+// a result beyond the digit limit before any work, with the exception the
+// method raises there: the recursive methods grow the result to its length
+// first ("mp_grow"), the schoolbook ones ask for one digit more
+// ("mp_init_size").
+//
+// c := |a|·|b| by Karatsuba or Toom-3 (top) at the top level.
+void s_mp_mul_recursive(const mp_int& a, const mp_int& b, mp_int& c, mp_digits::method top);
+// b := a² with top at the top level; method::by_cutoffs chooses as mp_sqr.
+void s_mp_sqr_by(const mp_int& a, mp_int& b, mp_digits::method top);

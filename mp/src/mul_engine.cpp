@@ -1,9 +1,9 @@
 // Products on bare digit arrays: Karatsuba, Toom-3 and the slicing of unequal
 // operands over the layer's schoolbook product, with the dispatch of mp_mul. See
-// mul_digits.h for the conventions; the algorithms are those of the mp_int
+// mul_engine.h for the conventions; the algorithms are those of the mp_int
 // level cores (mul_karatsuba.cpp, mul_toom3.cpp, mul.cpp), which hold their
 // full explanations.
-#include "mul_digits.h"
+#include "mul_engine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -201,15 +201,53 @@ struct thirds {
   }
 };
 
-// The values of a split operand at 1, −1 (signed) and 2.
-void evaluate(const thirds& x, mp_digit* p1, mp_digit* m1, mp_digit* p2, uint32_t& p1n, signed_digits& m,
-              uint32_t& p2n) {
+// The work area of one Toom-3 level, carved from the front of the level's
+// area: for each split operand (two for a product, one for a square) its
+// values at 1, −1 and 2, then the five products p(0), p(−1), p(1), p(2) and
+// p(∞). A value at 1 or 2 stays below B + 3 digits and one at −1 below B + 2,
+// so B + 4 digits hold any of them, and twice that any product of two.
+struct toom3_area {
+  static constexpr uint32_t kValueMargin = 4;
+  mp_digit* at[2][3]{};  // at[operand]: the values at 1, −1 and 2
+  mp_digit* w[5]{};      // the products, in the order above
+  work rest{};           // for the sub-products
+
+  static uint32_t size(uint32_t B, uint32_t operands) {
+    return operands * 3 * (B + kValueMargin) + 5 * 2 * (B + kValueMargin);
+  }
+  toom3_area(work area, uint32_t B, uint32_t operands) {
+    const uint32_t value = B + kValueMargin, product = 2 * value;
+    mp_digit* p = area.take(size(B, operands));
+    rest = area.after(size(B, operands));
+    for (uint32_t i = 0; i < operands; ++i)
+      for (mp_digit*& v : at[i]) {
+        v = p;
+        p += value;
+      }
+    for (mp_digit*& v : w) {
+      v = p;
+      p += product;
+    }
+  }
+};
+
+// The values of a split operand at 1, −1 (signed) and 2, in at[0..3).
+struct values {
+  uint32_t p1n;
+  signed_digits m1;
+  uint32_t p2n;
+};
+values evaluate(const thirds& x, mp_digit* const at[3]) {
+  mp_digit* p1 = at[0];
+  mp_digit* p2 = at[2];
+  values v{};
   const uint32_t en = add(p1, x.p[0], x.n[0], x.p[2], x.n[2]);  // x0 + x2
-  m = sub_signed(m1, p1, en, x.p[1], x.n[1]);                     // x(−1)
-  p1n = add(p1, p1, en, x.p[1], x.n[1]);                          // x(1)
-  p2n = add(p2, p1, p1n, x.p[2], x.n[2]);
-  p2n = twice(p2, p2n);
-  p2n = sub(p2, p2, p2n, x.p[0], x.n[0]);  // x(2) = x0 + 2 x1 + 4 x2
+  v.m1 = sub_signed(at[1], p1, en, x.p[1], x.n[1]);               // x(−1)
+  v.p1n = add(p1, p1, en, x.p[1], x.n[1]);                        // x(1)
+  v.p2n = add(p2, p1, v.p1n, x.p[2], x.n[2]);
+  v.p2n = twice(p2, v.p2n);
+  v.p2n = sub(p2, p2, v.p2n, x.p[0], x.n[0]);  // x(2) = x0 + 2 x1 + 4 x2
+  return v;
 }
 
 // From the values at 0, −1, 1, 2 and ∞ (w0, ±w1, w2, w3, w4) to the five
@@ -245,34 +283,17 @@ uint32_t toom3(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, u
   const uint32_t total = an + bn;
   const uint32_t B = (std::max(an, bn) + 2) / 3;
   const thirds x(a, an, B), y(b, bn, B);
-  // Evaluations: at 1 and 2 below B + 3 digits, at −1 below B + 2. Their
-  // products below 2B + 8 digits.
-  const uint32_t E = B + 4, P = 2 * E;
-  mp_digit* ap1 = w.take(6 * E + 5 * P);
-  mp_digit* am1 = ap1 + E;
-  mp_digit* ap2 = am1 + E;
-  mp_digit* bp1 = ap2 + E;
-  mp_digit* bm1 = bp1 + E;
-  mp_digit* bp2 = bm1 + E;
-  mp_digit* w0 = bp2 + E;
-  mp_digit* w1 = w0 + P;
-  mp_digit* w2 = w1 + P;
-  mp_digit* w3 = w2 + P;
-  mp_digit* w4 = w3 + P;
-  const work rest = w.after(6 * E + 5 * P);
+  const toom3_area t(w, B, 2);
+  const values xv = evaluate(x, t.at[0]);
+  const values yv = evaluate(y, t.at[1]);
 
-  uint32_t ap1n, ap2n, bp1n, bp2n;
-  signed_digits am{}, bm{};
-  evaluate(x, ap1, am1, ap2, ap1n, am, ap2n);
-  evaluate(y, bp1, bm1, bp2, bp1n, bm, bp2n);
-
-  const uint32_t w1n = mul_any(w1, am.x, am.n, bm.x, bm.n, rest);
-  const bool w1neg = w1n > 0 && (am.neg != bm.neg);  // p(−1)
-  const uint32_t w2n = mul_any(w2, ap1, ap1n, bp1, bp1n, rest);  // p(1)
-  const uint32_t w3n = mul_any(w3, ap2, ap2n, bp2, bp2n, rest);  // p(2)
-  const uint32_t w0n = mul_any(w0, x.p[0], x.n[0], y.p[0], y.n[0], rest);  // p(0)
-  const uint32_t w4n = mul_any(w4, x.p[2], x.n[2], y.p[2], y.n[2], rest);  // p(∞)
-  return toom3_finish(r, total, B, w0, w0n, w1, w1n, w1neg, w2, w2n, w3, w3n, w4, w4n);
+  const uint32_t w1n = mul_any(t.w[1], xv.m1.x, xv.m1.n, yv.m1.x, yv.m1.n, t.rest);
+  const bool w1neg = w1n > 0 && (xv.m1.neg != yv.m1.neg);                   // p(−1)
+  const uint32_t w2n = mul_any(t.w[2], t.at[0][0], xv.p1n, t.at[1][0], yv.p1n, t.rest);  // p(1)
+  const uint32_t w3n = mul_any(t.w[3], t.at[0][2], xv.p2n, t.at[1][2], yv.p2n, t.rest);  // p(2)
+  const uint32_t w0n = mul_any(t.w[0], x.p[0], x.n[0], y.p[0], y.n[0], t.rest);         // p(0)
+  const uint32_t w4n = mul_any(t.w[4], x.p[2], x.n[2], y.p[2], y.n[2], t.rest);         // p(∞)
+  return toom3_finish(r, total, B, t.w[0], w0n, t.w[1], w1n, w1neg, t.w[2], w2n, t.w[3], w3n, t.w[4], w4n);
 }
 
 uint32_t toom3_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
@@ -280,27 +301,15 @@ uint32_t toom3_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
   const uint32_t total = 2 * n;
   const uint32_t B = (n + 2) / 3;
   const thirds x(a, n, B);
-  const uint32_t E = B + 4, P = 2 * E;
-  mp_digit* ap1 = w.take(3 * E + 5 * P);
-  mp_digit* am1 = ap1 + E;
-  mp_digit* ap2 = am1 + E;
-  mp_digit* w0 = ap2 + E;
-  mp_digit* w1 = w0 + P;
-  mp_digit* w2 = w1 + P;
-  mp_digit* w3 = w2 + P;
-  mp_digit* w4 = w3 + P;
-  const work rest = w.after(3 * E + 5 * P);
-
-  uint32_t ap1n, ap2n;
-  signed_digits am{};
-  evaluate(x, ap1, am1, ap2, ap1n, am, ap2n);
+  const toom3_area t(w, B, 1);
+  const values xv = evaluate(x, t.at[0]);
   // Every value a square, so none is negative.
-  const uint32_t w1n = sqr_any(w1, am.x, am.n, rest);
-  const uint32_t w2n = sqr_any(w2, ap1, ap1n, rest);
-  const uint32_t w3n = sqr_any(w3, ap2, ap2n, rest);
-  const uint32_t w0n = sqr_any(w0, x.p[0], x.n[0], rest);
-  const uint32_t w4n = sqr_any(w4, x.p[2], x.n[2], rest);
-  return toom3_finish(r, total, B, w0, w0n, w1, w1n, false, w2, w2n, w3, w3n, w4, w4n);
+  const uint32_t w1n = sqr_any(t.w[1], xv.m1.x, xv.m1.n, t.rest);
+  const uint32_t w2n = sqr_any(t.w[2], t.at[0][0], xv.p1n, t.rest);
+  const uint32_t w3n = sqr_any(t.w[3], t.at[0][2], xv.p2n, t.rest);
+  const uint32_t w0n = sqr_any(t.w[0], x.p[0], x.n[0], t.rest);
+  const uint32_t w4n = sqr_any(t.w[4], x.p[2], x.n[2], t.rest);
+  return toom3_finish(r, total, B, t.w[0], w0n, t.w[1], w1n, false, t.w[2], w2n, t.w[3], w3n, t.w[4], w4n);
 }
 
 // The long operand cut into slices of mn digits, each multiplied by the short

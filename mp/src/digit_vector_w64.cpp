@@ -1,0 +1,96 @@
+// The kernels of the digit-vector layer's 64-bit words (digit_vector.h holds
+// their contract): plain loops on 128-bit products.
+#include <cstring>
+
+#include "digit_vector.h"
+
+namespace mp_dv::w64 {
+namespace {
+
+using u128 = unsigned __int128;
+
+uint64_t lo(u128 t) { return static_cast<uint64_t>(t); }
+uint64_t hi(u128 t) { return static_cast<uint64_t>(t >> 64); }
+
+}  // namespace
+
+uint64_t mul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
+  uint64_t carry = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const u128 t = static_cast<u128>(a[i]) * d + carry;  // below 2^128: (2^64 − 1)² + 2^64 − 1
+    c[i] = lo(t);
+    carry = hi(t);
+  }
+  return carry;
+}
+
+void mul_4(uint64_t* c, uint32_t n, const uint64_t* x) {
+  // Four zero words on top let the last carries of the four chains out.
+  const uint32_t end = n + 4;
+  for (uint32_t i = n; i < end; ++i) c[i] = 0;
+  const uint64_t x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
+  uint64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+  for (uint32_t i = 0; i < end; ++i) {
+    u128 t = static_cast<u128>(c[i]) * x0 + c0;
+    c0 = hi(t);
+    t = static_cast<u128>(lo(t)) * x1 + c1;
+    c1 = hi(t);
+    t = static_cast<u128>(lo(t)) * x2 + c2;
+    c2 = hi(t);
+    t = static_cast<u128>(lo(t)) * x3 + c3;
+    c3 = hi(t);
+    c[i] = lo(t);
+  }
+}
+
+uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
+  // The product's high word and the borrow of the subtraction both go into
+  // the next word's product; their sum stays at most d.
+  uint64_t k = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const u128 t = static_cast<u128>(a[i]) * d + k;
+    const uint64_t p = lo(t);
+    const uint64_t x = c[i];
+    c[i] = x - p;
+    k = hi(t) + (x < p ? 1 : 0);
+  }
+  return k;
+}
+
+uint64_t sub_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
+  uint64_t borrow = d;
+  uint32_t i = 0;
+  for (; borrow != 0 && i < n; ++i) {
+    const uint64_t x = a[i];
+    c[i] = x - borrow;
+    borrow = x < borrow ? 1 : 0;
+  }
+  if (c != a && i < n) std::memcpy(c + i, a + i, size_t{n - i} * sizeof(uint64_t));
+  return borrow;
+}
+
+uint64_t inverse(uint64_t d) {
+  // Newton's iteration: (3d) xor 2 is right in the low 5 bits, and each step
+  // doubles that, 5 -> 10 -> 20 -> 40 -> 80 >= 64.
+  constexpr int kSteps = 4;
+  uint64_t inv = (3 * d) ^ 2;
+  for (int i = 0; i < kSteps; ++i) inv *= 2 - d * inv;
+  return inv;
+}
+
+void divexact_1(uint64_t* q, const uint64_t* a, uint32_t n, uint64_t d) {
+  // Word i of the quotient is what, times d, matches the remaining low word;
+  // subtracting that multiple leaves the low word 0 and its high word as the
+  // borrow into the next one.
+  const uint64_t inv = inverse(d);
+  uint64_t borrow = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t x = a[i];
+    const uint64_t low = x - borrow;
+    const uint64_t qi = low * inv;
+    q[i] = qi;
+    borrow = hi(static_cast<u128>(qi) * d) + (x < borrow ? 1 : 0);
+  }
+}
+
+}  // namespace mp_dv::w64
