@@ -203,10 +203,13 @@ void store_limbs(const limbs& v, uint32_t shift, mp_int& c) {
 
 // A prime below 2^16 with its reciprocal m = floor((2^64 - 1) / p) + 1, by
 // which any 32-bit x is divided exactly without a hardware divide: x div p is
-// the high half of m·x, and x mod p the high half of (m·x mod 2^64)·p.
+// the high half of m·x, and x mod p the high half of (m·x mod 2^64)·p. The
+// division is exact for any divisor 2 <= p < 2^32, prime or not, because m
+// has twice the bits of x and p.
 struct small_prime {
   uint32_t p;
   uint64_t m;
+  static small_prime of(uint32_t p) { return {p, ~uint64_t{0} / p + 1}; }
   uint32_t div(uint32_t x) const { return static_cast<uint32_t>((static_cast<unsigned __int128>(m) * x) >> 64); }
   uint32_t mod(uint32_t x) const {
     return static_cast<uint32_t>((static_cast<unsigned __int128>(m * x) * p) >> 64);
@@ -249,7 +252,7 @@ const prime_table& small_primes() {
     t.primes.reserve(prime_table::kCount);
     for (uint32_t x = 2; x < prime_table::kEnd; ++x) {
       if (x % prime_table::kBlock == 0) t.block_start[x / prime_table::kBlock] = static_cast<uint16_t>(t.primes.size());
-      if (is_prime32(x)) t.primes.push_back({x, ~uint64_t{0} / x + 1});
+      if (is_prime32(x)) t.primes.push_back(small_prime::of(x));
     }
     t.block_start[prime_table::kEnd / prime_table::kBlock] = static_cast<uint16_t>(t.primes.size());
     return t;
@@ -394,16 +397,14 @@ uint32_t piece_bound(uint32_t n) {
 
 int32_t popcount32(uint32_t x) { return std::popcount(x); }
 
+// The count the binomial takes for each prime, for any base p. Outside
+// p >= 2, 0 <= k there is nothing to count: no base (p = 1 would never
+// shrink n, p = 0 divide by 0), no digits (n <= 0), or a negative k, whose
+// digits lie below n's and never borrow.
 int32_t binom_prime_exponent(int32_t p, int32_t n, int32_t k) {
-  if (p < 2) return 0;  // no base: n would never shrink (p = 1) or divide by 0
-  int32_t count = 0, borrow = 0;
-  while (n > 0) {
-    borrow = (n % p) < (k % p) + borrow ? 1 : 0;
-    count += borrow;
-    n /= p;
-    k /= p;
-  }
-  return count;
+  if (p < 2 || n <= 0 || k < 0) return 0;
+  return prime_exponent(small_prime::of(static_cast<uint32_t>(p)), static_cast<uint32_t>(n),
+                        static_cast<uint32_t>(k));
 }
 
 namespace {

@@ -247,6 +247,22 @@ TEST(Binomial, PrimeExponent) {
   EXPECT_EQ(binom_prime_exponent(46337, INT32_MAX, 46336), 1);
   EXPECT_EQ(binom_prime_exponent(1, 10, 3), 0);
   EXPECT_EQ(binom_prime_exponent(0, 10, 3), 0);
+  // Bases past the binomial's prime table, where the reciprocal division
+  // must still be exact: primes above 2^16 up to 2^31 - 1, and a composite
+  // base, whose count is the borrows all the same.
+  for (int32_t p : {65537, 1000003}) {
+    Z c, prime;
+    mpz_bin_uiui(c, 3000000, 1000000);
+    mpz_set_ui(prime, static_cast<unsigned long>(p));
+    EXPECT_EQ(binom_prime_exponent(p, 3000000, 1000000), static_cast<int32_t>(mpz_remove(c, c, prime))) << p;
+  }
+  EXPECT_EQ(binom_prime_exponent(INT32_MAX, INT32_MAX, 5), 1);  // digits (1, 0) less (0, 5)
+  EXPECT_EQ(binom_prime_exponent(INT32_MAX, INT32_MAX - 1, 5), 0);
+  EXPECT_EQ(binom_prime_exponent(10, 1000, 1), 3);  // 1000 - 1 borrows in three places
+  // Nothing to count: no digits of n, or a negative k.
+  EXPECT_EQ(binom_prime_exponent(3, 0, 0), 0);
+  EXPECT_EQ(binom_prime_exponent(3, -9, 2), 0);
+  EXPECT_EQ(binom_prime_exponent(3, 10, -4), 0);
 }
 
 TEST(Binomial, Popcount) {
