@@ -365,6 +365,8 @@ mp_digit shr(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
   const mp_digit out = a[0] & ((mp_digit{1} << z) - 1);
   if (n >= 32 && has_avx512())
     shr_avx512(c, a, n, z);
+  else if (c == a)
+    shr_scalar(c, c, 0, n, z);  // known to be in place, the loop is vectorised
   else
     shr_scalar(c, a, 0, n, z);
   return out;
@@ -378,10 +380,3 @@ mp_digit divrem_1(mp_digit* q, const mp_digit* a, uint32_t n, mp_digit d) {
 }
 
 }  // namespace mp_dv
-
-// The names the greatest common divisor still calls.
-mp_digit s_mp_sub_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
-  return mp_dv::sub_n(c, a, b, n);
-}
-
-void s_mp_shr_digits(mp_digit* x, uint32_t n, int z) { mp_dv::shr(x, x, n, z); }
