@@ -114,10 +114,14 @@ __attribute__((target("avx512f"), always_inline)) inline uint32_t lookahead_step
   return (t >> width) & 1;
 }
 
-// c[0..n) := a ± b in steps of sixteen digits, the last one masked.
+// c[0..n) := a ± b in steps of sixteen digits, the last one masked. Its
+// start is aligned to a cache line: where the loop fell among the fetch
+// boundaries otherwise moved with the size of the code linked before it, and
+// with it the loop's speed (7 % of a binary gcd of 1000 digits for a shift
+// of 16 bytes).
 template <bool kSub>
-__attribute__((target("avx512f"))) mp_digit lookahead_avx512(mp_digit* c, const mp_digit* a, const mp_digit* b,
-                                                             uint32_t n) {
+__attribute__((target("avx512f"), aligned(64))) mp_digit lookahead_avx512(mp_digit* c, const mp_digit* a,
+                                                                          const mp_digit* b, uint32_t n) {
   uint32_t carry = 0;
   uint32_t i = 0;
   for (; i + 16 <= n; i += 16) carry = lookahead_step<kSub>(c + i, a + i, b + i, 0xFFFF, 16, carry);
