@@ -329,16 +329,19 @@ mp_digit addmul_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d) {
 }
 
 mp_digit submul_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d) {
-  // The product's digit and the borrow of the subtraction both go into the
-  // next digit's product: k stays at most d.
-  uint64_t k = 0;
+  // Two chains that do not wait for each other: the product's high part goes
+  // into the next digit's product (it stays below d), the subtraction's
+  // borrow into the next difference. Together they are at most d.
+  uint64_t carry = 0;
+  mp_digit borrow = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t p = uint64_t{a[i]} * d + k;
-    const mp_digit diff = c[i] - mp_lo(p);  // modulo 2^32; bit 31 is the borrow
+    const uint64_t p = uint64_t{a[i]} * d + carry;
+    carry = mp_hi(p);
+    const mp_digit diff = c[i] - mp_lo(p) - borrow;  // modulo 2^32; bit 31 is the borrow
     c[i] = diff & MP_DIGIT_MASK;
-    k = mp_hi(p) + (diff >> DIGIT_BIT);
+    borrow = diff >> DIGIT_BIT;
   }
-  return static_cast<mp_digit>(k);
+  return static_cast<mp_digit>(carry) + borrow;
 }
 
 uint64_t lincomb(mp_digit* c, const mp_digit* a, mp_digit x, const mp_digit* b, mp_digit y, uint32_t n) {
