@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "digit_vector.h"
 #include "mp_internal.h"
 
 namespace {
@@ -152,19 +153,6 @@ uint64_t s_mp_divrem_word(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q
 
 namespace {
 
-// Newton steps for the inverse of a word: each doubles the correct low bits,
-// from 3 to 96 >= 64 in five.
-constexpr int kNewtonSteps = 5;
-
-// The inverse of an odd d modulo 2^64 by Newton's iteration: x := x (2 - d x)
-// doubles the number of correct low bits, and x = d is right to 3 bits
-// (d d = 1 mod 8 for every odd d): 3, 6, 12, 24, 48, 96.
-uint64_t inverse_mod_word(uint64_t d) {
-  uint64_t x = d;
-  for (int i = 0; i < kNewtonSteps; ++i) x *= 2 - d * x;
-  return x;
-}
-
 // The bits of a digit pair.
 constexpr uint64_t kPairMask = (uint64_t{1} << kPairBits) - 1;
 
@@ -301,7 +289,7 @@ bool divexact_words(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
   // The lower chain's step is shorter: it takes 3/5 of the words, the upper
   // chain 2/5.
   const uint32_t mw = nw - nw * 2 / 5;
-  lower_chain<kShift> lower{a, q, d, inverse_mod_word(d), z};
+  lower_chain<kShift> lower{a, q, d, mp_dv::w64::inverse(d), z};
   if (mw != 0) lower.start();
   const uint32_t lower_steps = mw == 0 ? 0 : mw - 1;
   const uint32_t both = std::min(lower_steps, nw - mw);
