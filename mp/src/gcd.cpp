@@ -176,7 +176,9 @@ struct two_word_reciprocal {
 // running remainder r < s becomes (r 2^62 + x) mod s, which scaled by 2^sh
 // (d = s 2^sh normalised) is a three-word value whose top two words lie below
 // d, one three-by-two remainder.
-u128 remainder_by_two_words(const mp_digit* a, uint32_t n, u128 s) {
+// Kept out of line: inlined into mp_gcd, the loop lost registers to the rest
+// of it and ran 5 % slower.
+[[gnu::noinline]] u128 remainder_by_two_words(const mp_digit* a, uint32_t n, u128 s) {
   const auto hi = static_cast<uint64_t>(s >> 64);
   const int sh = hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<uint64_t>(s));
   const two_word_reciprocal div(s << sh);
