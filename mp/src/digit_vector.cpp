@@ -114,10 +114,14 @@ __attribute__((target("avx512f"), always_inline)) inline uint32_t lookahead_step
   return (t >> width) & 1;
 }
 
-// c[0..n) := a ± b in steps of sixteen digits, the last one masked.
+// c[0..n) := a ± b in steps of sixteen digits, the last one masked. Its
+// start is aligned to a cache line: where the loop fell among the fetch
+// boundaries otherwise moved with the size of the code linked before it, and
+// with it the loop's speed (7 % of a binary gcd of 1000 digits for a shift
+// of 16 bytes).
 template <bool kSub>
-__attribute__((target("avx512f"))) mp_digit lookahead_avx512(mp_digit* c, const mp_digit* a, const mp_digit* b,
-                                                             uint32_t n) {
+__attribute__((target("avx512f"), aligned(64))) mp_digit lookahead_avx512(mp_digit* c, const mp_digit* a,
+                                                                          const mp_digit* b, uint32_t n) {
   uint32_t carry = 0;
   uint32_t i = 0;
   for (; i + 16 <= n; i += 16) carry = lookahead_step<kSub>(c + i, a + i, b + i, 0xFFFF, 16, carry);
@@ -325,16 +329,19 @@ mp_digit addmul_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d) {
 }
 
 mp_digit submul_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d) {
-  // The product's digit and the borrow of the subtraction both go into the
-  // next digit's product: k stays at most d.
-  uint64_t k = 0;
+  // Two chains that do not wait for each other: the product's high part goes
+  // into the next digit's product (it stays below d), the subtraction's
+  // borrow into the next difference. Together they are at most d.
+  uint64_t carry = 0;
+  mp_digit borrow = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t p = uint64_t{a[i]} * d + k;
-    const mp_digit diff = c[i] - mp_lo(p);  // modulo 2^32; bit 31 is the borrow
+    const uint64_t p = uint64_t{a[i]} * d + carry;
+    carry = mp_hi(p);
+    const mp_digit diff = c[i] - mp_lo(p) - borrow;  // modulo 2^32; bit 31 is the borrow
     c[i] = diff & MP_DIGIT_MASK;
-    k = mp_hi(p) + (diff >> DIGIT_BIT);
+    borrow = diff >> DIGIT_BIT;
   }
-  return static_cast<mp_digit>(k);
+  return static_cast<mp_digit>(carry) + borrow;
 }
 
 uint64_t lincomb(mp_digit* c, const mp_digit* a, mp_digit x, const mp_digit* b, mp_digit y, uint32_t n) {
@@ -365,6 +372,8 @@ mp_digit shr(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
   const mp_digit out = a[0] & ((mp_digit{1} << z) - 1);
   if (n >= 32 && has_avx512())
     shr_avx512(c, a, n, z);
+  else if (c == a)
+    shr_scalar(c, c, 0, n, z);  // known to be in place, the loop is vectorised
   else
     shr_scalar(c, a, 0, n, z);
   return out;
@@ -378,10 +387,3 @@ mp_digit divrem_1(mp_digit* q, const mp_digit* a, uint32_t n, mp_digit d) {
 }
 
 }  // namespace mp_dv
-
-// The names the greatest common divisor still calls.
-mp_digit s_mp_sub_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
-  return mp_dv::sub_n(c, a, b, n);
-}
-
-void s_mp_shr_digits(mp_digit* x, uint32_t n, int z) { mp_dv::shr(x, x, n, z); }

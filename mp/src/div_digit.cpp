@@ -8,11 +8,19 @@
 #include <algorithm>
 #include <bit>
 
+#include "digit_vector.h"
 #include "mp_internal.h"
 
 namespace {
 
 using u128 = unsigned __int128;
+
+// The word loops take digits in pairs, 62-bit values in 64-bit words: the
+// two bits a word has above a pair leave room to join a remainder and the
+// next pair into two words.
+constexpr int kWordBits = 64;
+constexpr int kPairBits = 2 * DIGIT_BIT;
+constexpr int kPairSlack = kWordBits - kPairBits;
 
 // a[0..n) mod m for 2 <= m <= 2^31, building no quotient. Twelve digits are
 // taken per step: with p_j = 2^(31 j) mod m, the running remainder w < m
@@ -127,7 +135,7 @@ uint64_t s_mp_divrem_word(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q
   if (i % 2 != 0) {
     --i;
     const uint64_t x = a[i];
-    q[i] = static_cast<mp_digit>(div.divrem(x >> (64 - sh), x << sh, r));
+    q[i] = static_cast<mp_digit>(div.divrem(x >> (kWordBits - sh), x << sh, r));
   }
   while (i != 0) {
     i -= 2;
@@ -135,7 +143,7 @@ uint64_t s_mp_divrem_word(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q
     // <u1, u0> = r 2^62 + x 2^sh. r is a multiple of 2^sh with sh >= 2, so
     // r 2^62 has nothing in the low word, and x 2^sh's high bits fill the
     // low sh - 2 bits of the high word, where r 2^62 has none.
-    const uint64_t u1 = (r >> 2) | (x >> (64 - sh));
+    const uint64_t u1 = (r >> kPairSlack) | (x >> (kWordBits - sh));
     const uint64_t qd = div.divrem(u1, x << sh, r);
     q[i + 1] = static_cast<mp_digit>(qd >> DIGIT_BIT);
     q[i] = static_cast<mp_digit>(qd) & MP_DIGIT_MASK;
@@ -145,13 +153,104 @@ uint64_t s_mp_divrem_word(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q
 
 namespace {
 
-// The inverse of an odd d modulo 2^64 by Newton's iteration: x := x (2 - d x)
-// doubles the number of correct low bits, and x = d is right to 3 bits
-// (d d = 1 mod 8 for every odd d): 3, 6, 12, 24, 48, 96.
-uint64_t inverse_mod_word(uint64_t d) {
-  uint64_t x = d;
-  for (int i = 0; i < 5; ++i) x *= 2 - d * x;
-  return x;
+// The bits of a digit pair.
+constexpr uint64_t kPairMask = (uint64_t{1} << kPairBits) - 1;
+
+uint64_t get_pair(const mp_digit* p) { return (uint64_t{p[1]} << DIGIT_BIT) | p[0]; }
+
+void put_pair(mp_digit* p, uint64_t w) {
+  p[0] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
+  p[1] = static_cast<mp_digit>(w >> DIGIT_BIT);
+}
+
+// The output word that word `below` of Q' gives, shifted right by z bits and
+// joined with the low bits of the word above it (kShift: b is even).
+template <bool kShift>
+uint64_t join_words(uint64_t below, uint64_t above, int z) {
+  return kShift ? ((below >> z) | (above << (kPairBits - z))) & kPairMask : below;
+}
+
+// The lower chain of divexact_words: Q' from word 0 up, modulo 2^62 by the
+// inverse of d. Each word is (x - c) / d mod 2^62, with c the carry that the
+// previous word's product with d left above 2^62; it writes output word j - 1
+// when it has word j.
+template <bool kShift>
+struct lower_chain {
+  const mp_digit* a;  // the next digit pair to read
+  mp_digit* q;        // where the next output word goes
+  uint64_t d, dinv;
+  int z;
+  uint64_t c = 0;          // the carry
+  uint64_t prev = 0;       // the last word of Q'
+  uint64_t first_low = 0;  // the low z bits of Q' word 0, not in q
+
+  // Word 0 of Q', which has no output word below it.
+  void start() {
+    prev = get_pair(a) * dinv & kPairMask;
+    c = static_cast<uint64_t>((u128{prev << kPairSlack} * d) >> kWordBits);
+    first_low = prev & ((uint64_t{1} << z) - 1);
+    a += 2;
+  }
+  void step() {
+    const uint64_t x = get_pair(a);
+    const uint64_t borrow = x < c ? 1 : 0;
+    // 4 w mod 2^64, whose product with d has (w d) >> 62 as high word.
+    const uint64_t w4 = ((x - c) * dinv) << kPairSlack;
+    c = static_cast<uint64_t>((u128{w4} * d) >> kWordBits) + borrow;
+    const uint64_t w = w4 >> kPairSlack;
+    put_pair(q, join_words<kShift>(prev, w, z));
+    q += 2;
+    prev = w;
+    a += 2;
+  }
+};
+
+// The upper chain of divexact_words: Q' from the top word down by the
+// reciprocal step of s_mp_divrem_word, leaving the remainder r of the part it
+// has divided; it writes output word j when it has word j, keeping word j + 1
+// from its previous step.
+template <bool kShift>
+struct upper_chain {
+  const mp_digit* a;  // one past the next digit pair to read
+  mp_digit* q;        // one past where the next output word goes
+  word_reciprocal div;  // of d 2^sh, a normalised word
+  int sh, z;
+  uint64_t r = 0;      // the remainder, scaled by 2^sh
+  uint64_t above = 0;  // the last word of Q'
+
+  // An odd top digit alone, as a word of Q' whose high digit is zero.
+  void top_digit() {
+    const uint64_t x = a[0];
+    above = div.divrem(x >> (kWordBits - sh), x << sh, r);
+    q[0] = static_cast<mp_digit>(kShift ? above >> z : above);
+  }
+  void step() {
+    a -= 2;
+    q -= 2;
+    const uint64_t x = get_pair(a);
+    // <u1, u0> = r 2^62 + x 2^sh, divided by d 2^sh (see s_mp_divrem_word).
+    const uint64_t w = div.divrem((r >> kPairSlack) | (x >> (kWordBits - sh)), x << sh, r);
+    put_pair(q, join_words<kShift>(w, above, z));
+    above = w;
+  }
+};
+
+// When q is a and the exact division failed: a back from q = Q' >> z, where
+// a = (Q' >> z) b + first_low d + (r - c) 2^(62 mw) (see divexact_words).
+void restore_dividend(mp_digit* q, uint32_t n, uint64_t b, uint64_t d, uint64_t first_low, uint32_t mw, uint64_t r,
+                      uint64_t c) {
+  using i128 = __int128;
+  i128 carry = static_cast<i128>(u128{first_low} * d);
+  for (uint32_t j = 0; 2 * j < n; ++j) {
+    const bool pair = 2 * j + 1 < n;
+    const uint64_t w = pair ? get_pair(q + 2 * j) : q[2 * j];
+    i128 acc = static_cast<i128>(u128{w} * b) + carry;
+    if (j == mw) acc += static_cast<i128>(r) - static_cast<i128>(c);
+    const auto low = static_cast<uint64_t>(acc);
+    q[2 * j] = static_cast<mp_digit>(low) & MP_DIGIT_MASK;
+    if (pair) q[2 * j + 1] = static_cast<mp_digit>(low >> DIGIT_BIT) & MP_DIGIT_MASK;
+    carry = acc >> (pair ? kPairBits : DIGIT_BIT);
+  }
 }
 
 // q[0..n) := a[0..n) / b for 2 <= b = d 2^z < 2^62 (d odd), returning true,
@@ -177,118 +276,35 @@ uint64_t inverse_mod_word(uint64_t d) {
 // remainder pass of its own.
 //
 // Each word of Q' is written shifted right by z bits, joined with the low
-// bits of the word above: the lower chain writes word j - 1 when it has word
-// j, the upper chain word j when it has word j (keeping word j + 1 from its
-// previous step). Each chain reads a word of a before it writes it, so q may
-// be a.
+// bits of the word above. Each chain reads a word of a before it writes it,
+// so q may be a.
 template <bool kShift>
 bool divexact_words(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
-  constexpr uint64_t kWord = (uint64_t{1} << 62) - 1;
   const int z = kShift ? std::countr_zero(b) : 0;
   const uint64_t d = b >> z;
   const int sh = std::countl_zero(d);  // >= 2
-  const uint64_t dn = d << sh;
-  const uint64_t v = word_reciprocal(dn).v;
-  const uint64_t dinv = inverse_mod_word(d);
-  // Q' word j's contribution to the output word below it.
-  auto join = [z](uint64_t below, uint64_t above) {
-    return kShift ? ((below >> z) | (above << (62 - z))) & kWord : below;
-  };
-  auto put = [](mp_digit* p, uint64_t w) {
-    p[0] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
-    p[1] = static_cast<mp_digit>(w >> DIGIT_BIT);
-  };
-  uint64_t r = 0;      // remainder of the upper chain, scaled by 2^sh
-  uint64_t above = 0;  // the upper chain's last word of Q'
-  uint32_t nw = n / 2;
-  if (n % 2 != 0) {
-    // The top digit alone, as word nw of Q' (its high digit is zero).
-    const uint64_t x = a[n - 1];
-    above = word_reciprocal(dn).divrem(x >> (64 - sh), x << sh, r);
-    q[n - 1] = static_cast<mp_digit>(kShift ? above >> z : above);
-  }
-  // The lower chain's step is shorter: give it the larger share.
+  const uint32_t nw = n / 2;
+  upper_chain<kShift> upper{a + 2 * nw, q + 2 * nw, word_reciprocal(d << sh), sh, z};
+  if (n % 2 != 0) upper.top_digit();
+  // The lower chain's step is shorter: it takes 3/5 of the words, the upper
+  // chain 2/5.
   const uint32_t mw = nw - nw * 2 / 5;
-  // Both chains step on raw pointers, and the reciprocal step is written out
-  // in words, so that every value of the loop stays in a register.
-  const mp_digit* alo = a;
-  mp_digit* qlo = q;
-  const mp_digit* ahi = a + 2 * nw;
-  mp_digit* qhi = q + 2 * nw;
-  uint64_t c = 0;     // carry of the lower chain
-  uint64_t prev = 0;  // the lower chain's last word of Q'
-  uint64_t first_low = 0;  // the low z bits of Q' word 0, not in q
-  auto lower = [&]() {
-    const uint64_t x = (uint64_t{alo[1]} << DIGIT_BIT) | alo[0];
-    const uint64_t borrow = x < c ? 1 : 0;
-    // 4 w mod 2^64, whose product with d has (w d) >> 62 as high word.
-    const uint64_t w4 = ((x - c) * dinv) << 2;
-    c = static_cast<uint64_t>((u128{w4} * d) >> 64) + borrow;
-    const uint64_t w = w4 >> 2;
-    put(qlo, join(prev, w));
-    qlo += 2;
-    prev = w;
-    alo += 2;
-  };
-  auto upper = [&]() {
-    ahi -= 2;
-    qhi -= 2;
-    const uint64_t x = (uint64_t{ahi[1]} << DIGIT_BIT) | ahi[0];
-    // <u1, u0> = r 2^62 + x 2^sh, divided by dn (see s_mp_divrem_word).
-    const uint64_t u0 = x << sh;
-    const uint64_t u1 = (r >> 2) | (x >> (64 - sh));
-    const u128 p = u128{v} * u1;
-    const uint64_t p0 = static_cast<uint64_t>(p) + u0;
-    uint64_t w = static_cast<uint64_t>(p >> 64) + u1 + (p0 < u0 ? 1 : 0) + 1;
-    uint64_t rr = u0 - w * dn;
-    const uint64_t over = 0 - static_cast<uint64_t>(rr > p0);
-    w += over;
-    rr += over & dn;
-    if (rr >= dn) [[unlikely]] {
-      ++w;
-      rr -= dn;
-    }
-    r = rr;
-    put(qhi, join(w, above));
-    above = w;
-  };
-  // Word 0 of Q' has no output word below it.
-  if (mw != 0) {
-    const uint64_t x = (uint64_t{a[1]} << DIGIT_BIT) | a[0];
-    prev = x * dinv & kWord;
-    c = static_cast<uint64_t>((u128{prev << 2} * d) >> 64);
-    first_low = prev & ((uint64_t{1} << z) - 1);
-    alo += 2;
-  }
+  lower_chain<kShift> lower{a, q, d, mp_dv::w64::inverse(d), z};
+  if (mw != 0) lower.start();
   const uint32_t lower_steps = mw == 0 ? 0 : mw - 1;
   const uint32_t both = std::min(lower_steps, nw - mw);
   for (uint32_t k = both; k != 0; --k) {
-    lower();
-    upper();
+    lower.step();
+    upper.step();
   }
-  for (uint32_t k = lower_steps - both; k != 0; --k) lower();
-  for (uint32_t k = nw - mw - both; k != 0; --k) upper();
+  for (uint32_t k = lower_steps - both; k != 0; --k) lower.step();
+  for (uint32_t k = nw - mw - both; k != 0; --k) upper.step();
   // Output word mw - 1 joins the two chains' words.
-  if (mw != 0) put(qlo, join(prev, above));
-  r >>= sh;
-  if (c == r) return true;
-  // Not a multiple of b. q holds Q' >> z, and Q' d = a + (c - r) 2^(62 mw),
-  // so a = (Q' >> z) b + first_low d + (r - c) 2^(62 mw): when q is a, that
-  // gives a back.
-  if (q == a) {
-    using i128 = __int128;
-    i128 carry = static_cast<i128>(u128{first_low} * d);
-    for (uint32_t j = 0; 2 * j < n; ++j) {
-      const bool pair = 2 * j + 1 < n;
-      const uint64_t w = pair ? (uint64_t{q[2 * j + 1]} << DIGIT_BIT) | q[2 * j] : q[2 * j];
-      i128 acc = static_cast<i128>(u128{w} * b) + carry;
-      if (j == mw) acc += static_cast<i128>(r) - static_cast<i128>(c);
-      const auto low = static_cast<uint64_t>(acc);
-      q[2 * j] = static_cast<mp_digit>(low) & MP_DIGIT_MASK;
-      if (pair) q[2 * j + 1] = static_cast<mp_digit>(low >> DIGIT_BIT) & MP_DIGIT_MASK;
-      carry = acc >> (pair ? 62 : 31);
-    }
-  }
+  if (mw != 0) put_pair(lower.q, join_words<kShift>(lower.prev, upper.above, z));
+  const uint64_t r = upper.r >> sh;
+  if (lower.c == r) return true;
+  // Not a multiple of b. q holds Q' >> z, and Q' d = a + (c - r) 2^(62 mw).
+  if (q == a) restore_dividend(q, n, b, d, lower.first_low, mw, r, lower.c);
   return false;
 }
 
@@ -363,19 +379,34 @@ bool is_pow2_word(uint16_t w, int32_t& k) {
   return true;
 }
 
-void s_mp_div_d(const mp_int& a, mp_digit b, mp_int* q, mp_digit& r) {
-  if (b == 0) throw MPXRange("s_mp_div_d: b=0");
+namespace {
+
+// The cases of a division by a small b > 0 that need no division: by 1 or of
+// 0 (the quotient a, the remainder 0), and by a power of two 2^k, which
+// is_pow2 finds (the quotient a shift, the remainder a's low k bits). Returns
+// false, writing nothing, for any other b.
+template <class Pow2Test>
+bool divide_without_division(const mp_int& a, mp_digit b, Pow2Test is_pow2, mp_int* q, mp_digit& r) {
   if (b == 1 || a.used == 0) {
     r = 0;
     if (q != nullptr) mp_copy(a, *q);
-    return;
+    return true;
   }
   int32_t k;
-  if (is_pow2_digit(static_cast<int32_t>(b), k)) {
+  if (is_pow2(k)) {
     r = a.pdigits[0] & (b - 1);
     if (q != nullptr) mp_shr(a, k, *q);
-    return;
+    return true;
   }
+  return false;
+}
+
+}  // namespace
+
+void s_mp_div_d(const mp_int& a, mp_digit b, mp_int* q, mp_digit& r) {
+  if (b == 0) throw MPXRange("s_mp_div_d: b=0");
+  auto pow2 = [b](int32_t& k) { return is_pow2_digit(static_cast<int32_t>(b), k); };
+  if (divide_without_division(a, b, pow2, q, r)) return;
   if (mp_failed()) return;  // the temporary below would not be made
   const uint64_t w = s_mp_div_word(a, b, q);
   if (mp_failed()) return;
@@ -390,15 +421,9 @@ void mp_div_d(const mp_int& a, mp_digit b, mp_int* q, mp_digit& r) {
 void mp_div_w(const mp_int& a, uint16_t b, mp_int* q, uint16_t& r) {
   if (mp_failed()) return;
   if (b == 0) throw MPXRange("mp_div_w: b=0");
-  if (b == 1 || a.used == 0) {
-    r = 0;
-    if (q != nullptr) mp_copy(a, *q);
-    return;
-  }
-  int32_t k;
-  if (is_pow2_word(b, k)) {
-    r = static_cast<uint16_t>(a.pdigits[0] & 0xFFFFu & (b - 1u));
-    if (q != nullptr) mp_shr(a, k, *q);
+  mp_digit low;  // b - 1 < 2^15: a power of two's remainder fits r
+  if (divide_without_division(a, b, [b](int32_t& k) { return is_pow2_word(b, k); }, q, low)) {
+    r = static_cast<uint16_t>(low);
     return;
   }
   const uint64_t w = s_mp_div_word(a, b, q);

@@ -49,11 +49,14 @@ namespace {
 // x := (a >> pos) mod 2^len for a >= 0, reading only the digits that hold
 // those bits.
 void extract_bits(const mp_int& a, int32_t pos, int32_t len, mp_int& x) {
+  // Window positions are 16-bit. No record reaches the largest, so a position
+  // clamped to it still lies past a's digits, as the one it stands for.
+  constexpr int32_t kLastPosition = 0xFFFF;
   mp_int w{};
   const int32_t first = pos / DIGIT_BIT;
   const int32_t last = (pos + len) / DIGIT_BIT;
-  s_mp_digit_window(a, static_cast<uint16_t>(std::min(first, 0xFFFF)),
-                    static_cast<uint16_t>(std::min(last, 0xFFFF)), w);
+  s_mp_digit_window(a, static_cast<uint16_t>(std::min(first, kLastPosition)),
+                    static_cast<uint16_t>(std::min(last, kLastPosition)), w);
   mp_shr(w, pos % DIGIT_BIT, x);
   mp_mod_2d_pos(x, len, x);
 }

@@ -12,26 +12,15 @@
 // fits one digit, a remainder by a 32-bit integer and the 32-bit routine
 // finish.
 #include <algorithm>
-#include <array>
 #include <bit>
 
+#include "digit_vector.h"
 #include "mp/mp_numth.h"
 #include "mp_internal.h"
 
 bool mp_gcd_use_mod = true;
 
 namespace {
-
-// Trailing zero bits of a 4-bit value, with 4 for the value 0 so that a scan
-// nibble by nibble can add it and go on.
-constexpr std::array<uint16_t, 16> make_lsb_table() {
-  std::array<uint16_t, 16> t{};
-  t[0] = 4;
-  for (uint16_t n = 1; n < 16; ++n) t[n] = static_cast<uint16_t>(std::countr_zero(n));
-  return t;
-}
-constexpr std::array<uint16_t, 16> kLsbTable = make_lsb_table();
-static_assert(kLsbTable == std::array<uint16_t, 16>{4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0});
 
 uint32_t magnitude32(int32_t a) { return a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a); }
 
@@ -41,16 +30,7 @@ int32_t mp_cnt_lsb(const mp_int& a) {
   if (mp_failed() || a.used == 0) return 0;
   uint32_t i = 0;
   while (a.pdigits[i] == 0) ++i;
-  int32_t r = DIGIT_BIT * static_cast<int32_t>(i);
-  mp_digit x = a.pdigits[i];
-  if (x & 1) return r;
-  mp_digit n;
-  do {
-    n = x & 15;
-    r += kLsbTable[n];
-    x >>= 4;
-  } while (n == 0);
-  return r;
+  return DIGIT_BIT * static_cast<int32_t>(i) + std::countr_zero(a.pdigits[i]);
 }
 
 uint32_t gcd32u(uint32_t a, uint32_t b) {
@@ -83,17 +63,22 @@ namespace {
 bool sub_and_shift(mp_int& v, const mp_int& u) {
   mp_digit* pv = v.pdigits;
   const uint32_t vn = v.used, un = u.used;
-  mp_digit borrow = s_mp_sub_digits(pv, pv, u.pdigits, un);
-  for (uint32_t i = un; i < vn && borrow != 0; ++i) {
-    const mp_digit t = pv[i] - borrow;
-    pv[i] = t & MP_DIGIT_MASK;
-    borrow = t >> DIGIT_BIT;
-  }
+  const mp_digit borrow = mp_dv::sub_n(pv, pv, u.pdigits, un);
+  // No borrow out: u < v. Mostly there is none to pass on at all.
+  if (borrow != 0) mp_dv::sub_1(pv + un, pv + un, vn - un, borrow);
   mp_clamp(v);
   if (pv[0] == 0) return false;  // v - u is not zero, so v.used > 0
-  s_mp_shr_digits(pv, v.used, std::countr_zero(pv[0]));
+  mp_dv::shr(pv, pv, v.used, std::countr_zero(pv[0]));
   mp_clamp(v);
   return true;
+}
+
+// c := gcd(|l|, |s|) for an s that fits a signed 32-bit integer: one
+// remainder by s, then the 32-bit routine.
+void gcd_with_int(const mp_int& l, int32_t s, mp_int& c) {
+  int32_t m;
+  mp_mod_int(l, s, m);
+  mp_set_int(c, static_cast<int32_t>(gcd32(m, s)));
 }
 
 }  // namespace
@@ -103,6 +88,10 @@ uint32_t gcd32(int32_t a, int32_t b) { return gcd32u(magnitude32(a), magnitude32
 namespace {
 
 using u128 = unsigned __int128;
+
+// Two digits, 62 bits: the step of the remainder by two words, and the
+// widest divisor that the remainder by one word takes.
+constexpr int kPairBits = 2 * DIGIT_BIT;
 
 // The greatest common divisor of two words, as gcd32u on 64 bits.
 uint64_t gcd64(uint64_t a, uint64_t b) {
@@ -187,7 +176,9 @@ struct two_word_reciprocal {
 // running remainder r < s becomes (r 2^62 + x) mod s, which scaled by 2^sh
 // (d = s 2^sh normalised) is a three-word value whose top two words lie below
 // d, one three-by-two remainder.
-u128 remainder_by_two_words(const mp_digit* a, uint32_t n, u128 s) {
+// Kept out of line: inlined into mp_gcd, the loop lost registers to the rest
+// of it and ran 5 % slower.
+[[gnu::noinline]] u128 remainder_by_two_words(const mp_digit* a, uint32_t n, u128 s) {
   const auto hi = static_cast<uint64_t>(s >> 64);
   const int sh = hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<uint64_t>(s));
   const two_word_reciprocal div(s << sh);
@@ -201,8 +192,8 @@ u128 remainder_by_two_words(const mp_digit* a, uint32_t n, u128 s) {
     i -= 2;
     const u128 x = (u128{(uint64_t{a[i + 1]} << DIGIT_BIT) | a[i]}) << sh;  // below 2^127
     // <u2, u1, u0> = r 2^62 + x
-    const u128 top = r >> 2;
-    uint64_t u0 = static_cast<uint64_t>(r) << 62;
+    const u128 top = r >> (64 - kPairBits);
+    uint64_t u0 = static_cast<uint64_t>(r) << kPairBits;
     const u128 low = u128{u0} + static_cast<uint64_t>(x);
     u0 = static_cast<uint64_t>(low);
     const u128 mid = (top & ~uint64_t{0}) + (x >> 64) + (low >> 64);
@@ -213,7 +204,11 @@ u128 remainder_by_two_words(const mp_digit* a, uint32_t n, u128 s) {
   return r >> sh;
 }
 
-// The magnitude of x, which has at most four digits.
+// Operands of at most this many digits (124 bits) are taken as a value of two
+// words, the widest that gcd_with_small takes.
+constexpr uint16_t kShortDigits = 4;
+
+// The magnitude of x, which has at most kShortDigits digits.
 u128 small_magnitude(const mp_int& x) {
   u128 v = 0;
   for (uint32_t i = x.used; i-- > 0;) v = (v << DIGIT_BIT) | x.pdigits[i];
@@ -224,7 +219,7 @@ u128 small_magnitude(const mp_int& x) {
 // four digits: one remainder straight from l's digits, then a word-sized gcd.
 u128 gcd_with_small(const mp_int& l, u128 s) {
   if (s == 1) return 1;
-  if ((s >> 62) == 0) {
+  if ((s >> kPairBits) == 0) {  // the divisors that s_mp_mod_word takes
     const auto w = static_cast<uint64_t>(s);
     return gcd64(w, s_mp_mod_word(l.pdigits, l.used, w));
   }
@@ -238,13 +233,59 @@ void set_small_result(mp_int& c, u128 g) {
     return;
   }
   uint16_t n = 0;
-  mp_digit d[5];
+  mp_digit d[(128 + DIGIT_BIT - 1) / DIGIT_BIT];  // enough for any 128-bit value
   for (; g != 0; g >>= DIGIT_BIT) d[n++] = static_cast<mp_digit>(g) & MP_DIGIT_MASK;
   mp_zero(c);
   mp_grow(c, n);
   if (mp_failed()) return;
   for (uint16_t i = 0; i < n; ++i) c.pdigits[i] = d[i];
   c.used = n;
+}
+
+// When u is at least two digits longer than v, one remainder brings it below
+// v at once, where the binary loop would need a pass per bit of difference;
+// u is made the larger first. Returns true when that settled the gcd, which
+// is then in c, or the remainder failed.
+bool shorten_by_remainder(mp_int& u, mp_int& v, mp_int& c) {
+  if (u.used < v.used || (u.used == v.used && mp_cmp_mag(u, v) < 0)) mp_exch(u, v);
+  if (u.used <= v.used + 1) return false;
+  mp_mod(u, v, u);
+  if (mp_failed()) return true;
+  if (mp_iszero(u)) {
+    mp_exch(c, v);  // the caller's guard releases c's former array
+    return true;
+  }
+  int32_t x;
+  if (mp_is_longint(u, x)) {
+    gcd_with_int(v, x, c);
+    return true;
+  }
+  return false;
+}
+
+// The binary loop on u and v, odd after their common power of two 2^k is
+// taken out, which is returned: gcd(u, v) = 2^k u afterwards. v is used up.
+int32_t binary_loop(mp_int& u, mp_int& v) {
+  const int32_t k1 = mp_cnt_lsb(u);
+  const int32_t k2 = mp_cnt_lsb(v);
+  if (k1 > 0) mp_shr(u, k1, u);
+  if (k2 > 0) mp_shr(v, k2, v);
+
+  while (!mp_failed() && v.used != 0) {
+    int32_t y;
+    if (mp_is_longint(v, y)) {
+      gcd_with_int(u, y, u);
+      break;
+    }
+    if (u.used >= v.used) {
+      const int32_t cmp = mp_cmp_mag(u, v);
+      if (cmp == 0) break;
+      if (cmp > 0) mp_exch(u, v);
+    }
+    // u < v, both odd: v - u is even and not zero.
+    if (!sub_and_shift(v, u)) mp_shr(v, mp_cnt_lsb(v), v);
+  }
+  return std::min(k1, k2);
 }
 
 }  // namespace
@@ -261,7 +302,7 @@ void mp_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
   }
   // One operand of at most four digits: its value is a machine word or two,
   // and the other one is only read for one remainder.
-  if (mp_gcd_use_mod && (a.used <= 4 || b.used <= 4)) {
+  if (mp_gcd_use_mod && (a.used <= kShortDigits || b.used <= kShortDigits)) {
     const bool a_short = a.used <= b.used;
     const mp_int& s = a_short ? a : b;
     const mp_int& l = a_short ? b : a;
@@ -277,47 +318,7 @@ void mp_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
   mp_abs(a, u);
   mp_abs(b, v);
   if (mp_failed()) return;
-
-  if (mp_gcd_use_mod) {
-    if (u.used < v.used || (u.used == v.used && mp_cmp_mag(u, v) < 0)) mp_exch(u, v);
-    if (u.used > v.used + 1) {
-      mp_mod(u, v, u);
-      if (mp_failed()) return;
-      if (mp_iszero(u)) {
-        mp_exch(c, v);  // the guard releases c's former array
-        return;
-      }
-      int32_t x;
-      if (mp_is_longint(u, x)) {
-        int32_t y;
-        mp_mod_int(v, x, y);
-        mp_set_int(c, static_cast<int32_t>(gcd32(x, y)));
-        return;
-      }
-    }
-  }
-
-  const int32_t k1 = mp_cnt_lsb(u);
-  const int32_t k2 = mp_cnt_lsb(v);
-  const int32_t k = std::min(k1, k2);
-  if (k1 > 0) mp_shr(u, k1, u);
-  if (k2 > 0) mp_shr(v, k2, v);
-
-  while (!mp_failed() && v.used != 0) {
-    int32_t y;
-    if (mp_is_longint(v, y)) {
-      int32_t x;
-      mp_mod_int(u, y, x);
-      mp_set_int(u, static_cast<int32_t>(gcd32(x, y)));
-      break;
-    }
-    if (u.used >= v.used) {
-      const int32_t cmp = mp_cmp_mag(u, v);
-      if (cmp == 0) break;
-      if (cmp > 0) mp_exch(u, v);
-    }
-    // u < v, both odd: v - u is even and not zero.
-    if (!sub_and_shift(v, u)) mp_shr(v, mp_cnt_lsb(v), v);
-  }
+  if (mp_gcd_use_mod && shorten_by_remainder(u, v, c)) return;
+  const int32_t k = binary_loop(u, v);
   mp_shl(u, k, c);
 }

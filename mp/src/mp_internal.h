@@ -165,9 +165,3 @@ void s_mp_mul_engine(const mp_int& a, const mp_int* b, mp_int& c, uint16_t sign,
 
 // c := a·b, the same as mp_mul; kept for the library's own callers.
 void s_mp_mul_arrays(const mp_int& a, const mp_int& b, mp_int& c);
-
-// The digit-vector layer's sub_n and shr (digit_vector.h) under the names the
-// greatest common divisor calls: c := a - b over n digits, returning the
-// borrow out, c may be a or b; x := x shifted right by z bits, 0 < z < 31.
-mp_digit s_mp_sub_digits(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n);
-void s_mp_shr_digits(mp_digit* x, uint32_t n, int z);
