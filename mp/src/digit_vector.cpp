@@ -153,6 +153,29 @@ __attribute__((target("avx512f"))) void shr_avx512(mp_digit* c, const mp_digit* 
   shr_scalar(c, a, i, n, z);
 }
 
+// c[0..n) := the low digits of a[0..n) << z for 0 < z < 31, downward: c[i]
+// is written after a[i - 1] is read, so c may be a.
+void shl_scalar(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
+  for (uint32_t i = n; i-- > 1;) c[i] = ((a[i] << z) | (a[i - 1] >> (DIGIT_BIT - z))) & MP_DIGIT_MASK;
+  if (n > 0) c[0] = (a[0] << z) & MP_DIGIT_MASK;
+}
+
+__attribute__((target("avx512f"))) void shl_avx512(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
+  const __m512i mask = _mm512_set1_epi32(static_cast<int>(MP_DIGIT_MASK));
+  const __m128i left = _mm_cvtsi32_si128(z);
+  const __m128i right = _mm_cvtsi32_si128(DIGIT_BIT - z);
+  uint32_t i = n;
+  // Both loads of a step come before its store, which only overwrites
+  // digits already read: the shift can run in place, downward.
+  for (; i >= 17; i -= 16) {
+    const __m512i lo = _mm512_loadu_si512(a + i - 17);
+    const __m512i hi = _mm512_loadu_si512(a + i - 16);
+    const __m512i v = _mm512_or_si512(_mm512_sll_epi32(hi, left), _mm512_srl_epi32(lo, right));
+    _mm512_storeu_si512(c + i - 16, _mm512_and_si512(v, mask));
+  }
+  shl_scalar(c, a, i, z);
+}
+
 // The vector kernels hold a block's digits in 64-bit lanes split by parity:
 // E holds the even digits 0, 2, 4, ... and O the odd ones, so that a 64-bit
 // lane of memory is one lane of E (its low half) and the same lane of O (its
@@ -161,29 +184,37 @@ __attribute__((target("avx512f"))) void shr_avx512(mp_digit* c, const mp_digit* 
 // lane of E (from the top lane to lane 0 of the next block). A block is
 // stored as E | O << 32, the digits in their order.
 
-// Sixteen digits per block. Requires x + y < 2^31. Returns the carry into
-// digit n0 = n rounded down to a multiple of 16, with *done = n0; the caller
-// finishes the rest.
-__attribute__((target("avx512f"))) uint64_t lincomb_avx512(mp_digit* c, const mp_digit* a, uint64_t x,
+// Sixteen digits per block of x a + y b + carry, for carry < 2^34. Requires
+// x + y < 2^31. Without kTwo the kernel computes x a + carry alone and the
+// caller passes b = a and y = 0, which its digit-by-digit fix-up then
+// computes. Returns the carry into digit n0 = n rounded down to a multiple of
+// 16, with *done = n0; the caller finishes the rest. Aligned to a cache line
+// for the reason lookahead_avx512 is: unaligned, a combination of 260 digits
+// took 0.39 or 0.47 us depending on the code linked before it.
+template <bool kTwo>
+__attribute__((target("avx512f"), aligned(64))) uint64_t lincomb_avx512(mp_digit* c, const mp_digit* a, uint64_t x,
                                                            const mp_digit* b, uint64_t y, uint32_t n,
-                                                           uint32_t* done) {
+                                                           uint64_t carry, uint32_t* done) {
   const __m512i vx = _mm512_set1_epi64(static_cast<long long>(x));
   const __m512i vy = _mm512_set1_epi64(static_cast<long long>(y));
   const __m512i mask = _mm512_set1_epi64(MP_DIGIT_MASK);
   const __m512i top_bit = _mm512_set1_epi64(int64_t{1} << DIGIT_BIT);
   // Lane 7: what the top digit of the block below passes up, its high part
-  // and its carry of step 3.
-  __m512i high_below = _mm512_setzero_si512();
+  // and its carry of step 3. Below the first block: the carry in.
+  __m512i high_below = _mm512_set1_epi64(static_cast<long long>(carry));
   __m512i carry_below = _mm512_setzero_si512();
   uint32_t i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m512i va = _mm512_loadu_si512(a + i);
-    const __m512i vb = _mm512_loadu_si512(b + i);
     // vpmuludq takes the low 32 bits of each lane: the even digits as they
     // are, the odd ones after a shift.
-    const __m512i te = _mm512_add_epi64(_mm512_mul_epu32(va, vx), _mm512_mul_epu32(vb, vy));
-    const __m512i to = _mm512_add_epi64(_mm512_mul_epu32(_mm512_srli_epi64(va, 32), vx),
-                                        _mm512_mul_epu32(_mm512_srli_epi64(vb, 32), vy));
+    __m512i te = _mm512_mul_epu32(va, vx);
+    __m512i to = _mm512_mul_epu32(_mm512_srli_epi64(va, 32), vx);
+    if constexpr (kTwo) {
+      const __m512i vb = _mm512_loadu_si512(b + i);
+      te = _mm512_add_epi64(te, _mm512_mul_epu32(vb, vy));
+      to = _mm512_add_epi64(to, _mm512_mul_epu32(_mm512_srli_epi64(vb, 32), vy));
+    }
     const __m512i high_o = _mm512_srli_epi64(to, DIGIT_BIT);
     const __m512i re = _mm512_add_epi64(_mm512_and_si512(te, mask), _mm512_alignr_epi64(high_o, high_below, 7));
     const __m512i ro = _mm512_add_epi64(_mm512_and_si512(to, mask), _mm512_srli_epi64(te, DIGIT_BIT));
@@ -218,21 +249,25 @@ __attribute__((target("avx2"))) inline __m256i lane_up(__m256i v, __m256i below)
 }
 
 // Eight digits per block with AVX2, the same steps.
+template <bool kTwo>
 __attribute__((target("avx2"))) uint64_t lincomb_avx2(mp_digit* c, const mp_digit* a, uint64_t x, const mp_digit* b,
-                                                      uint64_t y, uint32_t n, uint32_t* done) {
+                                                      uint64_t y, uint32_t n, uint64_t carry, uint32_t* done) {
   const __m256i vx = _mm256_set1_epi64x(static_cast<long long>(x));
   const __m256i vy = _mm256_set1_epi64x(static_cast<long long>(y));
   const __m256i mask = _mm256_set1_epi64x(MP_DIGIT_MASK);
   const __m256i top_bit = _mm256_set1_epi64x(int64_t{1} << DIGIT_BIT);
-  __m256i high_below = _mm256_setzero_si256();  // lane 3, as lane 7 above
+  __m256i high_below = _mm256_set1_epi64x(static_cast<long long>(carry));  // lane 3, as lane 7 above
   __m256i carry_below = _mm256_setzero_si256();
   uint32_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
-    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-    const __m256i te = _mm256_add_epi64(_mm256_mul_epu32(va, vx), _mm256_mul_epu32(vb, vy));
-    const __m256i to = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(va, 32), vx),
-                                        _mm256_mul_epu32(_mm256_srli_epi64(vb, 32), vy));
+    __m256i te = _mm256_mul_epu32(va, vx);
+    __m256i to = _mm256_mul_epu32(_mm256_srli_epi64(va, 32), vx);
+    if constexpr (kTwo) {
+      const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+      te = _mm256_add_epi64(te, _mm256_mul_epu32(vb, vy));
+      to = _mm256_add_epi64(to, _mm256_mul_epu32(_mm256_srli_epi64(vb, 32), vy));
+    }
     const __m256i high_o = _mm256_srli_epi64(to, DIGIT_BIT);
     const __m256i re = _mm256_add_epi64(_mm256_and_si256(te, mask), lane_up(high_o, high_below));
     const __m256i ro = _mm256_add_epi64(_mm256_and_si256(to, mask), _mm256_srli_epi64(te, DIGIT_BIT));
@@ -310,7 +345,14 @@ mp_digit sub_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d) {
 }
 
 uint64_t mul_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d, uint64_t k) {
-  for (uint32_t i = 0; i < n; ++i) {
+  static const mp_vector_isa isa = mp_vector_level();
+  uint32_t done = 0;
+  // The linear combination's kernels with one operand: y = 0 and b = a.
+  if (isa == mp_vector_isa::avx512 && n >= 16)
+    k = lincomb_avx512<false>(c, a, d, a, 0, n, k, &done);
+  else if (isa >= mp_vector_isa::avx2 && n >= 8)
+    k = lincomb_avx2<false>(c, a, d, a, 0, n, k, &done);
+  for (uint32_t i = done; i < n; ++i) {
     const uint64_t t = uint64_t{a[i]} * d + k;  // a[i] is read before c[i] is written
     c[i] = mp_lo(t);
     k = mp_hi(t);
@@ -350,14 +392,19 @@ uint64_t lincomb(mp_digit* c, const mp_digit* a, mp_digit x, const mp_digit* b, 
   uint32_t done = 0;
   if (uint64_t{x} + y < (uint64_t{1} << DIGIT_BIT)) {
     if (isa == mp_vector_isa::avx512 && n >= 16)
-      carry = lincomb_avx512(c, a, x, b, y, n, &done);
+      carry = lincomb_avx512<true>(c, a, x, b, y, n, 0, &done);
     else if (isa >= mp_vector_isa::avx2 && n >= 8)
-      carry = lincomb_avx2(c, a, x, b, y, n, &done);
+      carry = lincomb_avx2<true>(c, a, x, b, y, n, 0, &done);
   }
   return lincomb_scalar(c + done, a + done, x, b + done, y, n - done, carry);
 }
 
 mp_digit shl(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
+  if (n >= 32 && has_avx512()) {
+    const mp_digit out = a[n - 1] >> (DIGIT_BIT - z);
+    shl_avx512(c, a, n, z);
+    return out;
+  }
   mp_digit carry = 0;
   for (uint32_t i = 0; i < n; ++i) {
     const mp_digit next = a[i] >> (DIGIT_BIT - z);  // read before c[i], which may be a[i], is written
