@@ -160,18 +160,21 @@ void shl_scalar(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
   if (n > 0) c[0] = (a[0] << z) & MP_DIGIT_MASK;
 }
 
-__attribute__((target("avx512f"))) void shl_avx512(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
-  const __m512i mask = _mm512_set1_epi32(static_cast<int>(MP_DIGIT_MASK));
+// Eight digits a step with 256-bit vectors: on long vectors a 512-bit kernel
+// was faster still, but on the 32-digit shifts of short divisions, which run
+// no other 512-bit code, it cost more than it saved.
+__attribute__((target("avx2"))) void shl_avx2(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
+  const __m256i mask = _mm256_set1_epi32(static_cast<int>(MP_DIGIT_MASK));
   const __m128i left = _mm_cvtsi32_si128(z);
   const __m128i right = _mm_cvtsi32_si128(DIGIT_BIT - z);
   uint32_t i = n;
   // Both loads of a step come before its store, which only overwrites
   // digits already read: the shift can run in place, downward.
-  for (; i >= 17; i -= 16) {
-    const __m512i lo = _mm512_loadu_si512(a + i - 17);
-    const __m512i hi = _mm512_loadu_si512(a + i - 16);
-    const __m512i v = _mm512_or_si512(_mm512_sll_epi32(hi, left), _mm512_srl_epi32(lo, right));
-    _mm512_storeu_si512(c + i - 16, _mm512_and_si512(v, mask));
+  for (; i >= 9; i -= 8) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i - 9));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i - 8));
+    const __m256i v = _mm256_or_si256(_mm256_sll_epi32(hi, left), _mm256_srl_epi32(lo, right));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + i - 8), _mm256_and_si256(v, mask));
   }
   shl_scalar(c, a, i, z);
 }
@@ -400,18 +403,14 @@ uint64_t lincomb(mp_digit* c, const mp_digit* a, mp_digit x, const mp_digit* b, 
 }
 
 mp_digit shl(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
-  if (n >= 32 && has_avx512()) {
-    const mp_digit out = a[n - 1] >> (DIGIT_BIT - z);
-    shl_avx512(c, a, n, z);
-    return out;
-  }
-  mp_digit carry = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const mp_digit next = a[i] >> (DIGIT_BIT - z);  // read before c[i], which may be a[i], is written
-    c[i] = ((a[i] << z) | carry) & MP_DIGIT_MASK;
-    carry = next;
-  }
-  return carry;
+  static const bool avx2 = mp_vector_level() >= mp_vector_isa::avx2;
+  if (n == 0) return 0;
+  const mp_digit out = a[n - 1] >> (DIGIT_BIT - z);
+  if (n >= 16 && avx2)
+    shl_avx2(c, a, n, z);
+  else
+    shl_scalar(c, a, n, z);
+  return out;
 }
 
 mp_digit shr(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
