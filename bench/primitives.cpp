@@ -375,11 +375,14 @@ int main(int argc, char** argv) {
   if (!fixed_cutoffs) bench_tuned();
   bench_div();
   bench_gcd();
-  bench_digit_vectors();
   bench_decimal();
   bench_binomial();
   bench_integer_class();
   bench_table_numth();
+  // Last: its operands draw on the shared generator, and the rows before it
+  // keep the operands they had before it was added, so that their figures
+  // stay comparable with earlier runs.
+  bench_digit_vectors();
   if (g_csv != nullptr) std::fclose(g_csv);
   return 0;
 }
