@@ -347,20 +347,37 @@ mp_digit sub_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d) {
   return borrow;
 }
 
-uint64_t mul_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d, uint64_t k) {
-  static const mp_vector_isa isa = mp_vector_level();
-  uint32_t done = 0;
-  // The linear combination's kernels with one operand: y = 0 and b = a.
-  if (isa == mp_vector_isa::avx512 && n >= 16)
-    k = lincomb_avx512<false>(c, a, d, a, 0, n, k, &done);
-  else if (isa >= mp_vector_isa::avx2 && n >= 8)
-    k = lincomb_avx2<false>(c, a, d, a, 0, n, k, &done);
-  for (uint32_t i = done; i < n; ++i) {
+namespace {
+
+// Below one block of the AVX2 kernel a product by a digit stays scalar.
+constexpr uint32_t kMul1VectorDigits = 8;
+
+inline uint64_t mul_1_scalar(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d, uint64_t k) {
+  for (uint32_t i = 0; i < n; ++i) {
     const uint64_t t = uint64_t{a[i]} * d + k;  // a[i] is read before c[i] is written
     c[i] = mp_lo(t);
     k = mp_hi(t);
   }
   return k;
+}
+
+// The linear combination's kernels with one operand (y = 0 and b = a), then
+// the rest digit by digit. Out of line: inlined, the kernels' set-up made the
+// product of one digit by a digit cost 54 instructions instead of 21.
+__attribute__((noinline)) uint64_t mul_1_vector(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d, uint64_t k) {
+  static const mp_vector_isa isa = mp_vector_level();
+  uint32_t done = 0;
+  if (isa == mp_vector_isa::avx512 && n >= 16)
+    k = lincomb_avx512<false>(c, a, d, a, 0, n, k, &done);
+  else if (isa >= mp_vector_isa::avx2)
+    k = lincomb_avx2<false>(c, a, d, a, 0, n, k, &done);
+  return mul_1_scalar(c + done, a + done, n - done, d, k);
+}
+
+}  // namespace
+
+uint64_t mul_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d, uint64_t k) {
+  return n >= kMul1VectorDigits ? mul_1_vector(c, a, n, d, k) : mul_1_scalar(c, a, n, d, k);
 }
 
 mp_digit addmul_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d) {
