@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "digit_vector.h"
@@ -18,13 +19,17 @@ namespace {
 
 using Digits = std::vector<mp_digit>;
 
-// The value of x plus top·2^(31·|x|) − down·2^(31·|x|), in decimal.
-std::string dec(const Digits& x, uint64_t top = 0, uint64_t down = 0) {
+// The value of x plus top·2^(b·|x|) − down·2^(b·|x|), in decimal, for
+// elements of b value bits: 31-bit digits or 64-bit words.
+template <class T>
+std::string dec(const std::vector<T>& x, uint64_t top = 0, uint64_t down = 0) {
+  constexpr size_t kBits = std::is_same_v<T, mp_digit> ? DIGIT_BIT : 64;
+  constexpr size_t kNails = 8 * sizeof(T) - kBits;
   mpt::Z z, t;
-  mpz_import(z, x.size(), -1, sizeof(mp_digit), 0, 1, x.data());
+  mpz_import(z, x.size(), -1, sizeof(T), 0, kNails, x.data());
   mpz_set_ui(t, static_cast<unsigned long>(top));
   mpz_sub_ui(t, t, static_cast<unsigned long>(down));
-  mpz_mul_2exp(t, t, 31 * x.size());
+  mpz_mul_2exp(t, t, kBits * x.size());
   mpz_add(z, z, t);
   return mpt::to_dec(z.z);
 }
@@ -280,17 +285,6 @@ TEST_F(DigitVector, SchoolbookProduct) {
 // ---- Vectors of 64-bit words ------------------------------------------------
 
 using Words = std::vector<uint64_t>;
-
-// The value of x plus top·2^(64·|x|) − down·2^(64·|x|), in decimal.
-std::string dec(const Words& x, uint64_t top = 0, uint64_t down = 0) {
-  mpt::Z z, t;
-  mpz_import(z, x.size(), -1, sizeof(uint64_t), 0, 0, x.data());
-  mpz_set_ui(t, static_cast<unsigned long>(top));
-  mpz_sub_ui(t, t, static_cast<unsigned long>(down));
-  mpz_mul_2exp(t, t, 64 * x.size());
-  mpz_add(z, z, t);
-  return mpt::to_dec(z.z);
-}
 
 // n words: all ones (shape 0), all zeros (1), or the generator's bit runs
 // packed into full words, so that carries run through stretches of ones.
