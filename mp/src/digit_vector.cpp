@@ -300,12 +300,14 @@ __attribute__((target("avx2"))) uint64_t lincomb_avx2(mp_digit* c, const mp_digi
 
 #pragma GCC diagnostic pop
 
-#pragma GCC diagnostic pop
-
-bool has_avx512() {
-  static const bool yes = mp_vector_level() == mp_vector_isa::avx512;
-  return yes;
+// The processor's vector level (or the cap set on it), asked once.
+mp_vector_isa vector_isa() {
+  static const mp_vector_isa isa = mp_vector_level();
+  return isa;
 }
+
+bool has_avx512() { return vector_isa() == mp_vector_isa::avx512; }
+bool has_avx2() { return vector_isa() >= mp_vector_isa::avx2; }
 
 }  // namespace
 
@@ -365,11 +367,10 @@ inline uint64_t mul_1_scalar(mp_digit* c, const mp_digit* a, uint32_t n, mp_digi
 // the rest digit by digit. Out of line: inlined, the kernels' set-up made the
 // product of one digit by a digit cost 54 instructions instead of 21.
 __attribute__((noinline)) uint64_t mul_1_vector(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d, uint64_t k) {
-  static const mp_vector_isa isa = mp_vector_level();
   uint32_t done = 0;
-  if (isa == mp_vector_isa::avx512 && n >= 16)
+  if (n >= 16 && has_avx512())
     k = lincomb_avx512<false>(c, a, d, a, 0, n, k, &done);
-  else if (isa >= mp_vector_isa::avx2)
+  else if (has_avx2())
     k = lincomb_avx2<false>(c, a, d, a, 0, n, k, &done);
   return mul_1_scalar(c + done, a + done, n - done, d, k);
 }
@@ -407,23 +408,21 @@ mp_digit submul_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d) {
 }
 
 uint64_t lincomb(mp_digit* c, const mp_digit* a, mp_digit x, const mp_digit* b, mp_digit y, uint32_t n) {
-  static const mp_vector_isa isa = mp_vector_level();
   uint64_t carry = 0;
   uint32_t done = 0;
   if (uint64_t{x} + y < (uint64_t{1} << DIGIT_BIT)) {
-    if (isa == mp_vector_isa::avx512 && n >= 16)
+    if (n >= 16 && has_avx512())
       carry = lincomb_avx512<true>(c, a, x, b, y, n, 0, &done);
-    else if (isa >= mp_vector_isa::avx2 && n >= 8)
+    else if (n >= 8 && has_avx2())
       carry = lincomb_avx2<true>(c, a, x, b, y, n, 0, &done);
   }
   return lincomb_scalar(c + done, a + done, x, b + done, y, n - done, carry);
 }
 
 mp_digit shl(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
-  static const bool avx2 = mp_vector_level() >= mp_vector_isa::avx2;
   if (n == 0) return 0;
   const mp_digit out = a[n - 1] >> (DIGIT_BIT - z);
-  if (n >= 16 && avx2)
+  if (n >= 16 && has_avx2())
     shl_avx2(c, a, n, z);
   else
     shl_scalar(c, a, n, z);

@@ -89,12 +89,6 @@ struct digit_divisor {
   }
 };
 
-// Division by an invariant word d whose top bit is set, with its reciprocal
-// v = floor((2^128 - 1) / d) - 2^64 (the method of Moller and Granlund,
-// "Improved division by invariant integers"): for u1 < d the quotient of
-// <u1, u0> by d is the high word of v u1 + <u1, u0>, plus one, or off by one
-// in either direction, which two corrections settle. No hardware divide per
-// step, and one multiplication less than a quotient by a truncated reciprocal.
 // floor((2^128 - 1) / d) - 2^64 for a d with its top bit set: the quotient of
 // <~d, 2^64 - 1> by d (~d < d, so it fits a word), one hardware division where
 // the processor has a two-by-one divide, not a call to a 128-bit division.
@@ -108,6 +102,12 @@ inline uint64_t reciprocal_word(uint64_t d) {
 #endif
 }
 
+// Division by an invariant word d whose top bit is set, with its reciprocal
+// v = floor((2^128 - 1) / d) - 2^64 (the method of Moller and Granlund,
+// "Improved division by invariant integers"): for u1 < d the quotient of
+// <u1, u0> by d is the high word of v u1 + <u1, u0>, plus one, or off by one
+// in either direction, which two corrections settle. No hardware divide per
+// step, and one multiplication less than a quotient by a truncated reciprocal.
 struct word_reciprocal {
   using u128 = unsigned __int128;
   uint64_t d, v;
