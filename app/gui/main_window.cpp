@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLibraryInfo>
@@ -136,17 +135,21 @@ class report_edit final : public QPlainTextEdit {
 // long run does not pay for a text-layout pass per line.
 //
 // The run asks for a stop before every term. Near the top of the range 20
-// indices take seconds, so when a tenth of a second has gone by since events
-// were last processed, the stop check lets the window handle its input (a
-// click on "Abbrechen", Esc, a close request) itself; the captions and the
-// report area still change only at every 20th index. The clock is read only
-// at every 16th ask, which keeps the check cheap where terms are short.
+// indices take seconds, so when a tenth of a second has gone by on the run's
+// clock since events were last processed, the stop check lets the window
+// handle its input (a click on "Abbrechen", Esc, a close request) itself; the
+// captions and the report area still change only at every 20th index. The
+// clock is read only at every 16th ask, which keeps the check cheap where
+// terms are short.
 class form_ports final : public bz::report_sink,
                          public bz::progress_sink,
                          public bz::event_pump,
                          public bz::stop_check {
  public:
-  explicit form_ports(TForm1& form) : form_(form) { since_events_.start(); }
+  form_ports(TForm1& form, bz::tick_clock& clock)
+      : form_(form), clock_(clock), ticks_between_passes_(clock.frequency() * max_ms_without_events / 1000) {
+    events_at_ = clock_.counter();
+  }
 
   void clear() override {
     form_.pending_.clear();
@@ -164,24 +167,26 @@ class form_ports final : public bz::report_sink,
   void process_pending_events() override {
     form_.appendPending();
     QApplication::processEvents();
-    since_events_.start();
+    events_at_ = clock_.counter();
   }
   bool stop_requested() override {
     if (--asks_until_clock_ > 0) return form_.stop_requested_;
     asks_until_clock_ = asks_per_clock_read;
-    if (since_events_.elapsed() >= max_ms_without_events) {
+    if (clock_.counter() - events_at_ >= ticks_between_passes_) {
       QApplication::processEvents();
-      since_events_.start();
+      events_at_ = clock_.counter();
     }
     return form_.stop_requested_;
   }
 
  private:
   static constexpr int asks_per_clock_read = 16;
-  static constexpr qint64 max_ms_without_events = 100;
+  static constexpr int64_t max_ms_without_events = 100;
 
   TForm1& form_;
-  QElapsedTimer since_events_;
+  bz::tick_clock& clock_;
+  const int64_t ticks_between_passes_;
+  int64_t events_at_ = 0;  // the clock's reading after the last event pass
   int asks_until_clock_ = asks_per_clock_read;
 };
 
@@ -214,6 +219,9 @@ void TForm1::createControls() {
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setFont(window_font());
   Memo1->setObjectName(QStringLiteral("Memo1"));
+  // Tab moves on to the next control, as in the index fields; the report's
+  // lines never hold a tab.
+  Memo1->setTabChangesFocus(true);
 
   Button1 = place<QPushButton>(this, kButton, QStringLiteral("Button1"), text_calculate);
   Button1->setDefault(true);
@@ -252,11 +260,21 @@ void TForm1::connectControls() {
   });
 }
 
+QPoint opening_position(const QRect& available, const QSize& window) {
+  QRect placed(QPoint(0, 0), window);
+  placed.moveCenter(available.center());
+  // Where the window is larger than the area, its top left corner stays
+  // inside (the title bar and the report's start remain reachable).
+  const int x = std::max(available.left(), std::min(placed.left(), available.right() + 1 - window.width()));
+  const int y = std::max(available.top(), std::min(placed.top(), available.bottom() + 1 - window.height()));
+  return {x, y};
+}
+
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  if (const QScreen* s = screen()) move(opening_position(s->availableGeometry(), frameGeometry().size()));
 }
 
 QStringList TForm1::reportLines() const {
@@ -286,6 +304,31 @@ void TForm1::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
+// The run reads both fields again; reading them here first means that a text
+// that is not an integer costs the user nothing: the message box shows, and
+// the report (perhaps edited, not yet saved) stays as it was.
+bool TForm1::indicesAreIntegers() {
+  try {
+    bz::text_to_int32(Edit2->text().toStdString());
+    bz::text_to_int32(Edit1->text().toStdString());
+  } catch (const bz::integer_text_error& e) {
+    showError(QString::fromStdString(bz::error_display_text(e.what())));
+    return false;
+  }
+  return true;
+}
+
+// During a run the report belongs to the run: it is read-only, and what the
+// run writes is kept out of the undo history (undo then would take away whole
+// runs of blocks, unseen, while the run goes on). Between runs the user edits
+// it, and undo reaches back to the end of the last run.
+void TForm1::setRunning(bool running) {
+  running_ = running;
+  Memo1->setReadOnly(running);
+  Memo1->setUndoRedoEnabled(!running);  // disabling also forgets the history
+  Button1->setText(running ? text_cancel : text_calculate);
+}
+
 void TForm1::Button1Click() {
   // A run processes events while it goes; a click on the button delivered
   // there ("Abbrechen") stops it and never starts a second run inside the
@@ -294,13 +337,14 @@ void TForm1::Button1Click() {
     requestStop();
     return;
   }
-  running_ = true;
+  if (!indicesAreIntegers()) return;
   stop_requested_ = false;
   const bool button_had_focus = Button1->hasFocus();
-  Button1->setText(text_cancel);
+  setRunning(true);
 
-  form_ports ports(*this);
-  bz::steady_tick_clock clock;
+  bz::steady_tick_clock steady_clock;
+  bz::tick_clock& clock = runClock != nullptr ? *runClock : steady_clock;
+  form_ports ports(*this, clock);
   QString error;
   bool stopped = false;
   try {
@@ -311,9 +355,8 @@ void TForm1::Button1Click() {
     error = QString::fromStdString(bz::error_display_text(e.what()));
   }
   appendPending();
-  Button1->setText(text_calculate);
+  setRunning(false);
   if (stopped || button_had_focus) Button1->setFocus();
-  running_ = false;
   stop_requested_ = false;
   if (close_requested_) {
     close_requested_ = false;
