@@ -24,13 +24,12 @@
 
 namespace {
 
-QString from_cp1252(const std::string& s) { return QString::fromStdString(bz::cp1252_to_utf8(s)); }
-
-// The decimal separator of the user's locale as one Windows-1252 character;
-// "." when the locale's does not fit one.
+// The decimal separator of the user's locale when it is one printable ASCII
+// character (as every common one is), else ".".
 char locale_decimal_separator() {
   const QString sep = QLocale().decimalPoint();
-  if (sep.size() == 1 && sep.at(0).unicode() < 0x100) return static_cast<char>(sep.at(0).unicode());
+  if (sep.size() == 1 && sep.at(0).unicode() > ' ' && sep.at(0).unicode() < 0x7F)
+    return static_cast<char>(sep.at(0).unicode());
   return '.';
 }
 
@@ -74,29 +73,6 @@ constexpr char line_end[] = "\r\n";
 #else
 constexpr char line_end[] = "\n";
 #endif
-
-// The text in Windows-1252, or, when a character has no place there, false
-// with that character in bad.
-bool to_cp1252(const QString& text, QByteArray& out, QChar& bad) {
-  const auto& c1 = bz::cp1252_c1_code_points;
-  out.clear();
-  out.reserve(text.size());
-  for (const QChar ch : text) {
-    const char16_t u = ch.unicode();
-    // Below 0x100 and outside the C1 row a code point is its own byte.
-    if (u < bz::cp1252_c1_begin || (u >= bz::cp1252_c1_end && u < 0x100)) {
-      out.append(static_cast<char>(u));
-      continue;
-    }
-    const auto at = std::find(c1.begin(), c1.end(), u);
-    if (at == c1.end()) {
-      bad = ch;
-      return false;
-    }
-    out.append(static_cast<char>(bz::cp1252_c1_begin + (at - c1.begin())));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -146,8 +122,11 @@ class form_ports final : public bz::report_sink,
                          public bz::event_pump,
                          public bz::stop_check {
  public:
-  form_ports(TForm1& form, bz::tick_clock& clock)
-      : form_(form), clock_(clock), ticks_between_passes_(clock.frequency() * max_ms_without_events / 1000) {
+  form_ports(TForm1& form, bz::tick_clock& clock, char decimal_separator)
+      : form_(form),
+        clock_(clock),
+        decimal_separator_(decimal_separator),
+        ticks_between_passes_(clock.frequency() * max_ms_without_events / 1000) {
     events_at_ = clock_.counter();
   }
 
@@ -155,15 +134,12 @@ class form_ports final : public bz::report_sink,
     form_.pending_.clear();
     form_.Memo1->clear();
   }
-  void append_line(const std::string& line) override { form_.pending_.append(from_cp1252(line)); }
-  void set_index_caption(const std::string& text) override {
-    form_.Label3->setText(from_cp1252(text));
-    form_.Label3->adjustSize();
+  void append_line(const std::string& line) override { form_.pending_.append(QString::fromStdString(line)); }
+  void index_reached(int32_t n) override { set_caption(form_.Label3, QString::number(n)); }
+  void elapsed(long double seconds) override {
+    set_caption(form_.Label4, QString::fromStdString(bz::elapsed_time_text(seconds, decimal_separator_)) + QStringLiteral(" s"));
   }
-  void set_time_caption(const std::string& text) override {
-    form_.Label4->setText(from_cp1252(text));
-    form_.Label4->adjustSize();
-  }
+  void run_ended() override { set_caption(form_.Label3, QString()); }
   void process_pending_events() override {
     form_.appendPending();
     QApplication::processEvents();
@@ -183,8 +159,14 @@ class form_ports final : public bz::report_sink,
   static constexpr int asks_per_clock_read = 16;
   static constexpr int64_t max_ms_without_events = 100;
 
+  static void set_caption(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->adjustSize();
+  }
+
   TForm1& form_;
   bz::tick_clock& clock_;
+  const char decimal_separator_;
   const int64_t ticks_between_passes_;
   int64_t events_at_ = 0;  // the clock's reading after the last event pass
   int asks_until_clock_ = asks_per_clock_read;
@@ -344,12 +326,13 @@ void TForm1::Button1Click() {
 
   bz::steady_tick_clock steady_clock;
   bz::tick_clock& clock = runClock != nullptr ? *runClock : steady_clock;
-  form_ports ports(*this, clock);
+  const char separator = locale_decimal_separator();
+  form_ports ports(*this, clock, separator);
   QString error;
   bool stopped = false;
   try {
     stopped = bz::run_bernoulli_table(Edit2->text().toStdString(), Edit1->text().toStdString(),
-                                      bz::run_ports{ports, ports, ports, clock, locale_decimal_separator(), nullptr, &ports})
+                                      bz::run_ports{ports, ports, ports, clock, separator, nullptr, &ports})
                   .stopped;
   } catch (const std::exception& e) {
     error = QString::fromStdString(bz::error_display_text(e.what()));
@@ -395,14 +378,16 @@ void TForm1::saveReportAs() {
 bool TForm1::saveReport(const QString& path, report_encoding encoding) {
   const QStringList lines = reportLines();
   const QString text = lines.isEmpty() ? QString() : lines.join(QLatin1String(line_end)) + QLatin1String(line_end);
-  QByteArray bytes;
-  if (encoding == report_encoding::utf8) {
-    bytes = text.toUtf8();
-  } else if (QChar bad; !to_cp1252(text, bytes, bad)) {
-    showError(QString::fromUtf8("Der Bericht wurde nicht gespeichert: das Zeichen \u201E%1\u201C (U+%2) "
-                                "gibt es in Windows-1252 nicht.")
-                  .arg(QString(bad), QString::number(bad.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
-    return false;
+  QByteArray bytes = text.toUtf8();
+  if (encoding == report_encoding::cp1252) {
+    std::string cp1252;
+    if (char32_t bad = 0; !bz::utf8_to_cp1252(bytes.toStdString(), cp1252, bad)) {
+      showError(QString::fromUtf8("Der Bericht wurde nicht gespeichert: das Zeichen \u201E%1\u201C (U+%2) "
+                                  "gibt es in Windows-1252 nicht.")
+                    .arg(QString::fromUcs4(&bad, 1), QString::number(bad, 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+      return false;
+    }
+    bytes = QByteArray::fromStdString(cp1252);
   }
   // Written to a temporary file that replaces the old one only when complete,
   // so a failed write leaves an existing file as it was.

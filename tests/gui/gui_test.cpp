@@ -580,7 +580,9 @@ TEST_F(Window, UndoReachesOnlyTheUsersEdits) {
     EXPECT_TRUE(form->Memo1->isReadOnly());
     std::unique_ptr<QMenu> menu(form->createReportMenu());
     for (const QAction* a : menu->actions()) {  // a read-only report's menu has no undo entry at all
-      if (a->objectName() == "edit-undo") EXPECT_FALSE(a->isEnabled());
+      if (a->objectName() == "edit-undo") {
+        EXPECT_FALSE(a->isEnabled());
+      }
     }
     form->Memo1->setFocus();
     QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
