@@ -43,6 +43,7 @@
 
 #include "digit_vector.h"
 #include "mp_internal.h"
+#include "word_divisor.h"
 
 namespace {
 
