@@ -65,6 +65,15 @@ inline mp_int mp_magnitude_alias(const mp_int& x) {
 enum class mp_vector_isa { scalar = 0, avx2 = 1, avx512 = 2 };
 mp_vector_isa mp_vector_level();
 
+// The vector kernels exist only where the target is x86-64 (and the compiler
+// has GCC's function-level target attributes); elsewhere the scalar kernels
+// alone are compiled and mp_vector_level() is always scalar.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MP_X86_VECTORS 1
+#else
+#define MP_X86_VECTORS 0
+#endif
+
 // Digit-level helpers: a 64-bit intermediate splits into the stored digit
 // (low 31 bits) and the carry (the rest).
 inline mp_digit mp_lo(uint64_t t) { return static_cast<mp_digit>(t) & MP_DIGIT_MASK; }

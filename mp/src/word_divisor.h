@@ -27,6 +27,11 @@
 
 #include "mp/mp_types.h"
 
+// A product of two words is taken as a 128-bit integer, which g++ and clang
+// offer on every 64-bit target (x86-64, aarch64, ...); 32-bit targets lack it.
+#if !defined(__SIZEOF_INT128__)
+#error "mp needs 128-bit integers (unsigned __int128), which the compiler offers on 64-bit targets only"
+#endif
 using mp_u128 = unsigned __int128;
 
 // Digits in pairs: a 62-bit value in a 64-bit word. The two bits a word has
