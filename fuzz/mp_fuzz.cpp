@@ -42,6 +42,7 @@
 #include "cutoff_guard.h"
 #include "gmp_oracle.h"
 #include "mp/mp_base.h"
+#include "mp/mp_cores.h"
 #include "mp/mp_numth.h"
 #include "storage.h"
 

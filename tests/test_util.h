@@ -12,6 +12,7 @@
 
 #include "gmp_oracle.h"
 #include "mp/mp_base.h"
+#include "mp/mp_cores.h"
 
 namespace mpt {
 

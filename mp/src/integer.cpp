@@ -1,6 +1,7 @@
 // The parts of mp::integer that are not inline: construction from machine
 // values and from text, the truncating remainder, text output and the hash.
 #include "mp/integer.h"
+#include "mp/mp_cores.h"
 
 #include <cctype>
 #include <exception>
