@@ -46,8 +46,10 @@
 #include <string>
 #include <vector>
 
+#include "cutoff_guard.h"
 #include "gmp_oracle.h"
 #include "mp/mp_base.h"
+#include "mp/mp_cores.h"
 #include "mp/mp_numth.h"
 #include "storage.h"
 
@@ -240,29 +242,13 @@ void load(int i, uint32_t n, int shape, bool negative, uint64_t seed) {
 
 // Products and squares run at the start-up cutoffs or, chosen by a parameter
 // bit, at the tuned ones (mp_set_tuned_cutoffs), which send other lengths
-// down each method; the start-up values are back when the scope ends.
-class cutoff_scope {
- public:
-  explicit cutoff_scope(bool tuned)
-      : tuned_(tuned),
-        saved_{mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff, mp_recdiv_cutoff} {
-    if (tuned_) mp_set_tuned_cutoffs();
-  }
-  ~cutoff_scope() {
-    mp_mul_cutoff = saved_[0];
-    mp_toom3_mul_cutoff = saved_[1];
-    mp_sqr_cutoff = saved_[2];
-    mp_toom3_sqr_cutoff = saved_[3];
-    mp_recdiv_cutoff = saved_[4];
-  }
-  cutoff_scope(const cutoff_scope&) = delete;
-  cutoff_scope& operator=(const cutoff_scope&) = delete;
-  std::string note() const { return tuned_ ? " at the tuned cutoffs" : ""; }
-
- private:
-  bool tuned_;
-  uint16_t saved_[5];
-};
+// down each method; the caller's cutoff_guard puts the start-up values back.
+// Returns the note for the operation's description.
+std::string choose_cutoffs(bool tuned) {
+  if (!tuned) return "";
+  mp_set_tuned_cutoffs();
+  return " at the tuned cutoffs";
+}
 
 uint32_t size_from(uint8_t cls, uint16_t v) {
   static const uint16_t cutoffs[] = {15, 16, 17, 31, 32, 33, 34, 63, 64, 65, 66, 95, 96, 97, 98, 127, 128, 129, 191, 192, 193};
@@ -710,8 +696,8 @@ void op_add_sub_d(Record& rec, Spec& s) {
 void op_mul(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
   if (rec.skip_long(used(a) + used(b) > 12000 && std::min(used(a), used(b)) > 64, "mp_mul")) return;
-  const cutoff_scope cutoffs((rec.P(3) & 1) != 0);
-  s.desc = "mp_mul(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" + cutoffs.note();
+  const mpt::cutoff_guard saved;
+  s.desc = "mp_mul(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" + choose_cutoffs((rec.P(3) & 1) != 0);
   Z want;
   mpz_mul(want, z(a), z(b));
   s.dest(c, want);
@@ -722,8 +708,8 @@ void op_mul(Record& rec, Spec& s) {
 void op_sqr(Record& rec, Spec& s) {
   const int a = rec.reg(0), c = rec.reg(2);
   if (rec.skip_long(used(a) > 6000, "mp_sqr")) return;
-  const cutoff_scope cutoffs((rec.P(3) & 1) != 0);
-  s.desc = "mp_sqr(" + sz(a) + ", " + nm(c) + ")" + cutoffs.note();
+  const mpt::cutoff_guard saved;
+  s.desc = "mp_sqr(" + sz(a) + ", " + nm(c) + ")" + choose_cutoffs((rec.P(3) & 1) != 0);
   Z want;
   mpz_mul(want, z(a), z(a));
   s.dest(c, want);

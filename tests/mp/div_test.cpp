@@ -4,6 +4,7 @@
 // differential tests against GMP.
 #include <functional>
 
+#include "cutoff_guard.h"
 #include "test_util.h"
 
 namespace {
@@ -13,13 +14,6 @@ using mpt::Z;
 
 std::string dec(const mp_int& x) { return mpt::to_dec(x); }
 std::string dec(mpz_srcptr z) { return mpt::to_dec(z); }
-
-// Sets mp_recdiv_cutoff for one scope.
-struct CutoffScope {
-  uint16_t saved = mp_recdiv_cutoff;
-  explicit CutoffScope(uint16_t c) { mp_recdiv_cutoff = c; }
-  ~CutoffScope() { mp_recdiv_cutoff = saved; }
-};
 
 // x := v * m, with v a small signed value and m a GMP factor (for turning the
 // small sign cases into multi-digit ones).
@@ -378,7 +372,8 @@ void expect_recdiv(const mp_int& A, const mp_int& B, const std::string& what) {
 TEST(RecDiv, BitLengthsOddEvenAndBlockEdges) {
   mpt::Rng rng(2024);
   for (uint16_t cutoff : {2, 3, 5, 32}) {
-    CutoffScope scope(cutoff);
+    const mpt::cutoff_guard saved;
+    mp_recdiv_cutoff = cutoff;
     for (int iter = 0; iter < 300; ++iter) {
       const size_t nb = cutoff + 1 + rng.below(cutoff == 32 ? 60 : 12);
       Int A, B;
@@ -651,7 +646,8 @@ TEST(DivDiff, LargeOperands) {
 
 TEST(DivDiff, SmallRecursionCutoff) {
   // A small cutoff drives the recursion many levels deep on short operands.
-  CutoffScope scope(3);
+  const mpt::cutoff_guard saved;
+  mp_recdiv_cutoff = 3;
   mpt::Rng rng(0xc0ffeeu);
   Int a, b;
   for (int iter = 0; iter < 1500; ++iter) {
