@@ -172,14 +172,46 @@ void bench_tuned() {
   mp_recdiv_cutoff = saved[4];
 }
 
+// Runs f at the start-up cutoffs and again, with " tuned" after the row
+// names, at the tuned ones; the start-up values are put back afterwards.
+// Both passes draw the same operands.
+void at_both_cutoffs(const std::function<void(const std::string&)>& f) {
+  const std::mt19937_64 start = g_rng;
+  f("");
+  const std::mt19937_64 end = g_rng;
+  g_rng = start;
+  const uint16_t saved[5] = {mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff,
+                             mp_recdiv_cutoff};
+  const uint16_t saved_lehmer = mp_gcd_lehmer_cutoff;
+  mp_set_tuned_cutoffs();
+  f(" tuned");
+  mp_mul_cutoff = saved[0];
+  mp_toom3_mul_cutoff = saved[1];
+  mp_sqr_cutoff = saved[2];
+  mp_toom3_sqr_cutoff = saved[3];
+  mp_recdiv_cutoff = saved[4];
+  mp_gcd_lehmer_cutoff = saved_lehmer;
+  g_rng = end;
+}
+
 void bench_div() {
-  for (size_t n : {4, 16, 64, 256, 1024, 4096, 16000}) {
-    Operand a, b, q, r;
-    random_operand(a, 2 * n);
-    random_operand(b, n);
-    report("mp_divrem " + std::to_string(2 * n) + "/" + std::to_string(n), [&] { mp_divrem(a.m, b.m, &q.m, &r.m); },
-           [&] { mpz_tdiv_qr(q.z, r.z, a.z, b.z); });
-  }
+  at_both_cutoffs([](const std::string& suffix) {
+    for (size_t n : {4, 16, 64, 256, 1024, 4096, 16000}) {
+      Operand a, b, q, r;
+      random_operand(a, 2 * n);
+      random_operand(b, n);
+      report("mp_divrem " + std::to_string(2 * n) + "/" + std::to_string(n) + suffix,
+             [&] { mp_divrem(a.m, b.m, &q.m, &r.m); }, [&] { mpz_tdiv_qr(q.z, r.z, a.z, b.z); });
+    }
+    // A short quotient: n digits by n/8.
+    for (size_t n : {64, 1024, 8000}) {
+      Operand a, b, q, r;
+      random_operand(a, n);
+      random_operand(b, n / 8);
+      report("mp_divrem " + std::to_string(n) + "/" + std::to_string(n / 8) + suffix,
+             [&] { mp_divrem(a.m, b.m, &q.m, &r.m); }, [&] { mpz_tdiv_qr(q.z, r.z, a.z, b.z); });
+    }
+  });
   Operand a, b, r;
   random_operand(a, 1600);
   random_operand(b, 1);
@@ -193,12 +225,18 @@ void bench_gcd() {
     random_operand(b, 1600);
     report("mp_gcd 1 with 1600", [&] { mp_gcd(a.m, b.m, g.m); }, [&] { mpz_gcd(g.z, a.z, b.z); });
   }
-  {
-    Operand a, b, g;
-    random_operand(a, 1000);
-    random_operand(b, 1000);
-    report("mp_gcd 1000 with 1000", [&] { mp_gcd(a.m, b.m, g.m); }, [&] { mpz_gcd(g.z, a.z, b.z); });
-  }
+  at_both_cutoffs([](const std::string& suffix) {
+    for (size_t n : {16, 1000, 8000}) {
+      // The binary loop on 8000 digits takes seconds: only with Lehmer's method.
+      if (n > 1000 && suffix.empty()) continue;
+      Operand a, b, g;
+      random_operand(a, n);
+      random_operand(b, n);
+      const std::string size = std::to_string(n);
+      report("mp_gcd " + size + " with " + size + suffix, [&] { mp_gcd(a.m, b.m, g.m); },
+             [&] { mpz_gcd(g.z, a.z, b.z); });
+    }
+  });
 }
 
 void bench_decimal() {

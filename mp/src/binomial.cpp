@@ -634,4 +634,7 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
   binomial_by_primes(static_cast<uint32_t>(n), static_cast<uint32_t>(k), c);
 }
 
-void mp_numth_startup() { mp_gcd_use_mod = true; }
+void mp_numth_startup() {
+  mp_gcd_use_mod = true;
+  mp_gcd_lehmer_cutoff = 0;
+}

@@ -48,6 +48,7 @@
 #include <cstring>
 
 #include "digit_vector.h"
+#include "div_words.h"
 #include "mp_assert.h"
 #include "mp_internal.h"
 
@@ -119,47 +120,6 @@ constexpr int kWordBits = 64;
 
 thread_local uint64_t add_backs = 0;
 
-// w[0..) := x[0..n) 2^s in 64-bit words, for 0 <= s < 64; returns the number
-// of words written, ceil((31 n + s) / 64).
-uint32_t digits_to_words(uint64_t* w, const mp_digit* x, uint32_t n, int s) {
-  uint64_t acc = 0;  // the bits not yet written, `bits` of them (below 64)
-  int bits = s;
-  uint32_t k = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t d = x[i];
-    acc |= d << bits;
-    bits += DIGIT_BIT;
-    if (bits >= kWordBits) {
-      w[k++] = acc;
-      bits -= kWordBits;
-      acc = bits == 0 ? 0 : d >> (DIGIT_BIT - bits);
-    }
-  }
-  if (bits > 0) w[k++] = acc;
-  return k;
-}
-
-// d[0..nd) := the digits of (w[0..nw) div 2^s), for 0 <= s < 64; words
-// beyond nw count as zero.
-void words_to_digits(mp_digit* d, uint32_t nd, const uint64_t* w, uint32_t nw, int s) {
-  uint64_t acc = nw == 0 ? 0 : w[0] >> s;  // the bits not yet used, `bits` of them
-  int bits = nw == 0 ? 0 : kWordBits - s;
-  uint32_t k = 1;
-  for (uint32_t i = 0; i < nd; ++i) {
-    if (bits >= DIGIT_BIT) {
-      d[i] = static_cast<mp_digit>(acc) & MP_DIGIT_MASK;
-      acc >>= DIGIT_BIT;
-      bits -= DIGIT_BIT;
-    } else {
-      const uint64_t next = k < nw ? w[k] : 0;
-      ++k;
-      d[i] = static_cast<mp_digit>(acc | (next << bits)) & MP_DIGIT_MASK;
-      acc = next >> (DIGIT_BIT - bits);
-      bits += kWordBits - DIGIT_BIT;
-    }
-  }
-}
-
 // The quotient word from the window's leading words u2 u1 u0, for
 // (u2 u1) <= (d1 d0): the three-by-two quotient capped at beta - 1 (see
 // above).
@@ -182,41 +142,12 @@ inline uint64_t qword_estimate(uint64_t u2, uint64_t u1, uint64_t u0, const word
   return qhat;
 }
 
-// u[0..un] by the normalised d[0..dn), un >= dn >= 1 and u[un] = 0 (which is
-// (*) for the first step): q[0..un-dn] := the quotient words when q is given,
-// u[0..dn) := the remainder. q overlaps neither.
-void divrem_words(uint64_t* q, uint64_t* u, uint32_t un, const uint64_t* d, uint32_t dn) {
-  const word_reciprocal top(d[dn - 1]);
-  if (dn == 1) {
-    uint64_t r = 0;
-    for (uint32_t j = un; j-- > 0;) {
-      const uint64_t qw = top.divrem(r, u[j], r);
-      if (q != nullptr) q[j] = qw;
-    }
-    u[0] = r;
-    return;
-  }
-  const uint64_t d0 = d[dn - 2];
-  for (uint32_t j = un - dn + 1; j-- > 0;) {
-    uint64_t* x = u + j;
-    const uint64_t u2 = x[dn];
-    uint64_t qw = qword_estimate(u2, x[dn - 1], x[dn - 2], top, d0);
-    if (qw != 0 && mp_dv::w64::submul_1(x, d, dn, qw) > u2) {
-      mp_dv::w64::add_n(x, x, d, dn);  // its carry cancels the borrow
-      --qw;
-      ++add_backs;
-    }
-    x[dn] = 0;  // the window's top word, now zero
-    if (q != nullptr) q[j] = qw;
-  }
-}
-
 // c := the digits of (w[0..nw) div 2^s) with the given sign when not zero,
 // for a value of at most nd digits.
 void words_into(mp_int& c, const uint64_t* w, uint32_t nw, int s, uint32_t nd, uint16_t sign) {
   if (!mp_reserve(c, nd)) return;
   const uint32_t old = c.used;
-  words_to_digits(c.pdigits, nd, w, nw, s);
+  mp_words::to_digits(c.pdigits, nd, w, nw, s);
   uint32_t len = nd;
   while (len > 0 && c.pdigits[len - 1] == 0) --len;
   mp_clear_digits(c, nd, old);
@@ -255,14 +186,14 @@ void divide_in_words(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
   uint64_t* u = area;
   uint64_t* d = u + uroom;
   uint64_t* qw = q != nullptr ? d + droom : nullptr;
-  uint32_t un = digits_to_words(u, a.pdigits, an, s);
+  uint32_t un = mp_words::from_digits(u, a.pdigits, an, s);
   while (un > 0 && u[un - 1] == 0) --un;
   u[un] = 0;
   const uint32_t dn = (bbits + s) / kWordBits;
-  digits_to_words(d, b.pdigits, bn, s);
+  mp_words::from_digits(d, b.pdigits, bn, s);
   MP_ASSERT(dn > 0 && un >= dn, mp_check::s_mp_div_lengths);
   MP_ASSERT((d[dn - 1] >> (kWordBits - 1)) != 0, mp_check::s_mp_div_normalised);
-  divrem_words(qw, u, un, d, dn);
+  mp_words::divrem_normalised(qw, u, un, d, dn);
   // The quotient has at most an - bn + 1 digits, the remainder at most bn.
   if (q != nullptr) words_into(*q, qw, un - dn + 1, 0, an - bn + 1, sa != sb ? 1 : 0);
   if (mp_failed()) return;
@@ -294,3 +225,80 @@ void s_mp_div(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
   }
   divide_in_words(a, b, q, r);
 }
+
+namespace mp_words {
+
+using u128 = unsigned __int128;
+constexpr int kWordBits = 64;
+
+// w[0..) := x[0..n) 2^s in 64-bit words, for 0 <= s < 64; returns the number
+// of words written, ceil((31 n + s) / 64).
+uint32_t from_digits(uint64_t* w, const mp_digit* x, uint32_t n, int s) {
+  uint64_t acc = 0;  // the bits not yet written, `bits` of them (below 64)
+  int bits = s;
+  uint32_t k = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t d = x[i];
+    acc |= d << bits;
+    bits += DIGIT_BIT;
+    if (bits >= kWordBits) {
+      w[k++] = acc;
+      bits -= kWordBits;
+      acc = bits == 0 ? 0 : d >> (DIGIT_BIT - bits);
+    }
+  }
+  if (bits > 0) w[k++] = acc;
+  return k;
+}
+
+// d[0..nd) := the digits of (w[0..nw) div 2^s), for 0 <= s < 64; words
+// beyond nw count as zero.
+void to_digits(mp_digit* d, uint32_t nd, const uint64_t* w, uint32_t nw, int s) {
+  uint64_t acc = nw == 0 ? 0 : w[0] >> s;  // the bits not yet used, `bits` of them
+  int bits = nw == 0 ? 0 : kWordBits - s;
+  uint32_t k = 1;
+  for (uint32_t i = 0; i < nd; ++i) {
+    if (bits >= DIGIT_BIT) {
+      d[i] = static_cast<mp_digit>(acc) & MP_DIGIT_MASK;
+      acc >>= DIGIT_BIT;
+      bits -= DIGIT_BIT;
+    } else {
+      const uint64_t next = k < nw ? w[k] : 0;
+      ++k;
+      d[i] = static_cast<mp_digit>(acc | (next << bits)) & MP_DIGIT_MASK;
+      acc = next >> (DIGIT_BIT - bits);
+      bits += kWordBits - DIGIT_BIT;
+    }
+  }
+}
+
+// u[0..un] by the normalised d[0..dn), un >= dn >= 1 and u[un] = 0 (which is
+// (*) for the first step): q[0..un-dn] := the quotient words when q is given,
+// u[0..dn) := the remainder. q overlaps neither.
+void divrem_normalised(uint64_t* q, uint64_t* u, uint32_t un, const uint64_t* d, uint32_t dn) {
+  const word_reciprocal top(d[dn - 1]);
+  if (dn == 1) {
+    uint64_t r = 0;
+    for (uint32_t j = un; j-- > 0;) {
+      const uint64_t qw = top.divrem(r, u[j], r);
+      if (q != nullptr) q[j] = qw;
+    }
+    u[0] = r;
+    return;
+  }
+  const uint64_t d0 = d[dn - 2];
+  for (uint32_t j = un - dn + 1; j-- > 0;) {
+    uint64_t* x = u + j;
+    const uint64_t u2 = x[dn];
+    uint64_t qw = qword_estimate(u2, x[dn - 1], x[dn - 2], top, d0);
+    if (qw != 0 && mp_dv::w64::submul_1(x, d, dn, qw) > u2) {
+      mp_dv::w64::add_n(x, x, d, dn);  // its carry cancels the borrow
+      --qw;
+      ++add_backs;
+    }
+    x[dn] = 0;  // the window's top word, now zero
+    if (q != nullptr) q[j] = qw;
+  }
+}
+
+}  // namespace mp_words

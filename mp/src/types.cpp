@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "mp/mp_numth.h"
 #include "mp_assert.h"
 #include "mp_internal.h"
 
@@ -119,6 +120,8 @@ constexpr cutoff_set kTunedAvx512{224, 768, 224, 768, 32};
 constexpr cutoff_set kTunedAvx2{256, 768, 256, 768, 32};
 constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 32};
 
+constexpr uint16_t kTunedGcdLehmerCutoff = 5;
+
 }  // namespace
 
 void mp_set_tuned_cutoffs() {
@@ -138,4 +141,7 @@ void mp_set_tuned_cutoffs() {
   mp_sqr_cutoff = t.sqr;
   mp_toom3_sqr_cutoff = t.toom3_sqr;
   mp_recdiv_cutoff = t.recdiv;
+  // Lehmer's gcd beats the binary loop on every kernel set as soon as both
+  // operands are longer than the gcd's short-operand path (four digits).
+  mp_gcd_lehmer_cutoff = kTunedGcdLehmerCutoff;
 }
