@@ -51,6 +51,7 @@
 #include "div_words.h"
 #include "mp_assert.h"
 #include "mp_internal.h"
+#include "word_divisor.h"
 
 namespace {
 
