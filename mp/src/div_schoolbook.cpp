@@ -116,8 +116,7 @@ void divide_by_two_digits(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r
   }
 }
 
-using u128 = unsigned __int128;
-constexpr int kWordBits = 64;
+using u128 = mp_u128;
 
 thread_local uint64_t add_backs = 0;
 
@@ -229,8 +228,7 @@ void s_mp_div(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
 
 namespace mp_words {
 
-using u128 = unsigned __int128;
-constexpr int kWordBits = 64;
+using u128 = mp_u128;
 
 // w[0..) := x[0..n) 2^s in 64-bit words, for 0 <= s < 64; returns the number
 // of words written, ceil((31 n + s) / 64).

@@ -302,6 +302,45 @@ TEST_P(Gcd, BalancedOperands) {
   }
 }
 
+// The gcd of two-word values (a short operand of three or four digits and the
+// remainder of the long one by it) by subtraction and shift: with
+// s = 2^k 3 Q and the remainder 2^k Q, Q odd and above 2^64, the odd parts 3Q
+// and Q become equal after one pass while the common power 2^k is still
+// pending, and the result must keep it: 2^k Q.
+TEST_P(Gcd, TwoWordOddPartsMeetWithACommonPowerOfTwo) {
+  mpt::Rng rng(seed(0x2a0));
+  for (const int k : {1, 5, 31, 40, 56}) {
+    for (int i = 0; i < 8; ++i) {
+      // Q odd, of 66 bits up to what keeps s within 124 bits.
+      const int qbits = 66 + static_cast<int>(rng.below(static_cast<uint32_t>(124 - 2 - k - 66 + 1)));
+      Z q, s, l, m, want;
+      mpz_set_ui(q, 1);
+      mpz_mul_2exp(q, q, qbits - 1);
+      mpz_add_ui(q, q, rng.next() | 1);
+      mpz_mul_ui(s, q, 3);
+      mpz_mul_2exp(s, s, k);
+      // l = 2^k Q (3 M + 1) for a long M: l mod s = 2^k Q.
+      Int mi;
+      rng.fill(mi, 10 + rng.below(40), false);
+      mpt::to_mpz(mi, m);
+      mpz_mul_ui(m, m, 3);
+      mpz_add_ui(m, m, 1);
+      mpz_mul(l, q, m);
+      mpz_mul_2exp(l, l, k);
+      Int a, b;
+      mpt::from_mpz(s, a);
+      mpt::from_mpz(l, b);
+      ASSERT_LE(a.v.used, 4);
+      ASSERT_TRUE(gcd_matches(a, b)) << "k " << k;
+      ASSERT_TRUE(gcd_matches(b, a)) << "k " << k;
+      mpz_mul_2exp(want, q, k);
+      Int c;
+      mp_gcd(b, a, c);
+      EXPECT_EQ(mpt::to_dec(c), mpt::to_dec(want)) << "k " << k;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, Gcd, ::testing::Values(kWithMod, kWithoutMod, kLehmer), [](const auto& info) {
   return info.param == kWithMod ? "WithMod" : info.param == kWithoutMod ? "WithoutMod" : "Lehmer";
 });
