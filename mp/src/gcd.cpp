@@ -280,7 +280,8 @@ u128 bits_at(const uint64_t* w, uint32_t n, uint32_t pos) {
 }
 
 // n div d for d > 0; most quotients of Euclid are small, and those take no
-// division.
+// division. A larger one comes from a floating-point estimate, off by at most
+// one below 2^50 and corrected by one product.
 u128 quotient(u128 n, u128 d) {
   if (n < d) return 0;
   n -= d;
@@ -288,7 +289,28 @@ u128 quotient(u128 n, u128 d) {
   n -= d;
   if (n < d) return 2;
   if ((n >> 64) == 0) return 2 + static_cast<uint64_t>(n) / static_cast<uint64_t>(d);
-  return 2 + n / d;
+  const double e = static_cast<double>(n) / static_cast<double>(d);
+  if (e >= 0x1p50) return 2 + n / d;
+  uint64_t q = static_cast<uint64_t>(e);
+  u128 p = u128{q} * d;  // at most n + d < 2^128
+  while (p > n) {
+    --q;
+    p -= d;
+  }
+  while (n - p >= d) {
+    ++q;
+    p += d;
+  }
+  return 2 + q;
+}
+
+// p := q y for y < 2^127; false when that is 2^127 or more.
+bool product_below_2_127(uint64_t q, u128 y, u128& p) {
+  const u128 hi = u128{q} * static_cast<uint64_t>(y >> 64);
+  if ((hi >> 63) != 0) return false;
+  const u128 h = hi << 64;
+  p = h + u128{q} * static_cast<uint64_t>(y);
+  return p >= h && (p >> 127) == 0;
 }
 
 // The matrix of Lehmer's steps on the leading parts x > y (see above): the
@@ -311,13 +333,17 @@ bool lehmer_steps(u128 xh, u128 yh, lehmer_matrix& m) {
     const i128 xa = even ? x + ia : x - ia, xb = even ? x - ib : x + ib;
     const i128 yc = even ? y - ic : y + ic, yd = even ? y + id : y - id;
     if (yc <= 0 || yd <= 0 || xa < 0 || xb < 0) break;
-    const u128 q = quotient(static_cast<u128>(xa), static_cast<u128>(yc));
+    const u128 q128 = quotient(static_cast<u128>(xa), static_cast<u128>(yc));
     // The next cofactors A - q C and B - q D: each pair has opposite signs,
     // so their magnitudes add. Stop before one reaches the limit.
-    if ((q >> 63) != 0) break;
-    const u128 nc = a + q * c, nd = b + q * d;
+    if ((q128 >> 63) != 0) break;
+    const uint64_t q = static_cast<uint64_t>(q128);
+    const u128 nc = a + u128{q} * c, nd = b + u128{q} * d;
     if (((nc | nd) >> 63) != 0) break;
-    if (q != quotient(static_cast<u128>(xb), static_cast<u128>(yd))) break;
+    // q is also (x + B) div (y + D): 0 <= (x + B) - q (y + D) < y + D.
+    u128 p;
+    const u128 uxb = static_cast<u128>(xb), uyd = static_cast<u128>(yd);
+    if (!product_below_2_127(q, uyd, p) || p > uxb || uxb - p >= uyd) break;
     a = c;
     b = d;
     c = static_cast<uint64_t>(nc);

@@ -288,6 +288,20 @@ TEST_P(Gcd, BalancedOperands) {
       ASSERT_TRUE(gcd_matches(b, a)) << n << " #" << i;
     }
   }
+  // A first quotient of every size up to and beyond what the leading words
+  // tell: a = t b + r with t of 2 to 70 bits.
+  for (const int tbits : {2, 3, 20, 49, 50, 51, 52, 62, 63, 64, 70}) {
+    for (int i = 0; i < 4; ++i) {
+      Int b, r, t, a;
+      rng.fill(b, 12 + rng.below(30), false);
+      rng.fill(r, b.v.used - 1 - rng.below(3), false);
+      mp_2expt(t, tbits - 1);
+      mp_add_d(t, static_cast<mp_digit>(rng.next()) & MP_DIGIT_MASK, t);
+      mp_mul(b, t, a);
+      mp_add(a, r, a);
+      ASSERT_TRUE(gcd_matches(a, b)) << "quotient of " << tbits << " bits";
+    }
+  }
   // A value with itself, with one, with zero; and a value and its neighbour.
   for (const size_t n : {5, 40, 600}) {
     Int a, one(1), zero, b;
