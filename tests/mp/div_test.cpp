@@ -751,6 +751,32 @@ TEST(DivDiff, AroundTheMethodSwitch) {
   }
 }
 
+TEST(DivDiff, AroundTheTunedSwitch) {
+  // The same boundary at the tuned cutoffs (all five set, put back after).
+  const uint16_t saved[5] = {mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff,
+                             mp_recdiv_cutoff};
+  mp_set_tuned_cutoffs();
+  const size_t c = mp_recdiv_cutoff;
+  const DivCase cases[] = {{2 * c, c},         {2 * c + 1, c},     {2 * c + 2, c + 1}, {2 * c + 3, c + 1},
+                           {4 * c, c + 1},     {3 * c, 2 * c},     {8 * c, c / 2},     {20 * c, 3 * c},
+                           {c + 1, c / 8 + 3}, {5 * c, 5 * c - 2}};
+  mpt::Rng rng(0x7d1u);
+  Int a, b;
+  for (const auto& dc : cases) {
+    for (int rep = 0; rep < 6; ++rep) {
+      rng.fill(a, dc.na);
+      rng.fill(b, dc.nb);
+      ASSERT_NO_FATAL_FAILURE(check_against_gmp(a, b, ("tuned, sizes " + std::to_string(dc.na) + "/" +
+                                                       std::to_string(dc.nb)).c_str()));
+    }
+  }
+  mp_mul_cutoff = saved[0];
+  mp_toom3_mul_cutoff = saved[1];
+  mp_sqr_cutoff = saved[2];
+  mp_toom3_sqr_cutoff = saved[3];
+  mp_recdiv_cutoff = saved[4];
+}
+
 TEST(DivDiff, RandomSizes) {
   mpt::Rng rng(0x0d1f5eedu);
   Int a, b;
