@@ -228,14 +228,16 @@ void load(int i, uint32_t n, int shape, bool negative, uint64_t seed) {
   to_mpz(x, M->z[i]);
 }
 
-// Products and squares run at the start-up cutoffs or, chosen by a parameter
-// bit, at the tuned ones (mp_set_tuned_cutoffs), which send other lengths
-// down each method; the start-up values are back when the scope ends.
+// Products, squares, divisions and gcds run at the start-up cutoffs or,
+// chosen by a parameter bit, at the tuned ones (mp_set_tuned_cutoffs), which
+// send other lengths down each method (the gcd to Lehmer's method); the
+// start-up values are back when the scope ends.
 class cutoff_scope {
  public:
   explicit cutoff_scope(bool tuned)
       : tuned_(tuned),
-        saved_{mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff, mp_recdiv_cutoff} {
+        saved_{mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff, mp_recdiv_cutoff},
+        saved_lehmer_(mp_gcd_lehmer_cutoff) {
     if (tuned_) mp_set_tuned_cutoffs();
   }
   ~cutoff_scope() {
@@ -244,6 +246,7 @@ class cutoff_scope {
     mp_sqr_cutoff = saved_[2];
     mp_toom3_sqr_cutoff = saved_[3];
     mp_recdiv_cutoff = saved_[4];
+    mp_gcd_lehmer_cutoff = saved_lehmer_;
   }
   cutoff_scope(const cutoff_scope&) = delete;
   cutoff_scope& operator=(const cutoff_scope&) = delete;
@@ -252,10 +255,15 @@ class cutoff_scope {
  private:
   bool tuned_;
   uint16_t saved_[5];
+  uint16_t saved_lehmer_;
 };
 
 uint32_t size_from(uint8_t cls, uint16_t v) {
-  static const uint16_t cutoffs[] = {15, 16, 17, 31, 32, 33, 34, 63, 64, 65, 66, 95, 96, 97, 98, 127, 128, 129, 191, 192, 193};
+  // The methods' switches: the gcd's short operands (up to 4 digits) and
+  // Lehmer's method (from 5 at the tuned cutoffs), the products' and
+  // squares' cutoffs, the division's recursion (32, tuned 128).
+  static const uint16_t cutoffs[] = {4,  5,  6,  15, 16, 17, 31,  32,  33,  34,  63,  64,  65, 66,
+                                     95, 96, 97, 98, 127, 128, 129, 191, 192, 193, 256, 257, 258};
   switch (cls % 12) {
     case 0: return 0;
     case 1: return 1 + v % 4;
@@ -755,7 +763,9 @@ void op_mul_int(Record& rec, Spec& s) {
 void op_div_mod(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
   if (rec.skip_long(used(a) > 10000 && used(b) > 64 && used(a) - used(b) > 64, "division")) return;
-  s.desc = std::string(rec.op == kDiv ? "mp_div(" : "mp_mod(") + sz(a) + ", " + sz(b) + ", " + nm(c) + ")";
+  const cutoff_scope cutoffs((rec.P(3) & 1) != 0);
+  s.desc = std::string(rec.op == kDiv ? "mp_div(" : "mp_mod(") + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" +
+           cutoffs.note();
   if (zsgn(z(b)) == 0) {
     s.dests.push_back(c);
     s.range_msg = rec.op == kDiv ? "mp_divrem: b=0" : "mp_mod_int: b=0";
@@ -777,7 +787,9 @@ void op_div_rem(Record& rec, Spec& s) {
   if (r == q) r = (r + 1) % kRegs;
   const bool wq = (rec.P(5) & 1) != 0, wr = (rec.P(5) & 2) != 0;
   if (rec.skip_long(used(a) > 10000 && used(b) > 64 && used(a) - used(b) > 64, "mp_divrem")) return;
-  s.desc = "mp_divrem(" + sz(a) + ", " + sz(b) + ", " + (wq ? nm(q) : "null") + ", " + (wr ? nm(r) : "null") + ")";
+  const cutoff_scope cutoffs((rec.P(4) & 1) != 0);
+  s.desc = "mp_divrem(" + sz(a) + ", " + sz(b) + ", " + (wq ? nm(q) : "null") + ", " + (wr ? nm(r) : "null") + ")" +
+           cutoffs.note();
   if (zsgn(z(b)) == 0) {
     if (wq) s.dests.push_back(q);
     if (wr) s.dests.push_back(r);
@@ -1069,9 +1081,12 @@ void op_to_radix_n(Record& rec, Spec& s) {
 
 void op_gcd(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
-  // The binary loop costs a subtraction per bit of the smaller operand.
-  if (zsgn(z(a)) != 0 && zsgn(z(b)) != 0 && std::min(used(a), used(b)) > 700) return;
-  s.desc = "mp_gcd(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")";
+  const cutoff_scope cutoffs((rec.P(3) & 1) != 0);
+  // The binary loop costs a subtraction per bit of the smaller operand;
+  // Lehmer's method about a pass over both per 62 bits.
+  const long longest = (rec.P(3) & 1) != 0 ? 6000 : 700;
+  if (zsgn(z(a)) != 0 && zsgn(z(b)) != 0 && std::min(used(a), used(b)) > longest) return;
+  s.desc = "mp_gcd(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" + cutoffs.note();
   Z want;
   mpz_gcd(want, z(a), z(b));
   s.dest(c, want);
