@@ -24,22 +24,25 @@
 //     U[j+1 .. j+dn] < D   before step j,                             (*)
 //
 // which holds for the first step because of the zero word. By (*) the true
-// quotient word q = U[j .. j+dn] div D is below beta. The estimate takes the
-// three leading window words u2 u1 u0 and the two leading divisor words d1 d0:
-// qhat = (u2 u1) div d1, with remainder rhat, from a reciprocal of d1 made
-// once per division (no hardware divide per word), or beta - 1 when u2 = d1;
-// then qhat is lowered while qhat d0 > rhat beta + u0, which can happen at
-// most twice and stops once rhat >= beta. The result is the three-by-two
-// quotient (u2 u1 u0) div (d1 d0) capped at beta - 1. Truncating the divisor
-// to two words can only make the guess larger, so qhat >= q; with the divisor
-// normalised it exceeds q by at most one (Knuth, TAOCP 4.3.1).
+// quotient word q = U[j .. j+dn] div D is below beta. The estimate is the
+// three-by-two quotient qhat = (u2 u1 u0) div (d1 d0) of the window's three
+// leading words by the divisor's two leading words, with its remainder
+// (r1 r0), from a reciprocal of (d1 d0) made once per division (no hardware
+// divide per word; (u2 u1) < (d1 d0) by (*)). Only when (u2 u1) = (d1 d0) is
+// there no such quotient; then q = beta - 1 exactly, because the window lies
+// between (d1 d0) beta^(dn-1) and D beta while D < ((d1 d0) + 1) beta^(dn-2).
+// Truncating the divisor to two words can only make the guess larger, so
+// qhat >= q; with the divisor normalised it exceeds q by at most one (Knuth,
+// TAOCP 4.3.1).
 //
-// Subtracting qhat D beta^j from U therefore leaves either the correct new
-// remainder or one that is negative by less than D beta^j: the borrow out of
-// the window's low dn words exceeds u2 exactly then, and one add-back of
+// The step subtracts qhat D beta^j from the window: the three leading words
+// already are (r1 r0), so only qhat times the divisor's dn - 2 lower words is
+// subtracted below them, its borrow taken off (r1 r0). A borrow out of r1
+// means the window went negative, by less than D beta^j: one add-back of
 // D beta^j with qhat - 1 sets it right. Either way the window's top word is
 // now zero and U[j .. j+dn-1] < D, which is (*) for step j - 1. Each quotient
-// word costs O(dn) work in place, and nothing is copied or moved.
+// word costs O(dn) work in place, and nothing is copied or moved. A divisor
+// of one word takes the two-by-one step alone.
 //
 // Divisors of one or two digits take the word divisions of div_digit.cpp,
 // which need no normalised copies at all.
@@ -120,26 +123,28 @@ using u128 = mp_u128;
 
 thread_local uint64_t add_backs = 0;
 
-// The quotient word from the window's leading words u2 u1 u0, for
-// (u2 u1) <= (d1 d0): the three-by-two quotient capped at beta - 1 (see
-// above).
-inline uint64_t qword_estimate(uint64_t u2, uint64_t u1, uint64_t u0, const word_reciprocal& d1, uint64_t d0) {
-  uint64_t qhat, rhat;
-  if (u2 < d1.d) {
-    qhat = d1.divrem(u2, u1, rhat);
-  } else {
-    // u2 = d1: (u2 u1) div d1 is beta or more; beta - 1 leaves the remainder
-    // u1 + d1, and once that is beta or more the test below cannot succeed.
-    qhat = ~uint64_t{0};
-    rhat = u1 + d1.d;
-    if (rhat < u1) return qhat;
+// <u2, u1, u0> div d with the remainder in r, for <u2, u1> < d, by the
+// reciprocal of the normalised two-word divisor d (Moller and Granlund's
+// three-by-two step): the high word of v u2 + <u2, u1>, plus one, is the
+// quotient or one too large (or, rarely, one too small), which the remainder
+// formed from it tells.
+inline uint64_t divrem_3by2(const two_word_reciprocal& dv, uint64_t u2, uint64_t u1, uint64_t u0, u128& r) {
+  const u128 q = u128{dv.v} * u2 + ((u128{u2} << kWordBits) | u1);
+  uint64_t q1 = static_cast<uint64_t>(q >> kWordBits);
+  const auto q0 = static_cast<uint64_t>(q);
+  const uint64_t r1 = u1 - q1 * dv.d1;
+  u128 rr = ((u128{r1} << kWordBits) | u0) - u128{dv.d0} * q1 - dv.d;
+  ++q1;
+  if (static_cast<uint64_t>(rr >> kWordBits) >= q0) {
+    --q1;
+    rr += dv.d;
   }
-  while (u128{qhat} * d0 > ((u128{rhat} << kWordBits) | u0)) {
-    --qhat;
-    rhat += d1.d;
-    if (rhat < d1.d) break;  // beta or more
+  if (rr >= dv.d) [[unlikely]] {
+    ++q1;
+    rr -= dv.d;
   }
-  return qhat;
+  r = rr;
+  return q1;
 }
 
 // c := the digits of (w[0..nw) div 2^s) with the given sign when not zero,
@@ -275,8 +280,8 @@ void to_digits(mp_digit* d, uint32_t nd, const uint64_t* w, uint32_t nw, int s) 
 // (*) for the first step): q[0..un-dn] := the quotient words when q is given,
 // u[0..dn) := the remainder. q overlaps neither.
 void divrem_normalised(uint64_t* q, uint64_t* u, uint32_t un, const uint64_t* d, uint32_t dn) {
-  const word_reciprocal top(d[dn - 1]);
   if (dn == 1) {
+    const word_reciprocal top(d[0]);
     uint64_t r = 0;
     for (uint32_t j = un; j-- > 0;) {
       const uint64_t qw = top.divrem(r, u[j], r);
@@ -285,15 +290,34 @@ void divrem_normalised(uint64_t* q, uint64_t* u, uint32_t un, const uint64_t* d,
     u[0] = r;
     return;
   }
-  const uint64_t d0 = d[dn - 2];
+  const two_word_reciprocal top2((u128{d[dn - 1]} << kWordBits) | d[dn - 2]);
   for (uint32_t j = un - dn + 1; j-- > 0;) {
     uint64_t* x = u + j;
-    const uint64_t u2 = x[dn];
-    uint64_t qw = qword_estimate(u2, x[dn - 1], x[dn - 2], top, d0);
-    if (qw != 0 && mp_dv::w64::submul_1(x, d, dn, qw) > u2) {
-      mp_dv::w64::add_n(x, x, d, dn);  // its carry cancels the borrow
-      --qw;
-      ++add_backs;
+    const uint64_t u2 = x[dn], u1 = x[dn - 1];
+    uint64_t qw;
+    if (u2 == top2.d1 && u1 == top2.d0) {
+      // The window's top words equal the divisor's: its quotient is
+      // beta - 1 exactly (the window lies between (d1 d0) beta^(dn-1) and
+      // D beta, and D < ((d1 d0) + 1) beta^(dn-2)).
+      qw = ~uint64_t{0};
+      mp_dv::w64::submul_1(x, d, dn, qw);
+    } else {
+      // The quotient of the top three words and their remainder <r1, r0>;
+      // the product by the rest of the divisor comes off below, its borrow
+      // off <r1, r0>. A borrow out of r1 means the estimate was one too
+      // large: one add-back.
+      u128 r;
+      qw = divrem_3by2(top2, u2, u1, x[dn - 2], r);
+      const uint64_t borrow = mp_dv::w64::submul_1(x, d, dn - 2, qw);
+      const auto r0 = static_cast<uint64_t>(r), r1 = static_cast<uint64_t>(r >> kWordBits);
+      x[dn - 2] = r0 - borrow;
+      const uint64_t b1 = r0 < borrow ? 1 : 0;
+      x[dn - 1] = r1 - b1;
+      if (r1 < b1) {
+        mp_dv::w64::add_n(x, x, d, dn);  // its carry cancels the borrow
+        --qw;
+        ++add_backs;
+      }
     }
     x[dn] = 0;  // the window's top word, now zero
     if (q != nullptr) q[j] = qw;

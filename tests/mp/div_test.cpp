@@ -652,6 +652,49 @@ TEST(Div, QuotientWordsThatNeedTheAddBack) {
   }
 }
 
+// Windows whose two top words equal the divisor's two top words: the
+// quotient word is beta - 1 exactly, taken without an estimate. The divisor
+// D = (d1 d0 L) as above, the dividend (d1 d0) beta^(dn-1+k-1) plus low words.
+TEST(Div, WindowsThatStartWithTheDivisor) {
+  mpt::Rng rng(0xd1d0);
+  const uint64_t kTop = uint64_t{1} << 63;
+  for (const int t : {0, 1, 31, 63}) {
+    for (const uint32_t dn : {2u, 3u, 5u}) {
+      for (const uint32_t k : {1u, 2u, 4u}) {
+        Z D, U, x, want_q, want_r;
+        const uint64_t d1 = rng.next() | kTop, d0 = rng.coin() ? rng.next() : 0;
+        mpz_set_ui(D, d1);
+        mpz_mul_2exp(D, D, 64);
+        mpz_add_ui(D, D, d0);
+        mpz_set(U, D);
+        mpz_mul_2exp(D, D, 64 * (dn - 2));
+        Int l;
+        rng.fill(l, 2 * dn, false);
+        mpt::to_mpz(l, x);
+        mpz_fdiv_r_2exp(x, x, 64 * (dn - 2));
+        mpz_add(D, D, x);
+        if (mpz_cmp(D, U) == 0 || dn == 2) mpz_add_ui(D, D, 1);  // D's low part not zero
+        mpz_mul_2exp(U, U, 64 * (dn - 1 + k - 1));
+        rng.fill(l, 2 * (dn + k), false);
+        mpt::to_mpz(l, x);
+        mpz_fdiv_r_2exp(x, x, 64 * (dn - 2 + k - 1) + 32);
+        mpz_add(U, U, x);
+        mpz_fdiv_q_2exp(D, D, t);
+        mpz_fdiv_q_2exp(U, U, t);
+        mpz_tdiv_qr(want_q, want_r, U, D);
+        Int a, b, q(3), r(4);
+        mpt::from_mpz(U, a);
+        mpt::from_mpz(D, b);
+        if (b.v.used < 3) continue;  // the word divisions of one and two digits
+        s_mp_div(a, b, &q.v, &r.v);
+        const std::string what = "t " + std::to_string(t) + " dn " + std::to_string(dn) + " k " + std::to_string(k);
+        EXPECT_EQ(dec(q), dec(want_q)) << what;
+        EXPECT_EQ(dec(r), dec(want_r)) << what;
+      }
+    }
+  }
+}
+
 // The schoolbook division on its own (no recursion) against GMP: divisors of
 // 3 to 40 digits whose top digit is 2^30, 2^31 - 1, 1 or random (so that
 // every normalising shift and the divisors of one 64-bit word occur),
