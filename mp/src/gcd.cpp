@@ -258,6 +258,10 @@ using i128 = __int128;
 constexpr int kLeadBits = 126;
 constexpr uint64_t kCofactorLimit = uint64_t{1} << 63;
 
+// Operands of at most this many words take the steps on 62 bits (see
+// lehmer_steps_short), longer ones those on 126 bits.
+constexpr uint32_t kShortLehmerWords = 40;
+
 uint32_t words_clamp(const uint64_t* w, uint32_t n) {
   while (n > 0 && w[n - 1] == 0) --n;
   return n;
@@ -358,6 +362,46 @@ bool lehmer_steps(u128 xh, u128 yh, lehmer_matrix& m) {
   return moved;
 }
 
+// The same on leading parts of 62 bits, in single words: cofactors stay
+// below 2^31 or so, half the progress of a matrix from 126 bits, but each
+// step is a fraction of the cost. For short operands, where the steps and
+// not the passes over the operands take the time.
+constexpr int kShortLeadBits = 62;
+
+bool lehmer_steps_short(uint64_t xh, uint64_t yh, lehmer_matrix& m) {
+  // |A|, |B|, |C|, |D| < 2^61 and x, y < 2^62: every sum below fits.
+  constexpr uint64_t kLimit = uint64_t{1} << 61;
+  int64_t A = 1, B = 0, C = 0, D = 1;
+  auto x = static_cast<int64_t>(xh), y = static_cast<int64_t>(yh);
+  bool moved = false, even = true;
+  for (;;) {
+    const int64_t yc = y + C, yd = y + D, xa = x + A, xb = x + B;
+    if (yc <= 0 || yd <= 0 || xa < 0 || xb < 0) break;
+    const auto uxa = static_cast<uint64_t>(xa), uyc = static_cast<uint64_t>(yc);
+    const uint64_t q = uxa < 2 * uyc ? (uxa >= uyc ? 1 : 0) : uxa / uyc;
+    const auto uxb = static_cast<uint64_t>(xb), uyd = static_cast<uint64_t>(yd);
+    const u128 p = u128{q} * uyd;
+    if (p > uxb || uxb - static_cast<uint64_t>(p) >= uyd) break;
+    const u128 mc = u128{static_cast<uint64_t>(C < 0 ? -C : C)} * q + static_cast<uint64_t>(A < 0 ? -A : A);
+    const u128 md = u128{static_cast<uint64_t>(D < 0 ? -D : D)} * q + static_cast<uint64_t>(B < 0 ? -B : B);
+    if (mc >= kLimit || md >= kLimit) break;
+    const auto sq = static_cast<int64_t>(q);
+    const int64_t nc = A - sq * C, nd = B - sq * D;
+    A = C;
+    B = D;
+    C = nc;
+    D = nd;
+    const int64_t ny = x - sq * y;
+    x = y;
+    y = ny;
+    moved = true;
+    even = !even;
+  }
+  auto mag = [](int64_t v) { return static_cast<uint64_t>(v < 0 ? -v : v); };
+  m = {mag(A), mag(B), mag(C), mag(D), even};
+  return moved;
+}
+
 // The two rows of the matrix applied in one pass over n words, each a
 // difference of two products known to lie in [0, 2^(64 n)):
 //   even:  o1 := a u - b v,  o2 := d v - c u;
@@ -438,8 +482,13 @@ struct gcd_words {
   void step() {
     const uint32_t len = 64 * (un - 1) + static_cast<uint32_t>(std::bit_width(u[un - 1]));
     const uint32_t pos = len - kLeadBits;  // len > 128 here
+    const u128 xh = bits_at(u, un, pos), yh = bits_at(v, vn, pos);
     lehmer_matrix m;
-    if (!lehmer_steps(bits_at(u, un, pos), bits_at(v, vn, pos), m)) {
+    const bool moved = un <= kShortLehmerWords
+                           ? lehmer_steps_short(static_cast<uint64_t>(xh >> (kLeadBits - kShortLeadBits)),
+                                                static_cast<uint64_t>(yh >> (kLeadBits - kShortLeadBits)), m)
+                           : lehmer_steps(xh, yh, m);
+    if (!moved) {
       division_step();
       return;
     }
