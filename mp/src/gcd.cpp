@@ -402,35 +402,39 @@ bool lehmer_steps_short(uint64_t xh, uint64_t yh, lehmer_matrix& m) {
   return moved;
 }
 
-// The two rows of the matrix applied in one pass over n words, each a
-// difference of two products known to lie in [0, 2^(64 n)):
+// c[0..n) := x p - y q for a result known to lie in [0, 2^(64 n)), x and y
+// below 2^64; c overlaps neither operand. The products' high words and the
+// subtraction's borrow run in separate chains, all in single words: with
+// 128-bit carries, and both rows of the matrix in one loop, the compiler ran
+// out of registers and kept the carries in memory.
+void combine(uint64_t* c, const uint64_t* p, uint64_t x, const uint64_t* q, uint64_t y, uint32_t n) {
+  uint64_t kp = 0, kq = 0, borrow = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const u128 s = static_cast<u128>(p[i]) * x;
+    const u128 t = static_cast<u128>(q[i]) * y;
+    const uint64_t sl = static_cast<uint64_t>(s) + kp;
+    kp = static_cast<uint64_t>(s >> 64) + (sl < kp ? 1 : 0);
+    const uint64_t tl = static_cast<uint64_t>(t) + kq;
+    kq = static_cast<uint64_t>(t >> 64) + (tl < kq ? 1 : 0);
+    const uint64_t d = sl - tl;
+    c[i] = d - borrow;
+    borrow = (sl < tl ? 1 : 0) | (d < borrow ? 1 : 0);
+  }
+}
+
+// The two rows of the matrix applied to u and v over n words, each a
+// difference of two products (see lehmer_matrix for the signs):
 //   even:  o1 := a u - b v,  o2 := d v - c u;
 //   odd:   o1 := b v - a u,  o2 := c u - d v.
-// The products' high words and the subtractions' borrows run in separate
-// chains. The outputs overlap neither operand.
-template <bool kEven>
+// The outputs overlap neither operand.
 void apply_matrix(uint64_t* o1, uint64_t* o2, const uint64_t* u, const uint64_t* v, uint32_t n,
                   const lehmer_matrix& m) {
-  uint64_t ka = 0, kb = 0, kc = 0, kd = 0, b1 = 0, b2 = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t ui = u[i], vi = v[i];
-    const u128 pa = static_cast<u128>(ui) * m.a + ka;
-    const u128 pb = static_cast<u128>(vi) * m.b + kb;
-    const u128 pc = static_cast<u128>(ui) * m.c + kc;
-    const u128 pd = static_cast<u128>(vi) * m.d + kd;
-    ka = static_cast<uint64_t>(pa >> 64);
-    kb = static_cast<uint64_t>(pb >> 64);
-    kc = static_cast<uint64_t>(pc >> 64);
-    kd = static_cast<uint64_t>(pd >> 64);
-    const uint64_t la = static_cast<uint64_t>(pa), lb = static_cast<uint64_t>(pb);
-    const uint64_t lc = static_cast<uint64_t>(pc), ld = static_cast<uint64_t>(pd);
-    const uint64_t x1 = kEven ? la : lb, y1 = kEven ? lb : la;
-    const uint64_t x2 = kEven ? ld : lc, y2 = kEven ? lc : ld;
-    const uint64_t d1 = x1 - y1, d2 = x2 - y2;
-    o1[i] = d1 - b1;
-    o2[i] = d2 - b2;
-    b1 = (x1 < y1 ? 1 : 0) | (d1 < b1 ? 1 : 0);
-    b2 = (x2 < y2 ? 1 : 0) | (d2 < b2 ? 1 : 0);
+  if (m.even) {
+    combine(o1, u, m.a, v, m.b, n);
+    combine(o2, v, m.d, u, m.c, n);
+  } else {
+    combine(o1, v, m.b, u, m.a, n);
+    combine(o2, u, m.c, v, m.d, n);
   }
 }
 
@@ -495,11 +499,7 @@ struct gcd_words {
     // v's words above vn are zero: both rows read un words of each. The
     // spares' words from un on may hold old values: cleared, so that every
     // vector reads as zero above its length.
-    if (m.even) {
-      apply_matrix<true>(s1, s2, u, v, un, m);
-    } else {
-      apply_matrix<false>(s1, s2, u, v, un, m);
-    }
+    apply_matrix(s1, s2, u, v, un, m);
     if (s1n > un) std::memset(s1 + un, 0, size_t{s1n - un} * sizeof(uint64_t));
     if (s2n > un) std::memset(s2 + un, 0, size_t{s2n - un} * sizeof(uint64_t));
     const uint32_t old_un = un, old_vn = vn;
