@@ -107,10 +107,13 @@ uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) {
 }
 
 uint64_t s_mp_divrem_word(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
-  // A one-digit divisor: one quotient digit per step by a 64-bit reciprocal,
-  // whose chain of dependent operations is shorter than that of the two-digit
-  // step below.
-  if (b <= MP_DIGIT_MASK) return mp_dv::divrem_1(q, a, n, static_cast<mp_digit>(b));
+  // A one-digit divisor of a short dividend: one quotient digit per step by
+  // a 64-bit reciprocal, whose chain of dependent operations is shorter than
+  // that of the two-digit step below. Over longer dividends the two-digit
+  // step, which halves the number of steps, is ahead (about 15 % from a few
+  // hundred digits on; even at 30).
+  constexpr uint32_t kPairStepDigits = 32;
+  if (b <= MP_DIGIT_MASK && n < kPairStepDigits) return mp_dv::divrem_1(q, a, n, static_cast<mp_digit>(b));
   const pair_divisor div(b);
   uint64_t r = 0;  // scaled
   uint32_t i = n;

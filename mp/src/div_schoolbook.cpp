@@ -83,10 +83,13 @@ void divide_by_digit(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
   const uint16_t sa = a.sign, sb = b.sign;  // q or r may be a or b
   const mp_digit d = b.used == 0 ? 0 : b.pdigits[0];
   mp_digit rem = 0;
-  if (q != nullptr && d > 2 && (d & (d - 1)) != 0) {
-    // The quotient is wanted: most such divisions in the library's callers
-    // are exact, and an exact one takes the faster path. The divisors left
-    // out (0, 1 and powers of two) are an error, a copy or a shift.
+  if (q != nullptr && r == nullptr && d > 2 && (d & (d - 1)) != 0) {
+    // The quotient alone is wanted: most such divisions in the library's
+    // callers are exact (a fraction reduced by its gcd), and an exact one
+    // takes the faster path. One that is not pays for a second pass, so a
+    // caller that asks for the remainder too, and so expects one, goes
+    // straight to the general path. The divisors left out (0, 1 and powers of
+    // two) are an error, a copy or a shift.
     rem = static_cast<mp_digit>(s_mp_div_word_exact_first(a, d, *q));
   } else {
     s_mp_div_d(a, d, q, rem);
@@ -104,7 +107,8 @@ void divide_by_digit(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
 void divide_by_two_digits(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
   const uint16_t sa = a.sign, sb = b.sign;  // q or r may be a or b
   const uint64_t d = (uint64_t{b.pdigits[1]} << DIGIT_BIT) | b.pdigits[0];
-  const uint64_t rem = q != nullptr ? s_mp_div_word_exact_first(a, d, *q) : s_mp_div_word(a, d, q);
+  // The exact path first only for the quotient alone, as above.
+  const uint64_t rem = q != nullptr && r == nullptr ? s_mp_div_word_exact_first(a, d, *q) : s_mp_div_word(a, d, q);
   if (mp_failed()) return;
   if (q != nullptr && q->used != 0) q->sign = sa != sb ? 1 : 0;
   if (r != nullptr) {
