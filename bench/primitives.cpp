@@ -161,6 +161,7 @@ void bench_sqr() { bench_sqr_balanced(""); }
 void bench_tuned() {
   const uint16_t saved[5] = {mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff,
                              mp_recdiv_cutoff};
+  const uint16_t saved_lehmer = mp_gcd_lehmer_cutoff;
   mp_set_tuned_cutoffs();
   bench_mul_balanced(" tuned");
   bench_mul_shapes(" tuned");
@@ -170,6 +171,7 @@ void bench_tuned() {
   mp_sqr_cutoff = saved[2];
   mp_toom3_sqr_cutoff = saved[3];
   mp_recdiv_cutoff = saved[4];
+  mp_gcd_lehmer_cutoff = saved_lehmer;
 }
 
 // Runs f at the start-up cutoffs and again, with " tuned" after the row
@@ -194,6 +196,15 @@ void at_both_cutoffs(const std::function<void(const std::string&)>& f) {
   g_rng = end;
 }
 
+// Runs f on operands of its own: the shared generator is back where it was
+// afterwards, so that the rows after f measure the operands they measured
+// before f's rows were added.
+void keep_rng(const std::function<void()>& f) {
+  const std::mt19937_64 saved = g_rng;
+  f();
+  g_rng = saved;
+}
+
 void bench_div() {
   at_both_cutoffs([](const std::string& suffix) {
     for (size_t n : {4, 16, 64, 256, 1024, 4096, 16000}) {
@@ -203,14 +214,19 @@ void bench_div() {
       report("mp_divrem " + std::to_string(2 * n) + "/" + std::to_string(n) + suffix,
              [&] { mp_divrem(a.m, b.m, &q.m, &r.m); }, [&] { mpz_tdiv_qr(q.z, r.z, a.z, b.z); });
     }
-    // A short quotient: n digits by n/8.
-    for (size_t n : {64, 1024, 8000}) {
-      Operand a, b, q, r;
-      random_operand(a, n);
-      random_operand(b, n / 8);
-      report("mp_divrem " + std::to_string(n) + "/" + std::to_string(n / 8) + suffix,
-             [&] { mp_divrem(a.m, b.m, &q.m, &r.m); }, [&] { mpz_tdiv_qr(q.z, r.z, a.z, b.z); });
-    }
+  });
+  keep_rng([] {
+    at_both_cutoffs([](const std::string& suffix) {
+      // A short quotient: n digits by n/8; and divisors of one and two digits.
+      const size_t shapes[][2] = {{64, 8}, {1024, 128}, {8000, 1000}, {260, 1}, {1300, 1}, {1300, 2}};
+      for (const auto& sh : shapes) {
+        Operand a, b, q, r;
+        random_operand(a, sh[0]);
+        random_operand(b, sh[1]);
+        report("mp_divrem " + std::to_string(sh[0]) + "/" + std::to_string(sh[1]) + suffix,
+               [&] { mp_divrem(a.m, b.m, &q.m, &r.m); }, [&] { mpz_tdiv_qr(q.z, r.z, a.z, b.z); });
+      }
+    });
   });
   Operand a, b, r;
   random_operand(a, 1600);
@@ -225,18 +241,22 @@ void bench_gcd() {
     random_operand(b, 1600);
     report("mp_gcd 1 with 1600", [&] { mp_gcd(a.m, b.m, g.m); }, [&] { mpz_gcd(g.z, a.z, b.z); });
   }
-  at_both_cutoffs([](const std::string& suffix) {
-    for (size_t n : {16, 1000, 8000}) {
-      // The binary loop on 8000 digits takes seconds: only with Lehmer's method.
-      if (n > 1000 && suffix.empty()) continue;
-      Operand a, b, g;
-      random_operand(a, n);
-      random_operand(b, n);
-      const std::string size = std::to_string(n);
-      report("mp_gcd " + size + " with " + size + suffix, [&] { mp_gcd(a.m, b.m, g.m); },
-             [&] { mpz_gcd(g.z, a.z, b.z); });
-    }
-  });
+  const auto balanced = [](const std::vector<size_t>& sizes) {
+    at_both_cutoffs([&sizes](const std::string& suffix) {
+      for (size_t n : sizes) {
+        // The binary loop on 8000 digits takes seconds: only with Lehmer's method.
+        if (n > 1000 && suffix.empty()) continue;
+        Operand a, b, g;
+        random_operand(a, n);
+        random_operand(b, n);
+        const std::string size = std::to_string(n);
+        report("mp_gcd " + size + " with " + size + suffix, [&] { mp_gcd(a.m, b.m, g.m); },
+               [&] { mpz_gcd(g.z, a.z, b.z); });
+      }
+    });
+  };
+  balanced({1000});
+  keep_rng([&] { balanced({16, 100, 8000}); });
 }
 
 void bench_decimal() {
