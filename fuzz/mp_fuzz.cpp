@@ -19,8 +19,15 @@
 // top bits set makes the allocator fail for this operation: from the k-th call
 // on, or only at the k-th call, by returning null or by throwing. Its bits 2..5
 // all set allow one long operation (a superlinear one on operands or results
-// of many thousand digits, such as those at the digit limit): at most one such
-// operation runs per input, so that an input takes seconds at most.
+// of many thousand digits, such as those at the digit limit, and the size
+// class at the limit): at most one such operation runs per input, so that an
+// input takes seconds at most.
+//
+// Two entries share this code. By default long operations are skipped, so
+// that the common sizes (up to some thousand digits, and linear operations
+// at any size) run at hundreds of inputs a second. With MP_FUZZ_LONG=1 in
+// the environment the long operations run too, at a few inputs a second:
+// tools/fuzz.sh --long, and the replay of the committed corpus.
 //
 // Each operation is a small function that decodes its parameters, computes
 // the expected result with GMP and runs the library call through run(); the
@@ -149,6 +156,9 @@ struct Machine {
   bool long_op_done = false;
 };
 Machine* M = nullptr;
+
+// Whether long operations may run at all (MP_FUZZ_LONG=1); read once at start.
+bool long_ops_enabled = false;
 
 const char* reg_name(int i) {
   static const char* names[kAll] = {"R0", "R1", "R2", "R3", "T"};
@@ -593,7 +603,7 @@ struct Record {
   // True when the operation is long and may not run now; it is then skipped.
   bool skip_long(bool is_long, const char* what) {
     if (!is_long) return false;
-    if (long_allowed && !M->long_op_done) {
+    if (long_allowed && long_ops_enabled && !M->long_op_done) {
       M->long_op_done = true;
       return false;
     }
@@ -1412,6 +1422,8 @@ void one_op(const Bytes& in, size_t at) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* long_ops = std::getenv("MP_FUZZ_LONG");
+  long_ops_enabled = long_ops != nullptr && std::strcmp(long_ops, "1") == 0;
   mp_types_startup();
   mp_base_startup();
   mp_numth_startup();
