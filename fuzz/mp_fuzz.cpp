@@ -1091,11 +1091,17 @@ void op_to_radix_n(Record& rec, Spec& s) {
 
 void op_gcd(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
-  const cutoff_scope cutoffs((rec.P(3) & 1) != 0);
-  // The binary loop costs a subtraction per bit of the smaller operand;
-  // Lehmer's method about a pass over both per 62 bits.
-  const long longest = (rec.P(3) & 1) != 0 ? 6000 : 700;
-  if (zsgn(z(a)) != 0 && zsgn(z(b)) != 0 && std::min(used(a), used(b)) > longest) return;
+  const bool lehmer = (rec.P(3) & 1) != 0;
+  const cutoff_scope cutoffs(lehmer);
+  // The binary loop costs a subtraction per bit of the smaller operand, so
+  // it stays below 700 digits; Lehmer's method makes about a pass over both
+  // per 62 bits and takes operands up to 6000 digits, beyond 700 as a long
+  // operation.
+  if (zsgn(z(a)) != 0 && zsgn(z(b)) != 0) {
+    const long shortest = std::min(used(a), used(b));
+    if (shortest > (lehmer ? 6000 : 700)) return;
+    if (shortest > 700 && rec.skip_long(true, "mp_gcd")) return;
+  }
   s.desc = "mp_gcd(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" + cutoffs.note();
   Z want;
   mpz_gcd(want, z(a), z(b));
