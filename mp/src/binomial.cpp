@@ -189,6 +189,33 @@ static_assert(kOddFactorials[10].w[0] == 14175 && kOddFactorials[10].len == 1); 
 static_assert(kOddFactorials[kLargestSmallK].len == 4 &&
               std::bit_width(kOddFactorials[kLargestSmallK].w[3]) == 233 - 192);
 
+// For coefficients below 2^125: the inverse of each odd part of k! modulo
+// 2^128 (by Newton's iteration, which doubles the correct low bits from the
+// three that any odd d has as its own inverse), and floor(log2 k!).
+constexpr u128 inverse_mod_2_128(u128 d) {
+  u128 x = d;
+  for (int i = 0; i < 6; ++i) x *= 2 - d * x;  // 3 -> 6 -> ... -> 192 bits
+  return x;
+}
+
+struct two_word_factorial {
+  u128 odd_inverse;
+  uint32_t log2_floor;
+};
+
+constexpr std::array<two_word_factorial, kOddFactorialCount> make_two_word_factorials() {
+  std::array<two_word_factorial, kOddFactorialCount> t{};
+  for (uint32_t k = 0; k < kOddFactorialCount; ++k) {
+    const odd_factorial& f = kOddFactorials[k];
+    const u128 low = (static_cast<u128>(f.w[1]) << 64) | f.w[0];
+    const uint32_t odd_bits = 64 * (f.len - 1) + static_cast<uint32_t>(std::bit_width(f.w[f.len - 1]));
+    t[k] = {inverse_mod_2_128(low), odd_bits - 1 + k - static_cast<uint32_t>(std::popcount(k))};
+  }
+  return t;
+}
+constexpr std::array<two_word_factorial, kOddFactorialCount> kTwoWordFactorials = make_two_word_factorials();
+static_assert(kTwoWordFactorials[10].odd_inverse * 14175 == 1 && kTwoWordFactorials[10].log2_floor == 21);
+
 // c := v 2^shift, positive, in 31-bit digits; v needs room for one limb
 // more. A result beyond the digit limit is refused as growing the record
 // would refuse it.
@@ -504,6 +531,40 @@ void divide_by_odd_factorial(limbs& num, uint32_t k, uint64_t* den_buf) {
 
 }  // namespace
 
+namespace {
+
+// c := C(n, k) for 2 <= k <= kLargestSmallK < n - k when the bound
+// k bit_width(n) - floor(log2 k!) says it lies below 2^125; false, with c
+// untouched, otherwise. The odd parts of the factors are multiplied modulo
+// 2^128, and the product times the inverse of k!'s odd part is the
+// coefficient's odd part modulo 2^128, which is that odd part itself. No
+// buffers, no division: the set-up of the running product costs more than
+// the whole of such a small coefficient.
+bool binomial_in_two_words(uint32_t n, uint32_t k, mp_int& c) {
+  const two_word_factorial& kf = kTwoWordFactorials[k];
+  if (k * static_cast<uint32_t>(std::bit_width(n)) > 125 + kf.log2_floor) return false;
+  u128 odd = 1;
+  int32_t twos = -(static_cast<int32_t>(k) - popcount32(k));
+  for (uint32_t f = n - k + 1; f <= n; ++f) {
+    const int t = std::countr_zero(f);
+    twos += t;
+    odd *= f >> t;
+  }
+  u128 v = (odd * kf.odd_inverse) << twos;  // the coefficient, below 2^125
+  mp_digit d[(125 + DIGIT_BIT - 1) / DIGIT_BIT];
+  uint32_t len = 0;
+  for (; v != 0; v >>= DIGIT_BIT) d[len++] = static_cast<mp_digit>(v) & MP_DIGIT_MASK;
+  const uint32_t old = c.used;
+  if (!mp_reserve(c, len)) return true;
+  for (uint32_t i = 0; i < len; ++i) c.pdigits[i] = d[i];
+  mp_clear_digits(c, len, old);
+  c.used = static_cast<uint16_t>(len);
+  c.sign = 0;
+  return true;
+}
+
+}  // namespace
+
 void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
   if (mp_failed()) return;
   if (n < k) {
@@ -532,6 +593,7 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
   // powers of two: the odd part of the numerator is divided exactly by the
   // odd part of kk!, and the difference of the powers of two is one shift at
   // the end (kk! holds kk - popcount(kk) factors of two).
+  if (kk <= kLargestSmallK && binomial_in_two_words(un, kk, c)) return;
   small_k_buffers buf(kk);
   limbs num{buf.num(), 0};
   const int32_t twos = odd_falling_factorial(num, un, kk) - (static_cast<int32_t>(kk) - popcount32(kk));
