@@ -240,44 +240,50 @@ namespace mp_words {
 using u128 = mp_u128;
 
 // w[0..) := x[0..n) 2^s in 64-bit words, for 0 <= s < 64; returns the number
-// of words written, ceil((31 n + s) / 64).
+// of words written, ceil((31 n + s) / 64). Two digits (62 bits) go in per
+// step.
 uint32_t from_digits(uint64_t* w, const mp_digit* x, uint32_t n, int s) {
-  uint64_t acc = 0;  // the bits not yet written, `bits` of them (below 64)
+  u128 acc = 0;  // the bits not yet written, `bits` of them (below 64 before a step)
   int bits = s;
-  uint32_t k = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t d = x[i];
-    acc |= d << bits;
-    bits += DIGIT_BIT;
+  uint32_t k = 0, i = 0;
+  for (; i + 2 <= n; i += 2) {
+    acc |= u128{x[i] | (uint64_t{x[i + 1]} << DIGIT_BIT)} << bits;
+    bits += 2 * DIGIT_BIT;
     if (bits >= kWordBits) {
-      w[k++] = acc;
+      w[k++] = static_cast<uint64_t>(acc);
+      acc >>= kWordBits;
       bits -= kWordBits;
-      acc = bits == 0 ? 0 : d >> (DIGIT_BIT - bits);
     }
   }
-  if (bits > 0) w[k++] = acc;
+  if (i < n) {
+    acc |= u128{x[i]} << bits;
+    bits += DIGIT_BIT;
+    if (bits >= kWordBits) {
+      w[k++] = static_cast<uint64_t>(acc);
+      acc >>= kWordBits;
+      bits -= kWordBits;
+    }
+  }
+  if (bits > 0) w[k++] = static_cast<uint64_t>(acc);
   return k;
 }
 
 // d[0..nd) := the digits of (w[0..nw) div 2^s), for 0 <= s < 64; words
-// beyond nw count as zero.
+// beyond nw count as zero. Two digits come out per step, from a window of
+// two words at the pair's bit position.
 void to_digits(mp_digit* d, uint32_t nd, const uint64_t* w, uint32_t nw, int s) {
-  uint64_t acc = nw == 0 ? 0 : w[0] >> s;  // the bits not yet used, `bits` of them
-  int bits = nw == 0 ? 0 : kWordBits - s;
-  uint32_t k = 1;
-  for (uint32_t i = 0; i < nd; ++i) {
-    if (bits >= DIGIT_BIT) {
-      d[i] = static_cast<mp_digit>(acc) & MP_DIGIT_MASK;
-      acc >>= DIGIT_BIT;
-      bits -= DIGIT_BIT;
-    } else {
-      const uint64_t next = k < nw ? w[k] : 0;
-      ++k;
-      d[i] = static_cast<mp_digit>(acc | (next << bits)) & MP_DIGIT_MASK;
-      acc = next >> (DIGIT_BIT - bits);
-      bits += kWordBits - DIGIT_BIT;
-    }
+  auto word = [w, nw](uint32_t j) { return j < nw ? w[j] : 0; };
+  auto bits_from = [&word](uint32_t b) {
+    const uint32_t at = b / kWordBits;
+    return static_cast<uint64_t>(((u128{word(at + 1)} << kWordBits) | word(at)) >> (b % kWordBits));
+  };
+  uint32_t b = static_cast<uint32_t>(s), i = 0;
+  for (; i + 2 <= nd; i += 2, b += 2 * DIGIT_BIT) {
+    const uint64_t pair = bits_from(b);
+    d[i] = static_cast<mp_digit>(pair) & MP_DIGIT_MASK;
+    d[i + 1] = static_cast<mp_digit>(pair >> DIGIT_BIT) & MP_DIGIT_MASK;
   }
+  if (i < nd) d[i] = static_cast<mp_digit>(bits_from(b)) & MP_DIGIT_MASK;
 }
 
 // u[0..un] by the normalised d[0..dn), un >= dn >= 1 and u[un] = 0 (which is
@@ -312,7 +318,7 @@ void divrem_normalised(uint64_t* q, uint64_t* u, uint32_t un, const uint64_t* d,
       // large: one add-back.
       u128 r;
       qw = divrem_3by2(top2, u2, u1, x[dn - 2], r);
-      const uint64_t borrow = mp_dv::w64::submul_1(x, d, dn - 2, qw);
+      const uint64_t borrow = dn > 2 ? mp_dv::w64::submul_1(x, d, dn - 2, qw) : 0;
       const auto r0 = static_cast<uint64_t>(r), r1 = static_cast<uint64_t>(r >> kWordBits);
       x[dn - 2] = r0 - borrow;
       const uint64_t b1 = r0 < borrow ? 1 : 0;
