@@ -25,7 +25,7 @@ using u128 = mp_u128;
 uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, uint64_t m);
 
 uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
-  constexpr uint32_t kLong = 128;
+  constexpr uint32_t kLong = 400;
   if (n >= kLong) return remainder_digits_long(a, n, m);
   constexpr uint32_t kFold = 12;
   const digit_divisor div(m);
@@ -61,8 +61,9 @@ uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
   return w;
 }
 
-// The same for long vectors, 32 digits per step with two reductions instead
-// of eight: each sum of four products (below 2^64) goes into two
+// The same for long vectors (from 400 digits on: below that the table of 32
+// powers costs more than it saves), 32 digits per step with two reductions
+// instead of eight: each sum of four products (below 2^64) goes into two
 // accumulators, its high and its low 32 bits, which 32 digits cannot make
 // exceed 2^35. A step's value H 2^32 + L, plus w p_32, is then reduced as
 // (H mod m) (2^32 mod m) + L + w p_32 < 2^64 in one more reduction; only the
