@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "cutoff_guard.h"
 #include "mp/integer.h"
 #include "mp/mp_base.h"
 #include "mp/mp_numth.h"
@@ -159,19 +160,11 @@ void bench_sqr() { bench_sqr_balanced(""); }
 // The balanced ladders again at the tuned cutoffs; the start-up values are
 // put back afterwards.
 void bench_tuned() {
-  const uint16_t saved[5] = {mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff,
-                             mp_recdiv_cutoff};
-  const uint16_t saved_lehmer = mp_gcd_lehmer_cutoff;
+  const mpt::cutoff_guard saved;
   mp_set_tuned_cutoffs();
   bench_mul_balanced(" tuned");
   bench_mul_shapes(" tuned");
   bench_sqr_balanced(" tuned");
-  mp_mul_cutoff = saved[0];
-  mp_toom3_mul_cutoff = saved[1];
-  mp_sqr_cutoff = saved[2];
-  mp_toom3_sqr_cutoff = saved[3];
-  mp_recdiv_cutoff = saved[4];
-  mp_gcd_lehmer_cutoff = saved_lehmer;
 }
 
 // Runs f at the start-up cutoffs and again, with " tuned" after the row
@@ -182,17 +175,11 @@ void at_both_cutoffs(const std::function<void(const std::string&)>& f) {
   f("");
   const std::mt19937_64 end = g_rng;
   g_rng = start;
-  const uint16_t saved[5] = {mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff,
-                             mp_recdiv_cutoff};
-  const uint16_t saved_lehmer = mp_gcd_lehmer_cutoff;
-  mp_set_tuned_cutoffs();
-  f(" tuned");
-  mp_mul_cutoff = saved[0];
-  mp_toom3_mul_cutoff = saved[1];
-  mp_sqr_cutoff = saved[2];
-  mp_toom3_sqr_cutoff = saved[3];
-  mp_recdiv_cutoff = saved[4];
-  mp_gcd_lehmer_cutoff = saved_lehmer;
+  {
+    const mpt::cutoff_guard saved;
+    mp_set_tuned_cutoffs();
+    f(" tuned");
+  }
   g_rng = end;
 }
 

@@ -46,8 +46,10 @@
 #include <string>
 #include <vector>
 
+#include "cutoff_guard.h"
 #include "gmp_oracle.h"
 #include "mp/mp_base.h"
+#include "mp/mp_cores.h"
 #include "mp/mp_numth.h"
 #include "storage.h"
 
@@ -241,32 +243,13 @@ void load(int i, uint32_t n, int shape, bool negative, uint64_t seed) {
 // Products, squares, divisions and gcds run at the start-up cutoffs or,
 // chosen by a parameter bit, at the tuned ones (mp_set_tuned_cutoffs), which
 // send other lengths down each method (the gcd to Lehmer's method); the
-// start-up values are back when the scope ends.
-class cutoff_scope {
- public:
-  explicit cutoff_scope(bool tuned)
-      : tuned_(tuned),
-        saved_{mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff, mp_recdiv_cutoff},
-        saved_lehmer_(mp_gcd_lehmer_cutoff) {
-    if (tuned_) mp_set_tuned_cutoffs();
-  }
-  ~cutoff_scope() {
-    mp_mul_cutoff = saved_[0];
-    mp_toom3_mul_cutoff = saved_[1];
-    mp_sqr_cutoff = saved_[2];
-    mp_toom3_sqr_cutoff = saved_[3];
-    mp_recdiv_cutoff = saved_[4];
-    mp_gcd_lehmer_cutoff = saved_lehmer_;
-  }
-  cutoff_scope(const cutoff_scope&) = delete;
-  cutoff_scope& operator=(const cutoff_scope&) = delete;
-  std::string note() const { return tuned_ ? " at the tuned cutoffs" : ""; }
-
- private:
-  bool tuned_;
-  uint16_t saved_[5];
-  uint16_t saved_lehmer_;
-};
+// caller's cutoff_guard puts the start-up values back. Returns the note for
+// the operation's description.
+std::string choose_cutoffs(bool tuned) {
+  if (!tuned) return "";
+  mp_set_tuned_cutoffs();
+  return " at the tuned cutoffs";
+}
 
 uint32_t size_from(uint8_t cls, uint16_t v) {
   // The methods' switches: the gcd's short operands (up to 4 digits) and
@@ -718,8 +701,8 @@ void op_add_sub_d(Record& rec, Spec& s) {
 void op_mul(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
   if (rec.skip_long(used(a) + used(b) > 12000 && std::min(used(a), used(b)) > 64, "mp_mul")) return;
-  const cutoff_scope cutoffs((rec.P(3) & 1) != 0);
-  s.desc = "mp_mul(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" + cutoffs.note();
+  const mpt::cutoff_guard saved;
+  s.desc = "mp_mul(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" + choose_cutoffs((rec.P(3) & 1) != 0);
   Z want;
   mpz_mul(want, z(a), z(b));
   s.dest(c, want);
@@ -730,8 +713,8 @@ void op_mul(Record& rec, Spec& s) {
 void op_sqr(Record& rec, Spec& s) {
   const int a = rec.reg(0), c = rec.reg(2);
   if (rec.skip_long(used(a) > 6000, "mp_sqr")) return;
-  const cutoff_scope cutoffs((rec.P(3) & 1) != 0);
-  s.desc = "mp_sqr(" + sz(a) + ", " + nm(c) + ")" + cutoffs.note();
+  const mpt::cutoff_guard saved;
+  s.desc = "mp_sqr(" + sz(a) + ", " + nm(c) + ")" + choose_cutoffs((rec.P(3) & 1) != 0);
   Z want;
   mpz_mul(want, z(a), z(a));
   s.dest(c, want);
@@ -773,9 +756,9 @@ void op_mul_int(Record& rec, Spec& s) {
 void op_div_mod(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
   if (rec.skip_long(used(a) > 10000 && used(b) > 64 && used(a) - used(b) > 64, "division")) return;
-  const cutoff_scope cutoffs((rec.P(3) & 1) != 0);
+  const mpt::cutoff_guard saved;
   s.desc = std::string(rec.op == kDiv ? "mp_div(" : "mp_mod(") + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" +
-           cutoffs.note();
+           choose_cutoffs((rec.P(3) & 1) != 0);
   if (zsgn(z(b)) == 0) {
     s.dests.push_back(c);
     s.range_msg = rec.op == kDiv ? "mp_divrem: b=0" : "mp_mod_int: b=0";
@@ -797,9 +780,9 @@ void op_div_rem(Record& rec, Spec& s) {
   if (r == q) r = (r + 1) % kRegs;
   const bool wq = (rec.P(5) & 1) != 0, wr = (rec.P(5) & 2) != 0;
   if (rec.skip_long(used(a) > 10000 && used(b) > 64 && used(a) - used(b) > 64, "mp_divrem")) return;
-  const cutoff_scope cutoffs((rec.P(4) & 1) != 0);
+  const mpt::cutoff_guard saved;
   s.desc = "mp_divrem(" + sz(a) + ", " + sz(b) + ", " + (wq ? nm(q) : "null") + ", " + (wr ? nm(r) : "null") + ")" +
-           cutoffs.note();
+           choose_cutoffs((rec.P(4) & 1) != 0);
   if (zsgn(z(b)) == 0) {
     if (wq) s.dests.push_back(q);
     if (wr) s.dests.push_back(r);
@@ -1092,7 +1075,7 @@ void op_to_radix_n(Record& rec, Spec& s) {
 void op_gcd(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
   const bool lehmer = (rec.P(3) & 1) != 0;
-  const cutoff_scope cutoffs(lehmer);
+  const mpt::cutoff_guard saved;
   // The binary loop costs a subtraction per bit of the smaller operand, so
   // it stays below 700 digits; Lehmer's method makes about a pass over both
   // per 62 bits and takes operands up to 6000 digits, beyond 700 as a long
@@ -1102,7 +1085,7 @@ void op_gcd(Record& rec, Spec& s) {
     if (shortest > (lehmer ? 6000 : 700)) return;
     if (shortest > 700 && rec.skip_long(true, "mp_gcd")) return;
   }
-  s.desc = "mp_gcd(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" + cutoffs.note();
+  s.desc = "mp_gcd(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" + choose_cutoffs(lehmer);
   Z want;
   mpz_gcd(want, z(a), z(b));
   s.dest(c, want);

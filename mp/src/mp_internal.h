@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "mp/mp_base.h"
+#include "mp/mp_cores.h"
 
 // True while the calling thread's error state forbids any further work.
 inline bool mp_failed() { return mp_error != MP_OKAY; }

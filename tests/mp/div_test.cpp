@@ -4,6 +4,7 @@
 // differential tests against GMP.
 #include <functional>
 
+#include "cutoff_guard.h"
 #include "mp_internal.h"
 #include "test_util.h"
 
@@ -14,13 +15,6 @@ using mpt::Z;
 
 std::string dec(const mp_int& x) { return mpt::to_dec(x); }
 std::string dec(mpz_srcptr z) { return mpt::to_dec(z); }
-
-// Sets mp_recdiv_cutoff for one scope.
-struct CutoffScope {
-  uint16_t saved = mp_recdiv_cutoff;
-  explicit CutoffScope(uint16_t c) { mp_recdiv_cutoff = c; }
-  ~CutoffScope() { mp_recdiv_cutoff = saved; }
-};
 
 // x := v * m, with v a small signed value and m a GMP factor (for turning the
 // small sign cases into multi-digit ones).
@@ -379,7 +373,8 @@ void expect_recdiv(const mp_int& A, const mp_int& B, const std::string& what) {
 TEST(RecDiv, BitLengthsOddEvenAndBlockEdges) {
   mpt::Rng rng(2024);
   for (uint16_t cutoff : {2, 3, 5, 32}) {
-    CutoffScope scope(cutoff);
+    const mpt::cutoff_guard saved;
+    mp_recdiv_cutoff = cutoff;
     for (int iter = 0; iter < 300; ++iter) {
       const size_t nb = cutoff + 1 + rng.below(cutoff == 32 ? 60 : 12);
       Int A, B;
@@ -702,7 +697,8 @@ TEST(Div, WindowsThatStartWithTheDivisor) {
 // and their neighbours, in all sign combinations, into fresh destinations and
 // into every operand.
 TEST(DivDiff, SchoolbookShapesAndAliasing) {
-  CutoffScope scope(MP_MAXDIGITS);
+  const mpt::cutoff_guard saved;
+  mp_recdiv_cutoff = MP_MAXDIGITS;
   mpt::Rng rng(0x5c001);
   const mp_digit tops[] = {mp_digit{1} << 30, MP_DIGIT_MASK, 1, 2, 0};
   for (int iter = 0; iter < 3000; ++iter) {
@@ -795,9 +791,8 @@ TEST(DivDiff, AroundTheMethodSwitch) {
 }
 
 TEST(DivDiff, AroundTheTunedSwitch) {
-  // The same boundary at the tuned cutoffs (all five set, put back after).
-  const uint16_t saved[5] = {mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff,
-                             mp_recdiv_cutoff};
+  // The same boundary at the tuned cutoffs (put back when the test ends).
+  const mpt::cutoff_guard saved;
   mp_set_tuned_cutoffs();
   const size_t c = mp_recdiv_cutoff;
   const DivCase cases[] = {{2 * c, c},         {2 * c + 1, c},     {2 * c + 2, c + 1}, {2 * c + 3, c + 1},
@@ -813,11 +808,6 @@ TEST(DivDiff, AroundTheTunedSwitch) {
                                                        std::to_string(dc.nb)).c_str()));
     }
   }
-  mp_mul_cutoff = saved[0];
-  mp_toom3_mul_cutoff = saved[1];
-  mp_sqr_cutoff = saved[2];
-  mp_toom3_sqr_cutoff = saved[3];
-  mp_recdiv_cutoff = saved[4];
 }
 
 TEST(DivDiff, RandomSizes) {
@@ -855,7 +845,8 @@ TEST(DivDiff, LargeOperands) {
 
 TEST(DivDiff, SmallRecursionCutoff) {
   // A small cutoff drives the recursion many levels deep on short operands.
-  CutoffScope scope(3);
+  const mpt::cutoff_guard saved;
+  mp_recdiv_cutoff = 3;
   mpt::Rng rng(0xc0ffeeu);
   Int a, b;
   for (int iter = 0; iter < 1500; ++iter) {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <functional>
 
+#include "cutoff_guard.h"
 #include "mul_method_counts.h"
 #include "mul_test_util.h"
 
@@ -435,10 +436,9 @@ TEST(MulDiff, AroundEveryCutoff) {
 
 // The same shapes around the tuned cutoffs, where each method meets much
 // longer operands than at the start-up values; the start-up values are put
-// back afterwards.
+// back afterwards, also when an assertion fails.
 TEST(MulDiff, AroundTheTunedCutoffs) {
-  const uint16_t saved[5] = {mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff,
-                             mp_recdiv_cutoff};
+  const mpt::cutoff_guard saved;
   mp_set_tuned_cutoffs();
   const size_t k = mp_mul_cutoff, t = mp_toom3_mul_cutoff;
   mpt::Rng rng(20261217);
@@ -459,11 +459,6 @@ TEST(MulDiff, AroundTheTunedCutoffs) {
     mp_sqr(a, b);
     EXPECT_TRUE(same(b, want, [&] { return "mp_sqr of " + std::to_string(n) + " digits at the tuned cutoffs"; }));
   }
-  mp_mul_cutoff = saved[0];
-  mp_toom3_mul_cutoff = saved[1];
-  mp_sqr_cutoff = saved[2];
-  mp_toom3_sqr_cutoff = saved[3];
-  mp_recdiv_cutoff = saved[4];
 }
 
 TEST(MulDiff, LargeBalancedAndUnbalanced) {
