@@ -167,14 +167,54 @@ void bench_tuned() {
   bench_sqr_balanced(" tuned");
 }
 
-void bench_div() {
-  for (size_t n : {4, 16, 64, 256, 1024, 4096, 16000}) {
-    Operand a, b, q, r;
-    random_operand(a, 2 * n);
-    random_operand(b, n);
-    report("mp_divrem " + std::to_string(2 * n) + "/" + std::to_string(n), [&] { mp_divrem(a.m, b.m, &q.m, &r.m); },
-           [&] { mpz_tdiv_qr(q.z, r.z, a.z, b.z); });
+// Runs f at the start-up cutoffs and again, with " tuned" after the row
+// names, at the tuned ones; the start-up values are put back afterwards.
+// Both passes draw the same operands.
+void at_both_cutoffs(const std::function<void(const std::string&)>& f) {
+  const std::mt19937_64 start = g_rng;
+  f("");
+  const std::mt19937_64 end = g_rng;
+  g_rng = start;
+  {
+    const mpt::cutoff_guard saved;
+    mp_set_tuned_cutoffs();
+    f(" tuned");
   }
+  g_rng = end;
+}
+
+// Runs f on operands of its own: the shared generator is back where it was
+// afterwards, so that the rows after f measure the operands they measured
+// before f's rows were added.
+void keep_rng(const std::function<void()>& f) {
+  const std::mt19937_64 saved = g_rng;
+  f();
+  g_rng = saved;
+}
+
+void bench_div() {
+  at_both_cutoffs([](const std::string& suffix) {
+    for (size_t n : {4, 16, 64, 256, 1024, 4096, 16000}) {
+      Operand a, b, q, r;
+      random_operand(a, 2 * n);
+      random_operand(b, n);
+      report("mp_divrem " + std::to_string(2 * n) + "/" + std::to_string(n) + suffix,
+             [&] { mp_divrem(a.m, b.m, &q.m, &r.m); }, [&] { mpz_tdiv_qr(q.z, r.z, a.z, b.z); });
+    }
+  });
+  keep_rng([] {
+    at_both_cutoffs([](const std::string& suffix) {
+      // A short quotient: n digits by n/8; and divisors of one and two digits.
+      const size_t shapes[][2] = {{64, 8}, {1024, 128}, {8000, 1000}, {260, 1}, {1300, 1}, {1300, 2}};
+      for (const auto& sh : shapes) {
+        Operand a, b, q, r;
+        random_operand(a, sh[0]);
+        random_operand(b, sh[1]);
+        report("mp_divrem " + std::to_string(sh[0]) + "/" + std::to_string(sh[1]) + suffix,
+               [&] { mp_divrem(a.m, b.m, &q.m, &r.m); }, [&] { mpz_tdiv_qr(q.z, r.z, a.z, b.z); });
+      }
+    });
+  });
   Operand a, b, r;
   random_operand(a, 1600);
   random_operand(b, 1);
@@ -188,12 +228,22 @@ void bench_gcd() {
     random_operand(b, 1600);
     report("mp_gcd 1 with 1600", [&] { mp_gcd(a.m, b.m, g.m); }, [&] { mpz_gcd(g.z, a.z, b.z); });
   }
-  {
-    Operand a, b, g;
-    random_operand(a, 1000);
-    random_operand(b, 1000);
-    report("mp_gcd 1000 with 1000", [&] { mp_gcd(a.m, b.m, g.m); }, [&] { mpz_gcd(g.z, a.z, b.z); });
-  }
+  const auto balanced = [](const std::vector<size_t>& sizes) {
+    at_both_cutoffs([&sizes](const std::string& suffix) {
+      for (size_t n : sizes) {
+        // The binary loop on 8000 digits takes seconds: only with Lehmer's method.
+        if (n > 1000 && suffix.empty()) continue;
+        Operand a, b, g;
+        random_operand(a, n);
+        random_operand(b, n);
+        const std::string size = std::to_string(n);
+        report("mp_gcd " + size + " with " + size + suffix, [&] { mp_gcd(a.m, b.m, g.m); },
+               [&] { mpz_gcd(g.z, a.z, b.z); });
+      }
+    });
+  };
+  balanced({1000});
+  keep_rng([&] { balanced({16, 100, 8000}); });
 }
 
 void bench_decimal() {

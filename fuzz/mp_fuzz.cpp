@@ -240,10 +240,11 @@ void load(int i, uint32_t n, int shape, bool negative, uint64_t seed) {
   to_mpz(x, M->z[i]);
 }
 
-// Products and squares run at the start-up cutoffs or, chosen by a parameter
-// bit, at the tuned ones (mp_set_tuned_cutoffs), which send other lengths
-// down each method; the caller's cutoff_guard puts the start-up values back.
-// Returns the note for the operation's description.
+// Products, squares, divisions and gcds run at the start-up cutoffs or,
+// chosen by a parameter bit, at the tuned ones (mp_set_tuned_cutoffs), which
+// send other lengths down each method (the gcd to Lehmer's method); the
+// caller's cutoff_guard puts the start-up values back. Returns the note for
+// the operation's description.
 std::string choose_cutoffs(bool tuned) {
   if (!tuned) return "";
   mp_set_tuned_cutoffs();
@@ -251,7 +252,11 @@ std::string choose_cutoffs(bool tuned) {
 }
 
 uint32_t size_from(uint8_t cls, uint16_t v) {
-  static const uint16_t cutoffs[] = {15, 16, 17, 31, 32, 33, 34, 63, 64, 65, 66, 95, 96, 97, 98, 127, 128, 129, 191, 192, 193};
+  // The methods' switches: the gcd's short operands (up to 4 digits) and
+  // Lehmer's method (from 5 at the tuned cutoffs), the products' and
+  // squares' cutoffs, the division's recursion (32, tuned 128).
+  static const uint16_t cutoffs[] = {4,  5,  6,  15, 16, 17, 31,  32,  33,  34,  63,  64,  65, 66,
+                                     95, 96, 97, 98, 127, 128, 129, 191, 192, 193, 256, 257, 258};
   switch (cls % 12) {
     case 0: return 0;
     case 1: return 1 + v % 4;
@@ -751,7 +756,9 @@ void op_mul_int(Record& rec, Spec& s) {
 void op_div_mod(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
   if (rec.skip_long(used(a) > 10000 && used(b) > 64 && used(a) - used(b) > 64, "division")) return;
-  s.desc = std::string(rec.op == kDiv ? "mp_div(" : "mp_mod(") + sz(a) + ", " + sz(b) + ", " + nm(c) + ")";
+  const mpt::cutoff_guard saved;
+  s.desc = std::string(rec.op == kDiv ? "mp_div(" : "mp_mod(") + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" +
+           choose_cutoffs((rec.P(3) & 1) != 0);
   if (zsgn(z(b)) == 0) {
     s.dests.push_back(c);
     s.range_msg = rec.op == kDiv ? "mp_divrem: b=0" : "mp_mod_int: b=0";
@@ -773,7 +780,9 @@ void op_div_rem(Record& rec, Spec& s) {
   if (r == q) r = (r + 1) % kRegs;
   const bool wq = (rec.P(5) & 1) != 0, wr = (rec.P(5) & 2) != 0;
   if (rec.skip_long(used(a) > 10000 && used(b) > 64 && used(a) - used(b) > 64, "mp_divrem")) return;
-  s.desc = "mp_divrem(" + sz(a) + ", " + sz(b) + ", " + (wq ? nm(q) : "null") + ", " + (wr ? nm(r) : "null") + ")";
+  const mpt::cutoff_guard saved;
+  s.desc = "mp_divrem(" + sz(a) + ", " + sz(b) + ", " + (wq ? nm(q) : "null") + ", " + (wr ? nm(r) : "null") + ")" +
+           choose_cutoffs((rec.P(4) & 1) != 0);
   if (zsgn(z(b)) == 0) {
     if (wq) s.dests.push_back(q);
     if (wr) s.dests.push_back(r);
@@ -1065,9 +1074,18 @@ void op_to_radix_n(Record& rec, Spec& s) {
 
 void op_gcd(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
-  // The binary loop costs a subtraction per bit of the smaller operand.
-  if (zsgn(z(a)) != 0 && zsgn(z(b)) != 0 && std::min(used(a), used(b)) > 700) return;
-  s.desc = "mp_gcd(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")";
+  const bool lehmer = (rec.P(3) & 1) != 0;
+  const mpt::cutoff_guard saved;
+  // The binary loop costs a subtraction per bit of the smaller operand, so
+  // it stays below 700 digits; Lehmer's method makes about a pass over both
+  // per 62 bits and takes operands up to 6000 digits, beyond 700 as a long
+  // operation.
+  if (zsgn(z(a)) != 0 && zsgn(z(b)) != 0) {
+    const long shortest = std::min(used(a), used(b));
+    if (shortest > (lehmer ? 6000 : 700)) return;
+    if (shortest > 700 && rec.skip_long(true, "mp_gcd")) return;
+  }
+  s.desc = "mp_gcd(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" + choose_cutoffs(lehmer);
   Z want;
   mpz_gcd(want, z(a), z(b));
   s.dest(c, want);

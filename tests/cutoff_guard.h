@@ -1,4 +1,5 @@
-// The library's cutoffs (mp_types.h) for one scope, shared by the tests and
+// The library's cutoffs (mp_types.h, and the gcd's Lehmer cutoff, which
+// mp_set_tuned_cutoffs sets with them) for one scope, shared by the tests and
 // the fuzzer: saved when the guard is made and put back when the scope ends,
 // on every path (a failed assertion that leaves a test early, an exception),
 // so that no later test or input runs at the values one of them chose.
@@ -6,6 +7,7 @@
 
 #include <cstdint>
 
+#include "mp/mp_numth.h"
 #include "mp/mp_types.h"
 
 namespace mpt {
@@ -21,6 +23,7 @@ class cutoff_guard {
     mp_recdiv_cutoff = recdiv_;
     mp_toom3_mul_cutoff = toom3_mul_;
     mp_toom3_sqr_cutoff = toom3_sqr_;
+    mp_gcd_lehmer_cutoff = gcd_lehmer_;
   }
 
  private:
@@ -29,6 +32,7 @@ class cutoff_guard {
   uint16_t recdiv_ = mp_recdiv_cutoff;
   uint16_t toom3_mul_ = mp_toom3_mul_cutoff;
   uint16_t toom3_sqr_ = mp_toom3_sqr_cutoff;
+  uint16_t gcd_lehmer_ = mp_gcd_lehmer_cutoff;
 };
 
 }  // namespace mpt

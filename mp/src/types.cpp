@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "mp/mp_numth.h"
 #include "mp_assert.h"
 #include "mp_internal.h"
 
@@ -114,10 +115,14 @@ struct cutoff_set {
 // itself over the method below beats the method below, on balanced operands.
 // The vector kernels keep the schoolbook method ahead far longer than the
 // start-up values assume. The squares run the same kernel as the products,
-// so their cutoffs are the products'. Division keeps its start-up cutoff.
-constexpr cutoff_set kTunedAvx512{224, 768, 224, 768, 32};
-constexpr cutoff_set kTunedAvx2{256, 768, 256, 768, 32};
-constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 32};
+// so their cutoffs are the products'. The schoolbook division, which runs on
+// 64-bit words, stays ahead of the recursive one up to divisors of about 128
+// digits on every kernel set (divrem 2n/n and n/(n/8), n = 64 .. 16000).
+constexpr cutoff_set kTunedAvx512{224, 768, 224, 768, 128};
+constexpr cutoff_set kTunedAvx2{256, 768, 256, 768, 128};
+constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 128};
+
+constexpr uint16_t kTunedGcdLehmerCutoff = 5;
 
 }  // namespace
 
@@ -138,4 +143,7 @@ void mp_set_tuned_cutoffs() {
   mp_sqr_cutoff = t.sqr;
   mp_toom3_sqr_cutoff = t.toom3_sqr;
   mp_recdiv_cutoff = t.recdiv;
+  // Lehmer's gcd beats the binary loop on every kernel set as soon as both
+  // operands are longer than the gcd's short-operand path (four digits).
+  mp_gcd_lehmer_cutoff = kTunedGcdLehmerCutoff;
 }

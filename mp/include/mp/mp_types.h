@@ -98,9 +98,9 @@ class MPAssertionFailure : public std::logic_error {
 // no start-up has run.
 void mp_types_startup();
 
-// Sets the five cutoffs to the values measured best for the digit kernels this
-// processor runs (one row per kernel set: AVX-512, AVX2, scalar, as capped by
-// MP_VECTOR_ISA). The start-up leaves them at their documented defaults; a
+// Sets the five cutoffs, and the gcd's mp_gcd_lehmer_cutoff (mp_numth.h), to
+// the values measured best for the digit kernels this processor runs (one row
+// per kernel set: AVX-512, AVX2, scalar, as capped by MP_VECTOR_ISA). The start-up leaves them at their documented defaults; a
 // program that wants the faster values calls this once after the units'
 // start-up, before any computation and before other threads start. Values
 // and errors of every operation are the same under either set.
