@@ -399,12 +399,13 @@ TEST(BernoulliCommand, LibraryErrorGivesStatus1) {
     }
   } restore_allocator;
 
-  // Count what a whole run takes, then allow half of it.
+  // Count what a whole run takes, then refuse its last allocation, which
+  // comes after the first block (a run sets up its tables first).
   g_allocations_left = 1 << 30;
-  ASSERT_EQ(command({"2", "40"}).status, 0);
-  g_allocations_left = ((1 << 30) - g_allocations_left) / 2;
+  ASSERT_EQ(command({"2", "200"}).status, 0);
+  g_allocations_left = (1 << 30) - g_allocations_left - 1;
 
-  const outcome r = command({"2", "40"});
+  const outcome r = command({"2", "200"});
   EXPECT_EQ(r.status, 1);
   // "mp_<operation>: <what>" with the full stop of the shown message.
   EXPECT_TRUE(r.err.starts_with("bernoulli: mp_")) << r.err;
