@@ -16,49 +16,60 @@ namespace {
 
 using u128 = mp_u128;
 
-// a[0..n) mod m for 2 <= m <= 2^31, building no quotient. Twelve digits are
-// taken per step: with p_j = 2^(31 j) mod m, the running remainder w < m
-// becomes (w p_12 + sum a[i+j] p_j) mod m. Each product of a digit and a p_j
-// is below 2^62, so four of them sum below 2^64: the three sums of four are
-// reduced on their own, off the chain from step to step, which is left with
-// one product, three additions and one reduction per twelve digits.
-uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, uint64_t m);
-
-uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
-  constexpr uint32_t kLong = 400;
-  if (n >= kLong) return remainder_digits_long(a, n, m);
-  constexpr uint32_t kFold = 12;
-  const digit_divisor div(m);
-  auto rem = [&div](uint64_t x) {
+// The reduction modulo m of a 64-bit value, by the reciprocal of m.
+struct reducer {
+  digit_divisor div;
+  uint64_t operator()(uint64_t x) const {
     uint64_t r;
     div.divrem(x, r);
     return r;
-  };
-  if (n <= 2) return n == 0 ? 0 : rem(n == 2 ? (uint64_t{a[1]} << DIGIT_BIT) | a[0] : a[0]);
+  }
+};
+
+// a[0..n) mod m by blocks of kFold digits: with p_j = 2^(31 j) mod m, the
+// running remainder w < m becomes (w p_kFold + fold(block)) mod m, the top
+// n mod kFold digits first as a block padded with zeros above. fold(x, p)
+// gives the block's value modulo m up to a multiple of m, below
+// 2^64 - (m - 1)^2 so that the step's sum does not overflow.
+template <uint32_t kFold, class Fold>
+uint64_t remainder_by_blocks(const mp_digit* a, uint32_t n, const reducer& rem, Fold fold) {
   // The powers by products of earlier ones, a short chain of reductions.
   uint64_t p[kFold + 1];
   p[0] = 1;
   p[1] = rem(uint64_t{1} << DIGIT_BIT);
   for (uint32_t j = 2; j <= kFold; ++j) p[j] = rem(p[j / 2] * p[j - j / 2]);
-  auto fold = [&p, &rem](const mp_digit* x) {
-    const uint64_t s0 = x[0] * p[0] + x[1] * p[1] + x[2] * p[2] + x[3] * p[3];
-    const uint64_t s1 = x[4] * p[4] + x[5] * p[5] + x[6] * p[6] + x[7] * p[7];
-    const uint64_t s2 = x[8] * p[8] + x[9] * p[9] + x[10] * p[10] + x[11] * p[11];
-    return rem(s0) + rem(s1) + rem(s2);
-  };
-  // The top n mod 12 digits first, as a block padded with zeros above.
   uint32_t i = n - n % kFold;
   uint64_t w = 0;
   if (i != n) {
     mp_digit head[kFold] = {};
     for (uint32_t j = i; j < n; ++j) head[j - i] = a[j];
-    w = rem(fold(head));
+    w = rem(fold(head, p));
   }
   while (i != 0) {
     i -= kFold;
-    w = rem(w * p[kFold] + fold(a + i));
+    w = rem(w * p[kFold] + fold(a + i, p));
   }
   return w;
+}
+
+// a[0..n) mod m for 2 <= m <= 2^31, building no quotient. Twelve digits are
+// taken per step. Each product of a digit and a p_j is below 2^62, so four
+// of them sum below 2^64: the three sums of four are reduced on their own,
+// off the chain from step to step, which is left with one product, three
+// additions and one reduction per twelve digits.
+uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem);
+
+uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
+  const reducer rem{digit_divisor(m)};
+  if (n <= 2) return n == 0 ? 0 : rem(n == 2 ? (uint64_t{a[1]} << DIGIT_BIT) | a[0] : a[0]);
+  constexpr uint32_t kLong = 400;
+  if (n >= kLong) return remainder_digits_long(a, n, rem);
+  return remainder_by_blocks<12>(a, n, rem, [&rem](const mp_digit* x, const uint64_t* p) {
+    const uint64_t s0 = x[0] * p[0] + x[1] * p[1] + x[2] * p[2] + x[3] * p[3];
+    const uint64_t s1 = x[4] * p[4] + x[5] * p[5] + x[6] * p[6] + x[7] * p[7];
+    const uint64_t s2 = x[8] * p[8] + x[9] * p[9] + x[10] * p[10] + x[11] * p[11];
+    return rem(s0) + rem(s1) + rem(s2);
+  });
 }
 
 // The same for long vectors (from 400 digits on: below that the table of 32
@@ -68,20 +79,10 @@ uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
 // exceed 2^35. A step's value H 2^32 + L, plus w p_32, is then reduced as
 // (H mod m) (2^32 mod m) + L + w p_32 < 2^64 in one more reduction; only the
 // last one and the product by p_32 lie on the chain from step to step.
-uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, uint64_t m) {
+uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem) {
   constexpr uint32_t kFold = 32;
-  const digit_divisor div(m);
-  auto rem = [&div](uint64_t x) {
-    uint64_t r;
-    div.divrem(x, r);
-    return r;
-  };
-  uint64_t p[kFold + 1];
-  p[0] = 1;
-  p[1] = rem(uint64_t{1} << DIGIT_BIT);
-  for (uint32_t j = 2; j <= kFold; ++j) p[j] = rem(p[j / 2] * p[j - j / 2]);
   const uint64_t c32 = rem(uint64_t{1} << 32);
-  auto fold = [&p, &rem, c32](const mp_digit* x) {
+  return remainder_by_blocks<kFold>(a, n, rem, [&rem, c32](const mp_digit* x, const uint64_t* p) {
     uint64_t hi = 0, lo = 0;
     for (uint32_t j = 0; j < kFold; j += 4) {
       const uint64_t s = x[j] * p[j] + x[j + 1] * p[j + 1] + x[j + 2] * p[j + 2] + x[j + 3] * p[j + 3];
@@ -89,19 +90,7 @@ uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, uint64_t m) {
       lo += s & 0xFFFFFFFF;
     }
     return rem(hi) * c32 + lo;  // below 2^62 + 2^35
-  };
-  uint32_t i = n - n % kFold;
-  uint64_t w = 0;
-  if (i != n) {
-    mp_digit head[kFold] = {};
-    for (uint32_t j = i; j < n; ++j) head[j - i] = a[j];
-    w = rem(fold(head));
-  }
-  while (i != 0) {
-    i -= kFold;
-    w = rem(w * p[kFold] + fold(a + i));  // below 2^62 + 2^62 + 2^35
-  }
-  return w;
+  });
 }
 
 }  // namespace
