@@ -1,6 +1,7 @@
 // Schoolbook multiplication: the layer's product of two digit vectors (its
-// kernels for short and for long operands), and s_mp_mul_digs, the product of
-// the magnitudes truncated to a given number of low digits.
+// kernels for short and for long operands), the product engine's basecase
+// over it, and s_mp_mul_digs, the product of the magnitudes truncated to a
+// given number of low digits.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "digit_vector.h"
 #include "mp_internal.h"
+#include "mul_engine_internal.h"
 
 namespace {
 
@@ -343,6 +345,16 @@ void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit*
 }
 
 }  // namespace mp_dv
+
+namespace mp_digits {
+
+uint32_t basecase(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  ++counts.schoolbook;
+  mp_dv::mul_schoolbook(r, a, an, b, bn, an + bn);
+  return clamp(r, an + bn);
+}
+
+}  // namespace mp_digits
 
 namespace {
 

@@ -1,12 +1,21 @@
 // The square dispatcher and the schoolbook squaring.
 //
 // mp_sqr chooses Toom-3 from mp_toom3_sqr_cutoff digits, Karatsuba from
-// mp_sqr_cutoff, the schoolbook method below; the engine (mul_engine.cpp)
-// makes that choice again for every sub-square. The schoolbook square runs
+// mp_sqr_cutoff, the schoolbook method below (mp_digits::sqr_method, which
+// the engine asks again for every sub-square). The schoolbook square runs
 // the product kernel with both operands the same: on vector units the full
 // column sums cost less than forming each cross product once and doubling it.
-#include "mp_internal.h"
-#include "mul_engine.h"
+#include "mul_engine_internal.h"
+
+namespace mp_digits {
+
+uint32_t sqr_basecase(mp_digit* r, const mp_digit* a, uint32_t n) {
+  ++counts.sqr_schoolbook;
+  mp_dv::mul_schoolbook(r, a, n, a, n, 2 * n);
+  return clamp(r, 2 * n);
+}
+
+}  // namespace mp_digits
 
 void s_mp_sqr_by(const mp_int& a, mp_int& b, mp_digits::method top) {
   if (mp_failed()) return;
@@ -16,14 +25,13 @@ void s_mp_sqr_by(const mp_int& a, mp_int& b, mp_digits::method top) {
     return;
   }
   using mp_digits::method;
-  const bool recursive = top == method::karatsuba || top == method::toom3 ||
-                         (top == method::by_cutoffs && (n >= mp_toom3_sqr_cutoff || n >= mp_sqr_cutoff));
-  if (recursive) {
+  const method m = top == method::by_cutoffs ? mp_digits::sqr_method(n) : top;
+  if (m != method::schoolbook) {
     if (2 * n > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
   } else if (2 * n + 1 > MP_MAXDIGITS) {
     throw MPXMaxDigits("mp_init_size");
   }
-  s_mp_mul_engine(a, nullptr, b, 0, top);
+  s_mp_mul_engine(a, nullptr, b, 0, m);
 }
 
 void mp_sqr(const mp_int& a, mp_int& b) { s_mp_sqr_by(a, b, mp_digits::method::by_cutoffs); }
