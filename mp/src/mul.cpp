@@ -163,6 +163,16 @@ void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
     return;
   }
   const mp_digits::method m = mp_digits::mul_method(mn, mx);
+  if (mx <= mp_digits::kShortDigits && (m == mp_digits::method::by_digit || m == mp_digits::method::schoolbook)) {
+    // A few digits each: the schoolbook product in locals, without the
+    // engine's work area and the kernels' set-up. (The operands are read
+    // before c, which may be one of them, is written.)
+    mp_digit p[2 * mp_digits::kShortDigits];
+    mp_digits::mul_short(p, shorter.pdigits, mn, longer.pdigits, mx);
+    if (m == mp_digits::method::schoolbook) ++mp_digits::counts.schoolbook;
+    mp_digits::store_short(c, p, mn + mx, neg);
+    return;
+  }
   switch (m) {
     case mp_digits::method::by_digit:
       mp_mul_d(longer, shorter.pdigits[0], c);

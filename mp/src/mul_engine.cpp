@@ -12,21 +12,6 @@ namespace mp_digits {
 
 thread_local mp_mul_method_counts counts;
 
-method mul_method(uint32_t an, uint32_t bn) {
-  const uint32_t mn = std::min(an, bn);
-  const uint32_t mx = std::max(an, bn);
-  if (mn >= mp_mul_cutoff && mx >= 2 * mn) return method::sliced;
-  if (mn >= mp_toom3_mul_cutoff) return method::toom3;
-  if (mn >= mp_mul_cutoff) return method::karatsuba;
-  return mn == 1 ? method::by_digit : method::schoolbook;
-}
-
-method sqr_method(uint32_t n) {
-  if (n >= mp_toom3_sqr_cutoff) return method::toom3;
-  if (n >= mp_sqr_cutoff) return method::karatsuba;
-  return method::schoolbook;
-}
-
 namespace {
 
 uint32_t mul_by(method m, mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w) {

@@ -45,8 +45,21 @@ enum class method { by_cutoffs, by_digit, schoolbook, karatsuba, toom3, sliced }
 // mp_mul_cutoff, and below it a product by a digit when mn is 1, the
 // schoolbook method otherwise. Squares: Toom-3 from mp_toom3_sqr_cutoff,
 // Karatsuba from mp_sqr_cutoff, the schoolbook square below.
-method mul_method(uint32_t an, uint32_t bn);
-method sqr_method(uint32_t n);
+// (Inline: a product of a few digits costs about as much as the choice.)
+inline method mul_method(uint32_t an, uint32_t bn) {
+  const uint32_t mn = an < bn ? an : bn;
+  const uint32_t mx = an < bn ? bn : an;
+  if (mn >= mp_mul_cutoff && mx >= 2 * mn) return method::sliced;
+  if (mn >= mp_toom3_mul_cutoff) return method::toom3;
+  if (mn >= mp_mul_cutoff) return method::karatsuba;
+  return mn == 1 ? method::by_digit : method::schoolbook;
+}
+
+inline method sqr_method(uint32_t n) {
+  if (n >= mp_toom3_sqr_cutoff) return method::toom3;
+  if (n >= mp_sqr_cutoff) return method::karatsuba;
+  return method::schoolbook;
+}
 
 // r[0..an+bn) := a·b; returns the product's clamped length. The work area is
 // [w, w_end), at least mul_work_size(an, bn) digits. An empty operand gives

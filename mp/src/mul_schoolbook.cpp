@@ -337,6 +337,12 @@ void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit*
     std::swap(a, b);
     std::swap(an, bn);
   }
+  if (bn <= mp_digits::kShortDigits) {
+    mp_digit p[2 * mp_digits::kShortDigits];
+    mp_digits::mul_short(p, a, an, b, bn);
+    mp_digits::copy(r, p, cols);
+    return;
+  }
   if (bn > kPadMax) {
     rows_blocked(r, a, an, b, bn, cols);
     return;

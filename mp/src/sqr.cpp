@@ -11,7 +11,10 @@ namespace mp_digits {
 
 uint32_t sqr_basecase(mp_digit* r, const mp_digit* a, uint32_t n) {
   ++counts.sqr_schoolbook;
-  mp_dv::mul_schoolbook(r, a, n, a, n, 2 * n);
+  if (n <= kShortDigits)
+    sqr_short(r, a, n);
+  else
+    mp_dv::mul_schoolbook(r, a, n, a, n, 2 * n);
   return clamp(r, 2 * n);
 }
 
@@ -26,6 +29,15 @@ void s_mp_sqr_by(const mp_int& a, mp_int& b, mp_digits::method top) {
   }
   using mp_digits::method;
   const method m = top == method::by_cutoffs ? mp_digits::sqr_method(n) : top;
+  if (n <= mp_digits::kShortDigits && m == method::schoolbook) {
+    // A few digits: the square in locals, without the engine's work area and
+    // the kernels' set-up.
+    mp_digit p[2 * mp_digits::kShortDigits];
+    mp_digits::sqr_short(p, a.pdigits, n);
+    ++mp_digits::counts.sqr_schoolbook;
+    mp_digits::store_short(b, p, 2 * n, 0);
+    return;
+  }
   if (m != method::schoolbook) {
     if (2 * n > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
   } else if (2 * n + 1 > MP_MAXDIGITS) {

@@ -378,7 +378,7 @@ TEST(Mul, ErrorStateChangesNothing) {
 // as MPXMemory, no digit array is leaked, the operands are unchanged and the
 // result stays a record that can be released.
 TEST(Mul, FailedAllocationLeaksNothing) {
-  const size_t shapes[][2] = {{10, 12}, {16, 24}, {40, 45}, {16, 70}};
+  const size_t shapes[][2] = {{1, 1}, {2, 3}, {8, 8}, {10, 12}, {16, 24}, {40, 45}, {16, 70}};
   mpt::Rng rng(41);
   for (const auto& s : shapes) {
     Int a, b;
@@ -430,6 +430,33 @@ TEST(MulDiff, AroundEveryCutoff) {
         ASSERT_TRUE(check_product(rng, mx, mn, iter++));
       }
     }
+  }
+}
+
+// Every pair of lengths up to a few digits past the short products, which are
+// formed in locals instead of by the vector kernels, both ways round.
+TEST(MulDiff, ShortOperands) {
+  mpt::Rng rng(20261218);
+  int iter = 0;
+  for (size_t na = 1; na <= 12; ++na)
+    for (size_t nb = 1; nb <= 12; ++nb)
+      for (int rep = 0; rep < 3; ++rep) ASSERT_TRUE(check_product(rng, na, nb, iter++));
+}
+
+// Operands whose digits are all 2^31 − 1 give the largest column sums and the
+// longest carries: (2^j − 1)(2^k − 1) = 2^(j+k) − 2^j − 2^k + 1.
+TEST(MulDiff, AllOnesDigits) {
+  const size_t shapes[][2] = {{1, 1},  {2, 2},   {1, 8},    {8, 8},     {8, 9},     {9, 9},   {15, 16},
+                              {16, 16}, {31, 33}, {32, 32},  {16, 64},   {64, 64},   {100, 7}, {300, 300},
+                              {240, 700}, {800, 800}, {1000, 3000}, {2100, 2100}};
+  for (const auto& s : shapes) {
+    Int a, b, c;
+    mpt::set_digits(a, std::vector<mp_digit>(s[0], MP_DIGIT_MASK), false);
+    mpt::set_digits(b, std::vector<mp_digit>(s[1], MP_DIGIT_MASK), true);
+    Z want;
+    gmp_mul(a, b, want);
+    mp_mul(a, b, c);
+    EXPECT_TRUE(same(c, want, [&] { return "all ones" + operands(a, b); }));
   }
 }
 
