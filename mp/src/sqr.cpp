@@ -2,9 +2,15 @@
 //
 // mp_sqr chooses Toom-3 from mp_toom3_sqr_cutoff digits, Karatsuba from
 // mp_sqr_cutoff, the schoolbook method below (mp_digits::sqr_method, which
-// the engine asks again for every sub-square). The schoolbook square runs
-// the product kernel with both operands the same: on vector units the full
-// column sums cost less than forming each cross product once and doubling it.
+// the engine asks again for every sub-square).
+//
+// The schoolbook square uses the symmetry of its digit products: a[i]·a[j]
+// and a[j]·a[i] are the same, so each cross product is formed once, their sum
+// T doubled and the squares a[i]² on the diagonal added, about half the digit
+// products of a general product. Up to a few digits this is done row by row
+// in words (sqr_short); above, the layer's sqr_schoolbook forms T with the
+// product's vector column blocks, each block taking only the rows whose cross
+// products fall into it (mul_schoolbook.cpp).
 #include "mul_engine_internal.h"
 
 namespace mp_digits {
@@ -14,7 +20,7 @@ uint32_t sqr_basecase(mp_digit* r, const mp_digit* a, uint32_t n) {
   if (n <= kShortDigits)
     sqr_short(r, a, n);
   else
-    mp_dv::mul_schoolbook(r, a, n, a, n, 2 * n);
+    mp_dv::sqr_schoolbook(r, a, n);
   return clamp(r, 2 * n);
 }
 

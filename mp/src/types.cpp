@@ -113,10 +113,15 @@ struct cutoff_set {
 // (MP_VECTOR_ISA caps it): the length from which a method with one level of
 // itself over the method below beats the method below, on balanced operands.
 // The vector kernels keep the schoolbook method ahead far longer than the
-// start-up values assume. The squares run the same kernel as the products,
-// so their cutoffs are the products'. Division keeps its start-up cutoff.
-constexpr cutoff_set kTunedAvx512{224, 768, 224, 768, 32};
-constexpr cutoff_set kTunedAvx2{256, 768, 256, 768, 32};
+// start-up values assume. The schoolbook square forms each cross product
+// once, which keeps it ahead about twice as long again on the vector units
+// (on AVX2: 512 digits against Karatsuba, 1024 for Toom-3 against
+// Karatsuba); AVX-512 processors run the same square kernel and take the same
+// square cutoffs. Without vector units the square's rows gain less, and
+// Karatsuba stays ahead from the products' cutoff. Division keeps its
+// start-up cutoff.
+constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 32};
+constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 32};
 constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 32};
 
 }  // namespace
