@@ -17,10 +17,10 @@
 
 namespace {
 
-// A block of report lines to stdout in UTF-8.
+// A block of report lines (UTF-8) to stdout.
 void write_lines(const bz::report_block& lines) {
   for (const std::string& l : lines) {
-    const std::string s = bz::cp1252_to_utf8(l) + "\n";
+    const std::string s = l + "\n";
     std::fwrite(s.data(), 1, s.size(), stdout);
   }
 }

@@ -9,7 +9,8 @@
 #pragma once
 
 #include <cstdio>
-#include <thread>
+
+#include "interrupt.h"  // interrupt_handler, which a program using the command creates first
 
 namespace bz {
 
@@ -19,25 +20,5 @@ namespace bz {
 // raises or out cannot be written, 2 for a usage error or a refused index.
 // The library's units must have been started.
 int bernoulli_command(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
-
-// While it lives, SIGINT and SIGTERM end the process cleanly while a command
-// runs: the block being written is finished, out holds whole blocks only, a
-// line "bernoulli: interrupted at index N" goes to err, and the exit status
-// is 130 or 143. Create one at program start, before any other thread
-// exists: it blocks the two signals in the calling thread (and so in every
-// thread created afterwards) and takes them in a thread of its own, which
-// its destruction ends.
-class interrupt_handler {
- public:
-  interrupt_handler();
-  ~interrupt_handler();
-  interrupt_handler(const interrupt_handler&) = delete;
-  interrupt_handler& operator=(const interrupt_handler&) = delete;
-
- private:
-  int signal_fd_ = -1;
-  int stop_fds_[2] = {-1, -1};
-  std::thread thread_;
-};
 
 }  // namespace bz

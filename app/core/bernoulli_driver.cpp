@@ -150,7 +150,7 @@ run_result run_bernoulli_table(const std::string& lower_text, const std::string&
     clock.progress(n);
   }
 
-  ports.progress.set_index_caption("");
+  ports.progress.run_ended();
   z.release();
   return clock.finish(counts, stopped);
 }

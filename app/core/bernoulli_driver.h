@@ -29,15 +29,19 @@ class report_sink {
 // front ends depend on this value.
 constexpr int32_t kProgressInterval = 20;
 
-// The two progress captions. During a run the index caption shows the last
-// multiple of kProgressInterval reached and the time caption the elapsed
-// seconds at that moment ("1.23 s"); at the end the index caption becomes
-// empty and the time caption shows the total time.
+// The progress of a run, as numbers; each front end shows it in its own way
+// (a window in two captions: the index reached, and the seconds written as
+// the report writes times, followed by " s").
+//   - At every multiple n of kProgressInterval: index_reached(n), then the run
+//     reads its clock, then elapsed(seconds since the start).
+//   - At the end of a run, complete or stopped: run_ended(), then elapsed(the
+//     run's total seconds).
 class progress_sink {
  public:
   virtual ~progress_sink() = default;
-  virtual void set_index_caption(const std::string& text) = 0;
-  virtual void set_time_caption(const std::string& text) = 0;
+  virtual void index_reached(int32_t n) = 0;
+  virtual void elapsed(long double seconds) = 0;
+  virtual void run_ended() = 0;
 };
 
 // Called at every kProgressInterval-th index after the captions are set: a

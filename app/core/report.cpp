@@ -1,8 +1,10 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace bz {
 
@@ -24,7 +26,7 @@ std::string group_digits(const std::string& s) {
 report_block index_block(int32_t n, const std::string& num_text,
                                        const std::string& den_text) {
   return {"B(" + std::to_string(n) + ") = ",
-          std::string("Z") + cp1252_a_umlaut + "hler = ",
+          std::string("Z") + utf8_a_umlaut + "hler = ",
           group_digits(num_text),
           "Nenner = ",
           group_digits(den_text),
@@ -35,7 +37,7 @@ report_block summary_block(const op_counts& counts, const std::string& elapsed_t
   return {std::to_string(counts.additions) + " Additionen",
           std::to_string(counts.binomials) + " Binomialkoeffizienten",
           std::to_string(counts.multiplications) + " Multiplikationen",
-          std::to_string(counts.reductions) + " K" + std::string(1, cp1252_u_umlaut) + "rzungen",
+          std::to_string(counts.reductions) + " K" + std::string(utf8_u_umlaut) + "rzungen",
           elapsed_text + " s",
           " "};
 }
@@ -128,26 +130,61 @@ std::string elapsed_time_text(long double seconds, char decimal_separator) {
   return sign + general_format(d, e, decimal_separator);
 }
 
-std::string cp1252_to_utf8(const std::string& s) {
-  std::string r;
-  r.reserve(s.size() + 8);
-  for (const char ch : s) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      r.push_back(ch);
+namespace {
+
+// The next code point of a UTF-8 text from at on, at moved past it; U+FFFD
+// for a malformed or overlong sequence or a surrogate.
+char32_t next_code_point(const std::string& text, size_t& at) {
+  constexpr char32_t replacement = 0xFFFD;
+  const auto lead = static_cast<unsigned char>(text[at++]);
+  if (lead < 0x80) return lead;
+  int follow = 0;
+  char32_t cp = 0, least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    follow = 1, cp = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    follow = 2, cp = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    follow = 3, cp = lead & 0x07, least = 0x10000;
+  } else {
+    return replacement;
+  }
+  for (; follow > 0; --follow) {
+    if (at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return replacement;
+    cp = cp << 6 | (static_cast<unsigned char>(text[at++]) & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return replacement;
+  return cp;
+}
+
+}  // namespace
+
+bool utf8_to_cp1252(const std::string& text, std::string& out, char32_t& bad) {
+  out.clear();
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const char32_t cp = next_code_point(text, at);
+    // Below 0x100 and outside the C1 row a code point is its own byte.
+    if (cp < cp1252_c1_begin || (cp >= cp1252_c1_end && cp < 0x100)) {
+      out.push_back(static_cast<char>(cp));
       continue;
     }
-    const char32_t cp = (b < cp1252_c1_end) ? cp1252_c1_code_points[b - cp1252_c1_begin] : b;
-    if (cp < 0x800) {
-      r.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      r.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      r.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      r.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      r.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    const auto& c1 = cp1252_c1_code_points;
+    const auto found = std::find(c1.begin(), c1.end(), cp);
+    if (found == c1.end()) {
+      bad = cp;
+      return false;
     }
+    out.push_back(static_cast<char>(cp1252_c1_begin + (found - c1.begin())));
   }
-  return r;
+  return true;
+}
+
+std::string utf8_to_cp1252(const std::string& text) {
+  std::string out;
+  char32_t bad = 0;
+  if (!utf8_to_cp1252(text, out, bad)) throw std::logic_error("a report line that Windows-1252 cannot hold");
+  return out;
 }
 
 }  // namespace bz

@@ -1,7 +1,8 @@
 // The text of the report: the lines of an index block and of the summary
 // block, the grouping of long numbers, and the elapsed-time format that the
-// summary and the time caption share. Every line is a string of Windows-1252
-// bytes; cp1252_to_utf8 turns one into UTF-8 for front ends that need it.
+// summary and the time caption share. Every line is built once, in UTF-8;
+// where the report is written in Windows-1252 (the command's
+// --encoding=cp1252, a saved file), utf8_to_cp1252 converts it there.
 #pragma once
 
 #include <array>
@@ -11,9 +12,9 @@
 
 namespace bz {
 
-// The two non-ASCII characters of the report, in Windows-1252.
-inline constexpr char cp1252_a_umlaut = '\xE4';  // ä
-inline constexpr char cp1252_u_umlaut = '\xFC';  // ü
+// The two non-ASCII characters of the report, in UTF-8.
+inline constexpr const char* utf8_a_umlaut = "\xC3\xA4";  // ä
+inline constexpr const char* utf8_u_umlaut = "\xC3\xBC";  // ü
 
 // Windows-1252 is Latin-1 except for the bytes 0x80..0x9F, whose code points
 // this table gives; the five bytes the encoding leaves undefined keep their C1
@@ -54,10 +55,16 @@ report_block summary_block(const op_counts& counts, const std::string& elapsed_t
 
 // A number of seconds in the general format with three significant digits:
 // "0.5", "12.3", "120", "1E3", "1.23E3", "0.0123", "1.23E-5"; zero is "0".
-// decimal_separator is the user's (a Windows-1252 character).
+// decimal_separator is the user's, an ASCII character (so the text is the
+// same in UTF-8 and in Windows-1252).
 std::string elapsed_time_text(long double seconds, char decimal_separator);
 
-// The UTF-8 form of a Windows-1252 text.
-std::string cp1252_to_utf8(const std::string& s);
+// The Windows-1252 form of a UTF-8 text in out. When a character has no place
+// in Windows-1252 (or the text is not UTF-8), returns false with its code
+// point in bad (U+FFFD for a malformed sequence); out is then incomplete.
+bool utf8_to_cp1252(const std::string& text, std::string& out, char32_t& bad);
+
+// The same for a text known to fit, such as the report's own lines.
+std::string utf8_to_cp1252(const std::string& text);
 
 }  // namespace bz

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "report.h"
+
 namespace bz {
 
 table_run_clock::table_run_clock(const run_ports& ports)
@@ -13,9 +15,9 @@ long double table_run_clock::seconds_until(int64_t now) const {
 
 void table_run_clock::progress(int32_t n) {
   if (n % kProgressInterval != 0) return;
-  ports_.progress.set_index_caption(std::to_string(n));
+  ports_.progress.index_reached(n);
   const int64_t now = ports_.clock.counter();
-  ports_.progress.set_time_caption(elapsed_time_text(seconds_until(now), ports_.decimal_separator) + " s");
+  ports_.progress.elapsed(seconds_until(now));
   ports_.events.process_pending_events();
 }
 
@@ -25,10 +27,11 @@ run_result table_run_clock::finish(const op_counts& counts, bool stopped) {
   result.counts = counts;
   result.seconds = seconds_until(end);
   result.stopped = stopped;
-  const std::string time_text = elapsed_time_text(result.seconds, ports_.decimal_separator);
-  ports_.progress.set_time_caption(time_text + " s");
-  if (!stopped)
+  ports_.progress.elapsed(result.seconds);
+  if (!stopped) {
+    const std::string time_text = elapsed_time_text(result.seconds, ports_.decimal_separator);
     for (const std::string& line : summary_block(counts, time_text)) ports_.report.append_line(line);
+  }
   return result;
 }
 

@@ -15,12 +15,12 @@ class table_run_clock {
   // Reads the clock's frequency and the start counter, in this order.
   explicit table_run_clock(const run_ports& ports);
 
-  // At a multiple of kProgressInterval: the index caption shows n, the time
-  // caption the seconds since the start, then pending events are processed.
-  // Any other n does nothing.
+  // At a multiple of kProgressInterval: the progress port hears of n, then
+  // of the seconds since the start, then pending events are processed. Any
+  // other n does nothing.
   void progress(int32_t n);
 
-  // Reads the end counter, shows the total time in the time caption and,
+  // Reads the end counter, passes the total time to the progress port and,
   // unless the run was stopped, appends the summary block to the report.
   run_result finish(const op_counts& counts, bool stopped);
 

@@ -234,7 +234,7 @@ run_result run_tangent_table(int32_t lower, int32_t upper, const run_ports& port
       },
       counts);
 
-  ports.progress.set_index_caption("");
+  ports.progress.run_ended();
   for (mp_int& x : t) mp_clear(x);
   return clock.finish(counts, false);
 }

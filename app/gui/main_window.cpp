@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLibraryInfo>
@@ -25,13 +24,12 @@
 
 namespace {
 
-QString from_cp1252(const std::string& s) { return QString::fromStdString(bz::cp1252_to_utf8(s)); }
-
-// The decimal separator of the user's locale as one Windows-1252 character;
-// "." when the locale's does not fit one.
+// The decimal separator of the user's locale when it is one printable ASCII
+// character (as every common one is), else ".".
 char locale_decimal_separator() {
   const QString sep = QLocale().decimalPoint();
-  if (sep.size() == 1 && sep.at(0).unicode() < 0x100) return static_cast<char>(sep.at(0).unicode());
+  if (sep.size() == 1 && sep.at(0).unicode() > ' ' && sep.at(0).unicode() < 0x7F)
+    return static_cast<char>(sep.at(0).unicode());
   return '.';
 }
 
@@ -76,29 +74,6 @@ constexpr char line_end[] = "\r\n";
 constexpr char line_end[] = "\n";
 #endif
 
-// The text in Windows-1252, or, when a character has no place there, false
-// with that character in bad.
-bool to_cp1252(const QString& text, QByteArray& out, QChar& bad) {
-  const auto& c1 = bz::cp1252_c1_code_points;
-  out.clear();
-  out.reserve(text.size());
-  for (const QChar ch : text) {
-    const char16_t u = ch.unicode();
-    // Below 0x100 and outside the C1 row a code point is its own byte.
-    if (u < bz::cp1252_c1_begin || (u >= bz::cp1252_c1_end && u < 0x100)) {
-      out.append(static_cast<char>(u));
-      continue;
-    }
-    const auto at = std::find(c1.begin(), c1.end(), u);
-    if (at == c1.end()) {
-      bad = ch;
-      return false;
-    }
-    out.append(static_cast<char>(bz::cp1252_c1_begin + (at - c1.begin())));
-  }
-  return true;
-}
-
 }  // namespace
 
 QTranslator* install_qt_translations(const QLocale& user) {
@@ -136,52 +111,64 @@ class report_edit final : public QPlainTextEdit {
 // long run does not pay for a text-layout pass per line.
 //
 // The run asks for a stop before every term. Near the top of the range 20
-// indices take seconds, so when a tenth of a second has gone by since events
-// were last processed, the stop check lets the window handle its input (a
-// click on "Abbrechen", Esc, a close request) itself; the captions and the
-// report area still change only at every 20th index. The clock is read only
-// at every 16th ask, which keeps the check cheap where terms are short.
+// indices take seconds, so when a tenth of a second has gone by on the run's
+// clock since events were last processed, the stop check lets the window
+// handle its input (a click on "Abbrechen", Esc, a close request) itself; the
+// captions and the report area still change only at every 20th index. The
+// clock is read only at every 16th ask, which keeps the check cheap where
+// terms are short.
 class form_ports final : public bz::report_sink,
                          public bz::progress_sink,
                          public bz::event_pump,
                          public bz::stop_check {
  public:
-  explicit form_ports(TForm1& form) : form_(form) { since_events_.start(); }
+  form_ports(TForm1& form, bz::tick_clock& clock, char decimal_separator)
+      : form_(form),
+        clock_(clock),
+        decimal_separator_(decimal_separator),
+        ticks_between_passes_(clock.frequency() * max_ms_without_events / 1000) {
+    events_at_ = clock_.counter();
+  }
 
   void clear() override {
     form_.pending_.clear();
     form_.Memo1->clear();
   }
-  void append_line(const std::string& line) override { form_.pending_.append(from_cp1252(line)); }
-  void set_index_caption(const std::string& text) override {
-    form_.Label3->setText(from_cp1252(text));
-    form_.Label3->adjustSize();
+  void append_line(const std::string& line) override { form_.pending_.append(QString::fromStdString(line)); }
+  void index_reached(int32_t n) override { set_caption(form_.Label3, QString::number(n)); }
+  void elapsed(long double seconds) override {
+    set_caption(form_.Label4, QString::fromStdString(bz::elapsed_time_text(seconds, decimal_separator_)) + QStringLiteral(" s"));
   }
-  void set_time_caption(const std::string& text) override {
-    form_.Label4->setText(from_cp1252(text));
-    form_.Label4->adjustSize();
-  }
+  void run_ended() override { set_caption(form_.Label3, QString()); }
   void process_pending_events() override {
     form_.appendPending();
     QApplication::processEvents();
-    since_events_.start();
+    events_at_ = clock_.counter();
   }
   bool stop_requested() override {
     if (--asks_until_clock_ > 0) return form_.stop_requested_;
     asks_until_clock_ = asks_per_clock_read;
-    if (since_events_.elapsed() >= max_ms_without_events) {
+    if (clock_.counter() - events_at_ >= ticks_between_passes_) {
       QApplication::processEvents();
-      since_events_.start();
+      events_at_ = clock_.counter();
     }
     return form_.stop_requested_;
   }
 
  private:
   static constexpr int asks_per_clock_read = 16;
-  static constexpr qint64 max_ms_without_events = 100;
+  static constexpr int64_t max_ms_without_events = 100;
+
+  static void set_caption(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->adjustSize();
+  }
 
   TForm1& form_;
-  QElapsedTimer since_events_;
+  bz::tick_clock& clock_;
+  const char decimal_separator_;
+  const int64_t ticks_between_passes_;
+  int64_t events_at_ = 0;  // the clock's reading after the last event pass
   int asks_until_clock_ = asks_per_clock_read;
 };
 
@@ -214,6 +201,9 @@ void TForm1::createControls() {
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setFont(window_font());
   Memo1->setObjectName(QStringLiteral("Memo1"));
+  // Tab moves on to the next control, as in the index fields; the report's
+  // lines never hold a tab.
+  Memo1->setTabChangesFocus(true);
 
   Button1 = place<QPushButton>(this, kButton, QStringLiteral("Button1"), text_calculate);
   Button1->setDefault(true);
@@ -252,11 +242,21 @@ void TForm1::connectControls() {
   });
 }
 
+QPoint opening_position(const QRect& available, const QSize& window) {
+  QRect placed(QPoint(0, 0), window);
+  placed.moveCenter(available.center());
+  // Where the window is larger than the area, its top left corner stays
+  // inside (the title bar and the report's start remain reachable).
+  const int x = std::max(available.left(), std::min(placed.left(), available.right() + 1 - window.width()));
+  const int y = std::max(available.top(), std::min(placed.top(), available.bottom() + 1 - window.height()));
+  return {x, y};
+}
+
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  if (const QScreen* s = screen()) move(opening_position(s->availableGeometry(), frameGeometry().size()));
 }
 
 QStringList TForm1::reportLines() const {
@@ -286,6 +286,31 @@ void TForm1::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
+// The run reads both fields again; reading them here first means that a text
+// that is not an integer costs the user nothing: the message box shows, and
+// the report (perhaps edited, not yet saved) stays as it was.
+bool TForm1::indicesAreIntegers() {
+  try {
+    bz::text_to_int32(Edit2->text().toStdString());
+    bz::text_to_int32(Edit1->text().toStdString());
+  } catch (const bz::integer_text_error& e) {
+    showError(QString::fromStdString(bz::error_display_text(e.what())));
+    return false;
+  }
+  return true;
+}
+
+// During a run the report belongs to the run: it is read-only, and what the
+// run writes is kept out of the undo history (undo then would take away whole
+// runs of blocks, unseen, while the run goes on). Between runs the user edits
+// it, and undo reaches back to the end of the last run.
+void TForm1::setRunning(bool running) {
+  running_ = running;
+  Memo1->setReadOnly(running);
+  Memo1->setUndoRedoEnabled(!running);  // disabling also forgets the history
+  Button1->setText(running ? text_cancel : text_calculate);
+}
+
 void TForm1::Button1Click() {
   // A run processes events while it goes; a click on the button delivered
   // there ("Abbrechen") stops it and never starts a second run inside the
@@ -294,26 +319,27 @@ void TForm1::Button1Click() {
     requestStop();
     return;
   }
-  running_ = true;
+  if (!indicesAreIntegers()) return;
   stop_requested_ = false;
   const bool button_had_focus = Button1->hasFocus();
-  Button1->setText(text_cancel);
+  setRunning(true);
 
-  form_ports ports(*this);
-  bz::steady_tick_clock clock;
+  bz::steady_tick_clock steady_clock;
+  bz::tick_clock& clock = runClock != nullptr ? *runClock : steady_clock;
+  const char separator = locale_decimal_separator();
+  form_ports ports(*this, clock, separator);
   QString error;
   bool stopped = false;
   try {
     stopped = bz::run_bernoulli_table(Edit2->text().toStdString(), Edit1->text().toStdString(),
-                                      bz::run_ports{ports, ports, ports, clock, locale_decimal_separator(), nullptr, &ports})
+                                      bz::run_ports{ports, ports, ports, clock, separator, nullptr, &ports})
                   .stopped;
   } catch (const std::exception& e) {
     error = QString::fromStdString(bz::error_display_text(e.what()));
   }
   appendPending();
-  Button1->setText(text_calculate);
+  setRunning(false);
   if (stopped || button_had_focus) Button1->setFocus();
-  running_ = false;
   stop_requested_ = false;
   if (close_requested_) {
     close_requested_ = false;
@@ -352,14 +378,16 @@ void TForm1::saveReportAs() {
 bool TForm1::saveReport(const QString& path, report_encoding encoding) {
   const QStringList lines = reportLines();
   const QString text = lines.isEmpty() ? QString() : lines.join(QLatin1String(line_end)) + QLatin1String(line_end);
-  QByteArray bytes;
-  if (encoding == report_encoding::utf8) {
-    bytes = text.toUtf8();
-  } else if (QChar bad; !to_cp1252(text, bytes, bad)) {
-    showError(QString::fromUtf8("Der Bericht wurde nicht gespeichert: das Zeichen \u201E%1\u201C (U+%2) "
-                                "gibt es in Windows-1252 nicht.")
-                  .arg(QString(bad), QString::number(bad.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
-    return false;
+  QByteArray bytes = text.toUtf8();
+  if (encoding == report_encoding::cp1252) {
+    std::string cp1252;
+    if (char32_t bad = 0; !bz::utf8_to_cp1252(bytes.toStdString(), cp1252, bad)) {
+      showError(QString::fromUtf8("Der Bericht wurde nicht gespeichert: das Zeichen \u201E%1\u201C (U+%2) "
+                                  "gibt es in Windows-1252 nicht.")
+                    .arg(QString::fromUcs4(&bad, 1), QString::number(bad, 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+      return false;
+    }
+    bytes = QByteArray::fromStdString(cp1252);
   }
   // Written to a temporary file that replaces the old one only when complete,
   // so a failed write leaves an existing file as it was.

@@ -14,6 +14,9 @@
 
 class QMenu;
 class QTranslator;
+namespace bz {
+class tick_clock;
+}
 
 // The encodings a saved report can be written in.
 enum class report_encoding { utf8, cp1252 };
@@ -24,6 +27,11 @@ enum class report_encoding { utf8, cp1252 };
 // otherwise the locale's own. Returns the installed translator (owned by the
 // application), or nullptr when none could be loaded.
 QTranslator* install_qt_translations(const QLocale& user = QLocale());
+
+// Where a window of the given size opens on a screen whose available area is
+// given: centred, then moved (never shrunk) so that its top left corner and as
+// much of it as fits lie inside the area.
+QPoint opening_position(const QRect& available, const QSize& window);
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -60,6 +68,12 @@ class TForm1 : public QWidget {
   // message box captioned with the application title; tests may replace it.
   std::function<void(const QString& text)> showError;
 
+  // The clock a run reads for its elapsed times and for the pauses between
+  // the window's event passes; nullptr (the default) is the steady clock.
+  // Tests set a clock of their own, so that what happens between two
+  // progress updates does not depend on the machine's speed.
+  bz::tick_clock* runClock = nullptr;
+
  public slots:
   // Starts a run; while one is going, asks it to stop instead.
   void Button1Click();
@@ -76,6 +90,8 @@ class TForm1 : public QWidget {
   void connectControls();  // the button, Enter in the fields, Esc
   void appendPending();  // moves the buffered report lines into Memo1
   void requestStop();
+  bool indicesAreIntegers();  // both fields read; a bad one's message shown
+  void setRunning(bool running);
 
   QStringList pending_;  // report lines not yet shown
   bool running_ = false;

@@ -33,6 +33,7 @@
 #include "digit_vector.h"
 #include "mp_internal.h"
 #include "prime_tables.h"
+#include "word_divisor.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void binomial_wide(uint32_t n, uint32_t k, mp_int& c) {
   }
 }
 
-using u128 = unsigned __int128;
+using u128 = mp_u128;
 
 // A natural number in 64-bit limbs, least significant first, for products of
 // machine words: a pass that multiplies by a word costs one 64 x 64-bit
@@ -126,7 +127,7 @@ struct limbs {
       while (len > 1 && w[len - 1] == 0) --len;
       return;
     }
-    const uint64_t inv = mp_dv::w64::inverse(dw[0]);
+    const uint64_t inv = word_inverse(dw[0]);
     const uint32_t qlen = len - dlen + 1;
     for (uint32_t i = 0; i < qlen; ++i) {
       const uint64_t q = w[i] * inv;
@@ -201,20 +202,9 @@ void store_limbs(const limbs& v, uint32_t shift, mp_int& c) {
   c.sign = 0;
 }
 
-// A prime below 2^16 with its reciprocal m = floor((2^64 - 1) / p) + 1, by
-// which any 32-bit x is divided exactly without a hardware divide: x div p is
-// the high half of m·x, and x mod p the high half of (m·x mod 2^64)·p. The
-// division is exact for any divisor 2 <= p < 2^32, prime or not, because m
-// has twice the bits of x and p.
-struct small_prime {
-  uint32_t p;
-  uint64_t m;
-  static small_prime of(uint32_t p) { return {p, ~uint64_t{0} / p + 1}; }
-  uint32_t div(uint32_t x) const { return static_cast<uint32_t>((static_cast<unsigned __int128>(m) * x) >> 64); }
-  uint32_t mod(uint32_t x) const {
-    return static_cast<uint32_t>((static_cast<unsigned __int128>(m * x) * p) >> 64);
-  }
-};
+// A prime below 2^16 with its reciprocal, by which any 32-bit x is divided
+// without a hardware divide.
+using small_prime = u32_divisor;
 
 // The primes below 2^16, from the prime bitmap, with the number of primes
 // below each block of 64 numbers, by which the first prime above any x is
@@ -542,14 +532,14 @@ void binomial_by_primes(uint32_t n, uint32_t k, mp_int& c) {
   const small_prime* sp = table.begin() + 1;  // past 2, whose exponent is e2
 
   // p^2 <= n (and p <= n/2): the exponent by Kummer's theorem in full.
-  for (; sp != end && sp->p <= h && sp->p * sp->p <= n; ++sp) {
+  for (; sp != end && sp->d <= h && sp->d * sp->d <= n; ++sp) {
     const int32_t e = prime_exponent(*sp, n, k);
     if (e <= 0) continue;
-    uint32_t pe = sp->p;
-    for (int32_t j = 1; j < e; ++j) pe *= sp->p;  // p^e <= n
+    uint32_t pe = sp->d;
+    for (int32_t j = 1; j < e; ++j) pe *= sp->d;  // p^e <= n
     prod.take(pe);
   }
-  const auto by_itself = [](const small_prime& q) { return q.p; };
+  const auto by_itself = [](const small_prime& q) { return q.d; };
   // (sqrt n, n/2]: the exponent is 0 or 1, 1 exactly when n mod p < k mod p
   // (one borrow, in the lowest base-p digit). Where the primes lie close
   // together they are taken one by one, without a branch on the test.
@@ -559,7 +549,7 @@ void binomial_by_primes(uint32_t n, uint32_t k, mp_int& c) {
   prod.take_each(sp, last_one, [n, k](const small_prime& q) {
     // p or 1 by a mask: the outcome follows no pattern a branch could learn.
     const uint32_t taken = 0u - static_cast<uint32_t>(q.mod(n) < q.mod(k));
-    return 1 + ((q.p - 1) & taken);
+    return 1 + ((q.d - 1) & taken);
   });
   // Further up, by pieces: on a piece where j = n div p and jk = k div p do
   // not change, n mod p < k mod p reads n - j p < k - jk p, that is

@@ -37,12 +37,15 @@
 // So nothing but the values of neighbouring digits ties one block to the
 // next: no carry chain runs through the loop. Factors with x + y >= 2^31 take
 // the scalar loop, whose 64-bit accumulator has room for any digits.
-#include <immintrin.h>
-
 #include <cstring>
 
 #include "digit_vector.h"
 #include "mp_internal.h"
+#include "word_divisor.h"
+
+#if MP_X86_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -75,6 +78,22 @@ uint64_t lincomb_scalar(mp_digit* c, const mp_digit* a, uint64_t x, const mp_dig
   }
   return carry;
 }
+
+// c[from..n) := a[from..n) >> z for 0 < z < 31, upward: c[i] is written
+// after a[i + 1] is read, so c may be a.
+void shr_scalar(mp_digit* c, const mp_digit* a, uint32_t from, uint32_t n, int z) {
+  for (uint32_t i = from; i + 1 < n; ++i) c[i] = ((a[i] >> z) | (a[i + 1] << (DIGIT_BIT - z))) & MP_DIGIT_MASK;
+  if (n > from) c[n - 1] = a[n - 1] >> z;
+}
+
+// c[0..n) := the low digits of a[0..n) << z for 0 < z < 31, downward: c[i]
+// is written after a[i - 1] is read, so c may be a.
+void shl_scalar(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
+  for (uint32_t i = n; i-- > 1;) c[i] = ((a[i] << z) | (a[i - 1] >> (DIGIT_BIT - z))) & MP_DIGIT_MASK;
+  if (n > 0) c[0] = (a[0] << z) & MP_DIGIT_MASK;
+}
+
+#if MP_X86_VECTORS
 
 // GCC 12's AVX-512 headers leave don't-care operands of some intrinsics
 // unset, which its own flow analysis then reports.
@@ -130,13 +149,6 @@ __attribute__((target("avx512f"), aligned(64))) mp_digit lookahead_avx512(mp_dig
   return carry;
 }
 
-// c[from..n) := a[from..n) >> z for 0 < z < 31, upward: c[i] is written
-// after a[i + 1] is read, so c may be a.
-void shr_scalar(mp_digit* c, const mp_digit* a, uint32_t from, uint32_t n, int z) {
-  for (uint32_t i = from; i + 1 < n; ++i) c[i] = ((a[i] >> z) | (a[i + 1] << (DIGIT_BIT - z))) & MP_DIGIT_MASK;
-  if (n > from) c[n - 1] = a[n - 1] >> z;
-}
-
 __attribute__((target("avx512f"))) void shr_avx512(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
   const __m512i mask = _mm512_set1_epi32(static_cast<int>(MP_DIGIT_MASK));
   const __m128i right = _mm_cvtsi32_si128(z);
@@ -151,13 +163,6 @@ __attribute__((target("avx512f"))) void shr_avx512(mp_digit* c, const mp_digit* 
     _mm512_storeu_si512(c + i, _mm512_and_si512(v, mask));
   }
   shr_scalar(c, a, i, n, z);
-}
-
-// c[0..n) := the low digits of a[0..n) << z for 0 < z < 31, downward: c[i]
-// is written after a[i - 1] is read, so c may be a.
-void shl_scalar(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
-  for (uint32_t i = n; i-- > 1;) c[i] = ((a[i] << z) | (a[i - 1] >> (DIGIT_BIT - z))) & MP_DIGIT_MASK;
-  if (n > 0) c[0] = (a[0] << z) & MP_DIGIT_MASK;
 }
 
 // Eight digits a step with 256-bit vectors: on long vectors a 512-bit kernel
@@ -309,17 +314,23 @@ mp_vector_isa vector_isa() {
 bool has_avx512() { return vector_isa() == mp_vector_isa::avx512; }
 bool has_avx2() { return vector_isa() >= mp_vector_isa::avx2; }
 
+#endif  // MP_X86_VECTORS
+
 }  // namespace
 
 namespace mp_dv {
 
 mp_digit add_n(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
+#if MP_X86_VECTORS
   if (n >= 16 && has_avx512()) return lookahead_avx512<false>(c, a, b, n);
+#endif
   return add_scalar(c, a, b, n, 0);
 }
 
 mp_digit sub_n(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
+#if MP_X86_VECTORS
   if (n >= 16 && has_avx512()) return lookahead_avx512<true>(c, a, b, n);
+#endif
   return sub_scalar(c, a, b, n, 0);
 }
 
@@ -368,10 +379,12 @@ inline uint64_t mul_1_scalar(mp_digit* c, const mp_digit* a, uint32_t n, mp_digi
 // product of one digit by a digit cost 54 instructions instead of 21.
 __attribute__((noinline)) uint64_t mul_1_vector(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d, uint64_t k) {
   uint32_t done = 0;
+#if MP_X86_VECTORS
   if (n >= 16 && has_avx512())
     k = lincomb_avx512<false>(c, a, d, a, 0, n, k, &done);
   else if (has_avx2())
     k = lincomb_avx2<false>(c, a, d, a, 0, n, k, &done);
+#endif
   return mul_1_scalar(c + done, a + done, n - done, d, k);
 }
 
@@ -410,31 +423,40 @@ mp_digit submul_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d) {
 uint64_t lincomb(mp_digit* c, const mp_digit* a, mp_digit x, const mp_digit* b, mp_digit y, uint32_t n) {
   uint64_t carry = 0;
   uint32_t done = 0;
+#if MP_X86_VECTORS
   if (uint64_t{x} + y < (uint64_t{1} << DIGIT_BIT)) {
     if (n >= 16 && has_avx512())
       carry = lincomb_avx512<true>(c, a, x, b, y, n, 0, &done);
     else if (n >= 8 && has_avx2())
       carry = lincomb_avx2<true>(c, a, x, b, y, n, 0, &done);
   }
+#endif
   return lincomb_scalar(c + done, a + done, x, b + done, y, n - done, carry);
 }
 
 mp_digit shl(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
   if (n == 0) return 0;
   const mp_digit out = a[n - 1] >> (DIGIT_BIT - z);
-  if (n >= 16 && has_avx2())
+#if MP_X86_VECTORS
+  if (n >= 16 && has_avx2()) {
     shl_avx2(c, a, n, z);
-  else
-    shl_scalar(c, a, n, z);
+    return out;
+  }
+#endif
+  shl_scalar(c, a, n, z);
   return out;
 }
 
 mp_digit shr(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
   if (n == 0) return 0;
   const mp_digit out = a[0] & ((mp_digit{1} << z) - 1);
-  if (n >= 32 && has_avx512())
+#if MP_X86_VECTORS
+  if (n >= 32 && has_avx512()) {
     shr_avx512(c, a, n, z);
-  else if (c == a)
+    return out;
+  }
+#endif
+  if (c == a)
     shr_scalar(c, c, 0, n, z);  // known to be in place, the loop is vectorised
   else
     shr_scalar(c, a, 0, n, z);

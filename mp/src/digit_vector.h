@@ -95,7 +95,6 @@ void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n);
 // w64::divexact_1(q, a, n, d) q := a / d for an odd word d that divides a
 //                            exactly, from the lowest word up (no division
 //                            instruction). q may be a.
-// w64::inverse(d)            the inverse of an odd word d modulo 2^64.
 namespace mp_dv::w64 {
 
 uint64_t mul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
@@ -103,6 +102,5 @@ void mul_4(uint64_t* c, uint32_t n, const uint64_t* x);
 uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
 uint64_t sub_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
 void divexact_1(uint64_t* q, const uint64_t* a, uint32_t n, uint64_t d);
-uint64_t inverse(uint64_t d);
 
 }  // namespace mp_dv::w64

@@ -3,11 +3,12 @@
 #include <cstring>
 
 #include "digit_vector.h"
+#include "word_divisor.h"
 
 namespace mp_dv::w64 {
 namespace {
 
-using u128 = unsigned __int128;
+using u128 = mp_u128;
 
 uint64_t lo(u128 t) { return static_cast<uint64_t>(t); }
 uint64_t hi(u128 t) { return static_cast<uint64_t>(t >> 64); }
@@ -69,20 +70,11 @@ uint64_t sub_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
   return borrow;
 }
 
-uint64_t inverse(uint64_t d) {
-  // Newton's iteration: (3d) xor 2 is right in the low 5 bits, and each step
-  // doubles that, 5 -> 10 -> 20 -> 40 -> 80 >= 64.
-  constexpr int kSteps = 4;
-  uint64_t inv = (3 * d) ^ 2;
-  for (int i = 0; i < kSteps; ++i) inv *= 2 - d * inv;
-  return inv;
-}
-
 void divexact_1(uint64_t* q, const uint64_t* a, uint32_t n, uint64_t d) {
   // Word i of the quotient is what, times d, matches the remaining low word;
   // subtracting that multiple leaves the low word 0 and its high word as the
   // borrow into the next one.
-  const uint64_t inv = inverse(d);
+  const uint64_t inv = word_inverse(d);
   uint64_t borrow = 0;
   for (uint32_t i = 0; i < n; ++i) {
     const uint64_t x = a[i];

@@ -10,17 +10,11 @@
 
 #include "digit_vector.h"
 #include "mp_internal.h"
+#include "word_divisor.h"
 
 namespace {
 
-using u128 = unsigned __int128;
-
-// The word loops take digits in pairs, 62-bit values in 64-bit words: the
-// two bits a word has above a pair leave room to join a remainder and the
-// next pair into two words.
-constexpr int kWordBits = 64;
-constexpr int kPairBits = 2 * DIGIT_BIT;
-constexpr int kPairSlack = kWordBits - kPairBits;
+using u128 = mp_u128;
 
 // a[0..n) mod m for 2 <= m <= 2^31, building no quotient. Twelve digits are
 // taken per step: with p_j = 2^(31 j) mod m, the running remainder w < m
@@ -113,42 +107,24 @@ uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) {
 }
 
 uint64_t s_mp_divrem_word(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
-  if (b <= MP_DIGIT_MASK) {
-    // A one-digit divisor: one quotient digit per step by a 64-bit
-    // reciprocal, whose chain of dependent operations is shorter than that
-    // of the two-word step below.
-    const digit_divisor div(b);
-    uint64_t w = 0;
-    for (uint32_t i = n; i-- > 0;) q[i] = static_cast<mp_digit>(div.divrem((w << DIGIT_BIT) | a[i], w));
-    return w;
-  }
-  // Scaled by 2^sh the divisor is a normalised word d. A remainder r < b and
-  // the next two digits x make r 2^62 + x < b 2^62, which scaled is a two-word
-  // value whose high word lies below d, and whose quotient by d, the same as
-  // that of r 2^62 + x by b, is below 2^62: two quotient digits.
-  
-  const int sh = std::countl_zero(b);
-  const word_reciprocal div(b << sh);
-  // sh >= 2, so the shifts below are by 2 to 63 bits.
-  uint64_t r = 0;  // scaled by 2^sh
+  // A one-digit divisor: one quotient digit per step by a 64-bit reciprocal,
+  // whose chain of dependent operations is shorter than that of the two-digit
+  // step below.
+  if (b <= MP_DIGIT_MASK) return mp_dv::divrem_1(q, a, n, static_cast<mp_digit>(b));
+  const pair_divisor div(b);
+  uint64_t r = 0;  // scaled
   uint32_t i = n;
   if (i % 2 != 0) {
     --i;
-    const uint64_t x = a[i];
-    q[i] = static_cast<mp_digit>(div.divrem(x >> (kWordBits - sh), x << sh, r));
+    q[i] = static_cast<mp_digit>(div.first_digit(a[i], r));
   }
   while (i != 0) {
     i -= 2;
-    const uint64_t x = (uint64_t{a[i + 1]} << DIGIT_BIT) | a[i];
-    // <u1, u0> = r 2^62 + x 2^sh. r is a multiple of 2^sh with sh >= 2, so
-    // r 2^62 has nothing in the low word, and x 2^sh's high bits fill the
-    // low sh - 2 bits of the high word, where r 2^62 has none.
-    const uint64_t u1 = (r >> kPairSlack) | (x >> (kWordBits - sh));
-    const uint64_t qd = div.divrem(u1, x << sh, r);
+    const uint64_t qd = div.pair((uint64_t{a[i + 1]} << DIGIT_BIT) | a[i], r);
     q[i + 1] = static_cast<mp_digit>(qd >> DIGIT_BIT);
     q[i] = static_cast<mp_digit>(qd) & MP_DIGIT_MASK;
   }
-  return r >> sh;
+  return div.unscaled(r);
 }
 
 namespace {
@@ -213,23 +189,20 @@ template <bool kShift>
 struct upper_chain {
   const mp_digit* a;  // one past the next digit pair to read
   mp_digit* q;        // one past where the next output word goes
-  word_reciprocal div;  // of d 2^sh, a normalised word
-  int sh, z;
-  uint64_t r = 0;      // the remainder, scaled by 2^sh
+  pair_divisor div;  // of d
+  int z;
+  uint64_t r = 0;      // the remainder, scaled
   uint64_t above = 0;  // the last word of Q'
 
   // An odd top digit alone, as a word of Q' whose high digit is zero.
   void top_digit() {
-    const uint64_t x = a[0];
-    above = div.divrem(x >> (kWordBits - sh), x << sh, r);
+    above = div.first_digit(a[0], r);
     q[0] = static_cast<mp_digit>(kShift ? above >> z : above);
   }
   void step() {
     a -= 2;
     q -= 2;
-    const uint64_t x = get_pair(a);
-    // <u1, u0> = r 2^62 + x 2^sh, divided by d 2^sh (see s_mp_divrem_word).
-    const uint64_t w = div.divrem((r >> kPairSlack) | (x >> (kWordBits - sh)), x << sh, r);
+    const uint64_t w = div.pair(get_pair(a), r);
     put_pair(q, join_words<kShift>(w, above, z));
     above = w;
   }
@@ -282,14 +255,13 @@ template <bool kShift>
 bool divexact_words(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
   const int z = kShift ? std::countr_zero(b) : 0;
   const uint64_t d = b >> z;
-  const int sh = std::countl_zero(d);  // >= 2
   const uint32_t nw = n / 2;
-  upper_chain<kShift> upper{a + 2 * nw, q + 2 * nw, word_reciprocal(d << sh), sh, z};
+  upper_chain<kShift> upper{a + 2 * nw, q + 2 * nw, pair_divisor(d), z};
   if (n % 2 != 0) upper.top_digit();
   // The lower chain's step is shorter: it takes 3/5 of the words, the upper
   // chain 2/5.
   const uint32_t mw = nw - nw * 2 / 5;
-  lower_chain<kShift> lower{a, q, d, mp_dv::w64::inverse(d), z};
+  lower_chain<kShift> lower{a, q, d, word_inverse(d), z};
   if (mw != 0) lower.start();
   const uint32_t lower_steps = mw == 0 ? 0 : mw - 1;
   const uint32_t both = std::min(lower_steps, nw - mw);
@@ -301,7 +273,7 @@ bool divexact_words(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
   for (uint32_t k = nw - mw - both; k != 0; --k) upper.step();
   // Output word mw - 1 joins the two chains' words.
   if (mw != 0) put_pair(lower.q, join_words<kShift>(lower.prev, upper.above, z));
-  const uint64_t r = upper.r >> sh;
+  const uint64_t r = upper.div.unscaled(upper.r);
   if (lower.c == r) return true;
   // Not a multiple of b. q holds Q' >> z, and Q' d = a + (c - r) 2^(62 mw).
   if (q == a) restore_dividend(q, n, b, d, lower.first_low, mw, r, lower.c);

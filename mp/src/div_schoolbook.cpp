@@ -44,6 +44,7 @@
 #include "digit_vector.h"
 #include "mp_assert.h"
 #include "mp_internal.h"
+#include "word_divisor.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "digit_vector.h"
 #include "mp/mp_numth.h"
 #include "mp_internal.h"
+#include "word_divisor.h"
 
 bool mp_gcd_use_mod = true;
 
@@ -87,11 +88,7 @@ uint32_t gcd32(int32_t a, int32_t b) { return gcd32u(magnitude32(a), magnitude32
 
 namespace {
 
-using u128 = unsigned __int128;
-
-// Two digits, 62 bits: the step of the remainder by two words, and the
-// widest divisor that the remainder by one word takes.
-constexpr int kPairBits = 2 * DIGIT_BIT;
+using u128 = mp_u128;
 
 // The greatest common divisor of two words, as gcd32u on 64 bits.
 uint64_t gcd64(uint64_t a, uint64_t b) {
@@ -131,46 +128,6 @@ u128 gcd128(u128 a, u128 b) {
   }
   return u128{gcd64(static_cast<uint64_t>(a), static_cast<uint64_t>(b))} << k;
 }
-
-// Remainders by an invariant two-word divisor d = <d1, d0> with the top bit of
-// d1 set, with v = floor((2^192 - 1) / d) - 2^64 (the three-by-two method of
-// the same paper).
-struct two_word_reciprocal {
-  u128 d;
-  uint64_t d1, d0, v;
-  explicit two_word_reciprocal(u128 dn)
-      : d(dn), d1(static_cast<uint64_t>(dn >> 64)), d0(static_cast<uint64_t>(dn)) {
-    // Start from the reciprocal of d1 and correct it for d0.
-    uint64_t w = reciprocal_word(d1);
-    uint64_t p = d1 * w + d0;
-    if (p < d0) {
-      --w;
-      if (p >= d1) {
-        --w;
-        p -= d1;
-      }
-      p -= d1;
-    }
-    const u128 t = u128{w} * d0;
-    const auto t1 = static_cast<uint64_t>(t >> 64), t0 = static_cast<uint64_t>(t);
-    p += t1;
-    if (p < t1) {
-      --w;
-      if (((u128{p} << 64) | t0) >= d) --w;
-    }
-    v = w;
-  }
-  // <u2, u1, u0> mod d, for <u2, u1> < d.
-  u128 rem(uint64_t u2, uint64_t u1, uint64_t u0) const {
-    const u128 q = u128{v} * u2 + ((u128{u2} << 64) | u1);
-    const auto q1 = static_cast<uint64_t>(q >> 64), q0 = static_cast<uint64_t>(q);
-    const uint64_t r1 = u1 - q1 * d1;
-    u128 r = ((u128{r1} << 64) | u0) - u128{d0} * q1 - d;
-    if (static_cast<uint64_t>(r >> 64) >= q0) r += d;
-    if (r >= d) r -= d;
-    return r;
-  }
-};
 
 // a[0..n) mod s for 2^62 <= s < 2^124, two digits (62 bits) per step: the
 // running remainder r < s becomes (r 2^62 + x) mod s, which scaled by 2^sh

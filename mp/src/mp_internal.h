@@ -65,81 +65,22 @@ inline mp_int mp_magnitude_alias(const mp_int& x) {
 enum class mp_vector_isa { scalar = 0, avx2 = 1, avx512 = 2 };
 mp_vector_isa mp_vector_level();
 
+// The vector kernels exist only where the target is x86-64 (and the compiler
+// has GCC's function-level target attributes); elsewhere the scalar kernels
+// alone are compiled and mp_vector_level() is always scalar.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MP_X86_VECTORS 1
+#else
+#define MP_X86_VECTORS 0
+#endif
+
 // Digit-level helpers: a 64-bit intermediate splits into the stored digit
 // (low 31 bits) and the carry (the rest).
 inline mp_digit mp_lo(uint64_t t) { return static_cast<mp_digit>(t) & MP_DIGIT_MASK; }
 inline uint64_t mp_hi(uint64_t t) { return t >> DIGIT_BIT; }
 
-// Division of a 64-bit value n < b 2^31 by a fixed b (2 <= b < 2^32) without
-// a hardware divide: with inv = floor((2^64 - 1) / b), the high half of n inv
-// is q or q - 1, because n inv / 2^64 falls short of n / b by less than
-// n / 2^64 < 1. One comparison fixes the rest.
-struct digit_divisor {
-  uint64_t b, inv;
-  explicit digit_divisor(uint64_t d) : b(d), inv(~uint64_t{0} / d) {}
-  uint64_t divrem(uint64_t n, uint64_t& rem) const {
-    uint64_t q = static_cast<uint64_t>((static_cast<unsigned __int128>(n) * inv) >> 64);
-    uint64_t r = n - q * b;
-    if (r >= b) {
-      ++q;
-      r -= b;
-    }
-    rem = r;
-    return q;
-  }
-};
-
-// floor((2^128 - 1) / d) - 2^64 for a d with its top bit set: the quotient of
-// <~d, 2^64 - 1> by d (~d < d, so it fits a word), one hardware division where
-// the processor has a two-by-one divide, not a call to a 128-bit division.
-inline uint64_t reciprocal_word(uint64_t d) {
-#if defined(__x86_64__)
-  uint64_t q, r;
-  __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(~uint64_t{0}), "d"(~d), "rm"(d));
-  return q;
-#else
-  return static_cast<uint64_t>(~static_cast<unsigned __int128>(0) / d);
-#endif
-}
-
-// Division by an invariant word d whose top bit is set, with its reciprocal
-// v = floor((2^128 - 1) / d) - 2^64 (the method of Moller and Granlund,
-// "Improved division by invariant integers"): for u1 < d the quotient of
-// <u1, u0> by d is the high word of v u1 + <u1, u0>, plus one, or off by one
-// in either direction, which two corrections settle. No hardware divide per
-// step, and one multiplication less than a quotient by a truncated reciprocal.
-struct word_reciprocal {
-  using u128 = unsigned __int128;
-  uint64_t d, v;
-  explicit word_reciprocal(uint64_t dn) : d(dn), v(reciprocal_word(dn)) {}
-  // <u1, u0> div d with the remainder in r, for u1 < d.
-  uint64_t divrem(uint64_t u1, uint64_t u0, uint64_t& r) const {
-    const u128 q = u128{v} * u1 + ((u128{u1} << 64) | u0);
-    uint64_t q1 = static_cast<uint64_t>(q >> 64) + 1;
-    uint64_t rr = u0 - q1 * d;
-    // The first correction is frequent and unpredictable: a mask, no branch.
-    const uint64_t over = 0 - static_cast<uint64_t>(rr > static_cast<uint64_t>(q));
-    q1 += over;
-    rr += over & d;
-    if (rr >= d) [[unlikely]] {
-      ++q1;
-      rr -= d;
-    }
-    r = rr;
-    return q1;
-  }
-  // <u1, u0> mod d, for u1 < d.
-  uint64_t rem(uint64_t u1, uint64_t u0) const {
-    const u128 q = u128{v} * u1 + ((u128{u1} << 64) | u0);
-    const uint64_t q1 = static_cast<uint64_t>(q >> 64) + 1;
-    uint64_t r = u0 - q1 * d;
-    r += d & (0 - static_cast<uint64_t>(r > static_cast<uint64_t>(q)));
-    if (r >= d) [[unlikely]] r -= d;
-    return r;
-  }
-  uint64_t rem(u128 u) const { return rem(static_cast<uint64_t>(u >> 64), static_cast<uint64_t>(u)); }
-};
-
+// Division by a word (div_digit.cpp), by the reciprocals of word_divisor.h.
+//
 // q[0..n) := a[0..n) div b for 2 <= b < 2^62, two digits per step; returns
 // a mod b. q may be a.
 uint64_t s_mp_divrem_word(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q);

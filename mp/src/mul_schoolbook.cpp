@@ -2,14 +2,16 @@
 // kernels for short and for long operands), the product engine's basecase
 // over it, and s_mp_mul_digs, the product of the magnitudes truncated to a
 // given number of low digits.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "digit_vector.h"
 #include "mp_internal.h"
 #include "mul_engine_internal.h"
+
+#if MP_X86_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -78,6 +80,8 @@ inline void sum_rows(const mp_digit* a, uint32_t first, uint32_t end,
 // The rows that reach the block of columns c .. c+W−1: [first, end).
 inline uint32_t first_row(uint32_t c, uint32_t bn) { return c + 1 > bn ? c + 1 - bn : 0; }
 inline uint32_t end_row(uint32_t c, uint32_t W, uint32_t an) { return std::min(an, c + W); }
+
+#if MP_X86_VECTORS
 
 // GCC 12's AVX-512 headers leave a don't-care operand of some intrinsics
 // unset, which its own flow analysis then reports.
@@ -231,6 +235,8 @@ __attribute__((target("avx2"), flatten)) void columns_avx2(mp_digit* r, const mp
   }
 }
 
+#endif  // MP_X86_VECTORS
+
 // Without vector units: the same blocks of 32 columns and sums of four rows
 // in plain 64-bit words (which the compiler may still spread over the
 // processor's baseline vector registers).
@@ -267,14 +273,17 @@ void columns_scalar(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit*
 }
 
 block_kernel pick_kernel() {
+#if MP_X86_VECTORS
   switch (mp_vector_level()) {
     case mp_vector_isa::avx512:
       return columns_avx512;
     case mp_vector_isa::avx2:
       return columns_avx2;
     default:
-      return columns_scalar;
+      break;
   }
+#endif
+  return columns_scalar;
 }
 
 // Chosen on first use (not at static initialisation, which another unit's
@@ -307,6 +316,8 @@ struct triangle_rows {
     whole_end = std::max(first, std::min(end, (c + 1) / 2));
   }
 };
+
+#if MP_X86_VECTORS
 
 // R rows (1 to 4) from row i under the mask k > 2i into the block at c: per
 // vector the rows' masked products are summed in the lanes (four stay below
@@ -375,6 +386,8 @@ __attribute__((target("avx2"), flatten)) void triangle_avx2(mp_digit* r, const m
   }
 }
 
+#endif  // MP_X86_VECTORS
+
 // Without vector units, and for operands longer than the padded copy: row i
 // adds a[i]·a[i+1 .. n) from column 2i + 1 on, its carry into column i + n,
 // which no earlier row has reached.
@@ -392,7 +405,10 @@ constexpr uint32_t kTriangleMin = 88;
 using triangle_kernel = void (*)(mp_digit*, const mp_digit*, uint32_t);
 
 triangle_kernel pick_triangle() {
-  return mp_vector_level() >= mp_vector_isa::avx2 ? triangle_avx2 : triangle_rows_scalar;
+#if MP_X86_VECTORS
+  if (mp_vector_level() >= mp_vector_isa::avx2) return triangle_avx2;
+#endif
+  return triangle_rows_scalar;
 }
 
 // ---- Long operands: rows into column sums in memory ----
@@ -412,11 +428,16 @@ inline __attribute__((always_inline)) void add_row(uint64_t* __restrict lo_sum, 
 
 // The columns are summed in blocks, each row adding the part of it that falls
 // into the block; then a carry pass turns the block into digits. Compiled for
-// the widest vector multiplications the processor has; the clone is chosen
-// once, when the program is loaded.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void rows_blocked(mp_digit* r, const mp_digit* a,
-                                                                                uint32_t an, const mp_digit* b,
-                                                                                uint32_t bn, uint32_t cols) {
+// the widest vector multiplications the processor has (on x86-64; elsewhere
+// for the target's baseline); the clone is chosen once, when the program is
+// loaded.
+#if MP_X86_VECTORS
+#define MP_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define MP_VECTOR_CLONES
+#endif
+MP_VECTOR_CLONES void rows_blocked(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn,
+                                    uint32_t cols) {
   constexpr uint32_t kBlock = 512;
   uint64_t lo_sum[kBlock], hi_sum[kBlock];
   uint64_t carry = 0, hi_prev = 0;

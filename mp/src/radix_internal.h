@@ -3,11 +3,11 @@
 // public interface.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <string>
 
 #include "mp/mp_base.h"
+#include "word_divisor.h"
 
 // The digit of value v is character v; conversions take the upper-case
 // alphabet when mp_uppercase is set. (36 characters and a terminating zero.)
@@ -30,34 +30,8 @@ struct mp_radix_state {
   mp_int pw[20] = {};  // pw[j] = radix^(2^j)
 };
 
-// Division of a digit vector by one radix chunk d = mp_radix_pow[radix]
-// (3 <= d < 2^31) with machine words. Each step divides v = r 2^31 + digit
-// < 2^62 by d exactly, without a divide instruction and without a correction:
-// with l = ceil(log2 d) and the reciprocal m = ceil(2^(62+l) / d) <= 2^63,
-// m d - 2^(62+l) < d <= 2^l, so v m / 2^(62+l) lies below v/d + 1/d and its
-// integer part is floor(v/d).
-struct mp_chunk_divisor {
-  uint64_t d;
-  uint64_t m;
-  int shift;  // l - 2: the product's upper word is shifted by this much
-  explicit mp_chunk_divisor(uint64_t divisor)
-      : d(divisor),
-        m(static_cast<uint64_t>(((static_cast<unsigned __int128>(1) << (62 + std::bit_width(divisor - 1))) +
-                                 divisor - 1) /
-                                divisor)),
-        shift(std::bit_width(divisor - 1) - 2) {}
-};
-
-// One step of the division: v < 2^62 by dv.d, the quotient returned and the
-// remainder left in r.
-inline uint64_t s_mp_chunk_step(uint64_t v, const mp_chunk_divisor& dv, uint64_t& r) {
-  const uint64_t q =
-      static_cast<uint64_t>((static_cast<unsigned __int128>(v) * dv.m) >> 64) >> dv.shift;
-  r = v - q * dv.d;
-  return q;
-}
-
-// Every chunk divisor is at least 2^25 (36^5 is the smallest), so a value of
+// The chunks are taken off by mp_chunk_divisor (word_divisor.h). Every
+// chunk divisor is at least 2^25 (36^5 is the smallest), so a value of
 // n digits has at most 31 n / 25 + 1 chunks; they are taken four at a time.
 constexpr int32_t mp_radix_chunks_max(int32_t n) { return n * 31 / 25 + 5; }
 

@@ -7,10 +7,12 @@
 namespace {
 
 mp_vector_isa detect() {
-  __builtin_cpu_init();
   mp_vector_isa level = mp_vector_isa::scalar;
+#if MP_X86_VECTORS
+  __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) level = mp_vector_isa::avx2;
   if (__builtin_cpu_supports("avx512f")) level = mp_vector_isa::avx512;
+#endif
   // A cap, never a raise: a kernel the processor lacks is never chosen.
   if (const char* cap = std::getenv("MP_VECTOR_ISA")) {
     mp_vector_isa wanted = level;

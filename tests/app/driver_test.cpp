@@ -33,8 +33,10 @@ struct recorder final : bz::report_sink, bz::progress_sink, bz::event_pump {
     lines.push_back(line);
     if (on_line) on_line(line);
   }
-  void set_index_caption(const std::string& t) override { log.push_back("index " + t); }
-  void set_time_caption(const std::string& t) override { log.push_back("time " + t); }
+  // The progress as a window's captions would show it.
+  void index_reached(int32_t n) override { log.push_back("index " + std::to_string(n)); }
+  void elapsed(long double seconds) override { log.push_back("time " + bz::elapsed_time_text(seconds, '.') + " s"); }
+  void run_ended() override { log.push_back("index "); }
   void process_pending_events() override {
     log.push_back("pump");
     if (on_pump) on_pump();
@@ -82,13 +84,13 @@ std::vector<int> reported_indices(const std::vector<std::string>& lines) {
 }
 
 const std::vector<std::string> report_2_to_12 = {
-    "B(2) = ",  "Z\xE4hler = ", "1 ",     "Nenner = ", "6 ",      " ",
-    "B(4) = ",  "Z\xE4hler = ", "-1 ",    "Nenner = ", "30 ",     " ",
-    "B(6) = ",  "Z\xE4hler = ", "1 ",     "Nenner = ", "42 ",     " ",
-    "B(8) = ",  "Z\xE4hler = ", "-1 ",    "Nenner = ", "30 ",     " ",
-    "B(10) = ", "Z\xE4hler = ", "5 ",     "Nenner = ", "66 ",     " ",
-    "B(12) = ", "Z\xE4hler = ", "- 691 ", "Nenner = ", "2 730 ",  " ",
-    "21 Additionen", "21 Binomialkoeffizienten", "90 Multiplikationen", "27 K\xFCrzungen",
+    "B(2) = ",  "Z\xC3\xA4hler = ", "1 ",     "Nenner = ", "6 ",      " ",
+    "B(4) = ",  "Z\xC3\xA4hler = ", "-1 ",    "Nenner = ", "30 ",     " ",
+    "B(6) = ",  "Z\xC3\xA4hler = ", "1 ",     "Nenner = ", "42 ",     " ",
+    "B(8) = ",  "Z\xC3\xA4hler = ", "-1 ",    "Nenner = ", "30 ",     " ",
+    "B(10) = ", "Z\xC3\xA4hler = ", "5 ",     "Nenner = ", "66 ",     " ",
+    "B(12) = ", "Z\xC3\xA4hler = ", "- 691 ", "Nenner = ", "2 730 ",  " ",
+    "21 Additionen", "21 Binomialkoeffizienten", "90 Multiplikationen", "27 K\xC3\xBCrzungen",
     "0.001 s", " "};
 
 TEST(BernoulliRun, ReportFrom2To12ByteForByte) {
@@ -101,12 +103,14 @@ TEST(BernoulliRun, ReportFrom2To12ByteForByte) {
   EXPECT_EQ(rec.log, (std::vector<std::string>{"clear", "index ", "time 0.001 s"}));
 }
 
+// The report's time line takes the given separator; the progress passes the
+// seconds as a number.
 TEST(BernoulliRun, TimesUseTheGivenSeparator) {
   recorder rec;
   run("2", "40", rec, ',');
   EXPECT_EQ(rec.lines.at(rec.lines.size() - 2), "0,003 s");
   EXPECT_EQ(rec.log.at(1), "index 20");
-  EXPECT_EQ(rec.log.at(2), "time 0,001 s");
+  EXPECT_EQ(rec.log.at(2), "time 0.001 s");
 }
 
 TEST(BernoulliRun, DefaultInputsReportB500Alone) {
@@ -118,7 +122,7 @@ TEST(BernoulliRun, DefaultInputsReportB500Alone) {
   EXPECT_EQ(rec.lines[6], "31375 Additionen");
   EXPECT_EQ(rec.lines[7], "31375 Binomialkoeffizienten");
   EXPECT_EQ(rec.lines[8], "125750 Multiplikationen");
-  EXPECT_EQ(rec.lines[9], "31625 K\xFCrzungen");
+  EXPECT_EQ(rec.lines[9], "31625 K\xC3\xBCrzungen");
   EXPECT_EQ(rec.lines[11], " ");
 }
 
@@ -148,7 +152,7 @@ TEST(BernoulliRun, CountsAndProgressFollowTheUpperIndex) {
         std::to_string(c.additions) + " Additionen",
         std::to_string(c.binomials) + " Binomialkoeffizienten",
         std::to_string(c.multiplications) + " Multiplikationen",
-        std::to_string(c.reductions) + " K\xFCrzungen",
+        std::to_string(c.reductions) + " K\xC3\xBCrzungen",
         total + " s",
         " "};
     EXPECT_EQ(rec.lines, summary);

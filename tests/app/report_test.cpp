@@ -28,11 +28,11 @@ TEST(GroupDigits, GroupsOfThreeFromTheRightEachFollowedByABlank) {
 
 TEST(ReportBlocks, IndexBlockLines) {
   const auto b12 = bz::index_block(12, "-691", "2730");
-  const std::array<std::string, 6> want12 = {"B(12) = ", "Z\xE4hler = ", "- 691 ",
+  const std::array<std::string, 6> want12 = {"B(12) = ", "Z\xC3\xA4hler = ", "- 691 ",
                                              "Nenner = ", "2 730 ", " "};
   EXPECT_EQ(b12, want12);
   const auto b2 = bz::index_block(2, "1", "6");
-  const std::array<std::string, 6> want2 = {"B(2) = ", "Z\xE4hler = ", "1 ", "Nenner = ", "6 ", " "};
+  const std::array<std::string, 6> want2 = {"B(2) = ", "Z\xC3\xA4hler = ", "1 ", "Nenner = ", "6 ", " "};
   EXPECT_EQ(b2, want2);
 }
 
@@ -40,7 +40,7 @@ TEST(ReportBlocks, SummaryBlockLines) {
   const bz::op_counts c{31375, 31375, 125750, 31625};
   const auto s = bz::summary_block(c, "1.23");
   const std::array<std::string, 6> want = {"31375 Additionen",      "31375 Binomialkoeffizienten",
-                                           "125750 Multiplikationen", "31625 K\xFCrzungen",
+                                           "125750 Multiplikationen", "31625 K\xC3\xBCrzungen",
                                            "1.23 s",                " "};
   EXPECT_EQ(s, want);
 }
@@ -86,13 +86,41 @@ TEST(ElapsedTime, UsesTheGivenDecimalSeparator) {
   EXPECT_EQ(bz::elapsed_time_text(120.0L, ','), "120");
 }
 
-TEST(Cp1252ToUtf8, ConvertsTheUpperHalfAndKeepsAscii) {
-  EXPECT_EQ(bz::cp1252_to_utf8("B(12) = "), "B(12) = ");
-  EXPECT_EQ(bz::cp1252_to_utf8("Z\xE4hler = "), "Z\xC3\xA4hler = ");
-  EXPECT_EQ(bz::cp1252_to_utf8("K\xFCrzungen"), "K\xC3\xBCrzungen");
-  EXPECT_EQ(bz::cp1252_to_utf8("\x80"), "\xE2\x82\xAC");  // euro sign
-  EXPECT_EQ(bz::cp1252_to_utf8("\x9F\xA0\xFF"), "\xC5\xB8\xC2\xA0\xC3\xBF");
-  EXPECT_EQ(bz::cp1252_to_utf8(""), "");
+// UTF-8 to Windows-1252: ASCII and Latin-1 as themselves, the C1 row's
+// characters to their bytes, anything else refused and named.
+TEST(Utf8ToCp1252, ConvertsWhatFitsAndNamesWhatDoesNot) {
+  const struct {
+    std::string utf8;
+    bool fits;
+    std::string cp1252;  // when it fits
+    char32_t bad;        // when not
+  } cases[] = {
+      {"", true, "", 0},
+      {"B(12) = ", true, "B(12) = ", 0},
+      {"Z\xC3\xA4hler = ", true, "Z\xE4hler = ", 0},
+      {"K\xC3\xBCrzungen", true, "K\xFCrzungen", 0},
+      {"\xE2\x82\xAC", true, "\x80", 0},                                   // euro sign
+      {"\xC5\xB8\xC2\xA0\xC3\xBF", true, "\x9F\xA0\xFF", 0},               // Y diaeresis, no-break space, y diaeresis
+      {"\xC2\x81", true, "\x81", 0},                                       // a C1 control the encoding leaves undefined
+      {"a\xE2\x80\x94" "b", true, "a\x97" "b", 0},                           // em dash
+      {"\xE2\x82\xB9", false, "", 0x20B9},                                 // rupee sign
+      {"x\xF0\x9F\x98\x80", false, "", 0x1F600},                            // outside the BMP
+      {"\xC3", false, "", 0xFFFD},                                          // cut sequence
+      {"\xC0\xAF", false, "", 0xFFFD},                                      // overlong
+      {"\xED\xA0\x80", false, "", 0xFFFD},                                  // a surrogate
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    char32_t bad = 0;
+    EXPECT_EQ(bz::utf8_to_cp1252(c.utf8, out, bad), c.fits) << c.utf8;
+    if (c.fits) {
+      EXPECT_EQ(out, c.cp1252) << c.utf8;
+      EXPECT_EQ(bz::utf8_to_cp1252(c.utf8), c.cp1252);
+    } else {
+      EXPECT_EQ(bad, c.bad) << c.utf8;
+      EXPECT_THROW(bz::utf8_to_cp1252(c.utf8), std::logic_error);
+    }
+  }
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ struct recorder final : bz::report_sink, bz::progress_sink, bz::event_pump {
   std::vector<std::string> log;
   void clear() override { lines.clear(); }
   void append_line(const std::string& line) override { lines.push_back(line); }
-  void set_index_caption(const std::string& t) override { log.push_back("index " + t); }
-  void set_time_caption(const std::string&) override {}
+  void index_reached(int32_t n) override { log.push_back("index " + std::to_string(n)); }
+  void elapsed(long double) override {}
+  void run_ended() override { log.push_back("index "); }
   void process_pending_events() override { log.push_back("pump"); }
 };
 
@@ -114,10 +115,10 @@ TEST(TangentRun, CountsSummaryAndProgress) {
     std::vector<std::string> counts;
   };
   const row rows[] = {
-      {2, 12, {"10 Additionen", "0 Binomialkoeffizienten", "36 Multiplikationen", "6 K\xFCrzungen"}},
-      {12, 12, {"10 Additionen", "0 Binomialkoeffizienten", "31 Multiplikationen", "1 K\xFCrzungen"}},
-      {2, 2, {"0 Additionen", "0 Binomialkoeffizienten", "1 Multiplikationen", "1 K\xFCrzungen"}},
-      {40, 40, {"171 Additionen", "0 Binomialkoeffizienten", "381 Multiplikationen", "1 K\xFCrzungen"}},
+      {2, 12, {"10 Additionen", "0 Binomialkoeffizienten", "36 Multiplikationen", "6 K\xC3\xBCrzungen"}},
+      {12, 12, {"10 Additionen", "0 Binomialkoeffizienten", "31 Multiplikationen", "1 K\xC3\xBCrzungen"}},
+      {2, 2, {"0 Additionen", "0 Binomialkoeffizienten", "1 Multiplikationen", "1 K\xC3\xBCrzungen"}},
+      {40, 40, {"171 Additionen", "0 Binomialkoeffizienten", "381 Multiplikationen", "1 K\xC3\xBCrzungen"}},
   };
   for (const row& r : rows) {
     recorder rec;

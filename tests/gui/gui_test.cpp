@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -20,6 +19,7 @@
 #include <QWindow>
 #include <functional>
 
+#include "bernoulli_driver.h"
 #include "main_window.h"
 #include "mp/mp_types.h"
 
@@ -194,7 +194,7 @@ TEST_F(Window, NonIntegerTextShowsMessageAndComputesNothing) {
     EXPECT_EQ(seen.title, "Bernoulli-Zahlen");
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_TRUE(seen.had_ok);
-    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(form->Memo1->toPlainText(), "old report");  // read before anything is cleared
     EXPECT_EQ(form->Label3->text(), "-");
     EXPECT_EQ(form->Label4->text(), "-");
     EXPECT_TRUE(form->Button1->isEnabled());
@@ -270,7 +270,6 @@ TEST_F(Window, StopAtTheFirstProgress) {
     QString button_during;
     bool enabled_during = false;
     bool stopped_once = false;
-    QElapsedTimer since_stop;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
       if (!form->running()) return;
@@ -288,14 +287,12 @@ TEST_F(Window, StopAtTheFirstProgress) {
       } else {
         form->Button1->setFocus();
       }
-      since_stop.start();
       way.stop(*form);
     });
     watch.start(0);
     QTest::keyClick(form->Edit1, Qt::Key_Return);
     watch.stop();
     ASSERT_TRUE(stopped_once);
-    EXPECT_LT(since_stop.elapsed(), 1000);
     EXPECT_FALSE(form->running());
     EXPECT_EQ(button_during, "Abbrechen");
     EXPECT_TRUE(enabled_during);
@@ -314,39 +311,44 @@ TEST_F(Window, StopAtTheFirstProgress) {
   EXPECT_EQ(form->reportLines().size(), full.size());
 }
 
+// A clock that moves one millisecond at each reading: time passes at the
+// pace of the run's own work, the same on every machine.
+class reading_clock final : public bz::tick_clock {
+ public:
+  int64_t frequency() override { return 1000; }
+  int64_t counter() override { return ++readings; }
+  int64_t readings = 0;
+};
+
 // Near the top of the range twenty indices take longer than a stop may wait,
-// so the window also handles input between its progress updates. Here the
-// click comes at such a pass, well past index 1000: the run stops within the
-// index it was in, and what it wrote is a prefix of a complete run.
+// so the window also handles input between its progress updates, whenever a
+// tenth of a second has passed on the run's clock. A pass whose caption is
+// the one of the pass before, with the clock read in between, is such a
+// pass. A click there, well past index 1000, stops the run within the index
+// it was in, and what it wrote is a prefix of a complete run.
 TEST_F(Window, StopBetweenProgressUpdates) {
-  QString label_at_stop;
+  reading_clock clock;
+  form->runClock = &clock;
+  QString label_at_stop, previous_label;
+  int64_t readings_at_previous = -1;
   int lines_shown_at_stop = -1;
-  qint64 ms_since_previous = 0;
-  QElapsedTimer since_stop, since_pass;
-  QString previous_label;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (!label_at_stop.isEmpty() || !form->running()) return;
     const QString label = form->Label3->text();
-    // A pass with the label unchanged since the last one, 50 ms ago or more,
-    // cannot be a progress update.
-    if (label == previous_label && label.toInt() >= 1000 && since_pass.elapsed() >= 50) {
+    if (label == previous_label && label.toInt() >= 1000 && clock.readings > readings_at_previous) {
       label_at_stop = label;
       lines_shown_at_stop = form->reportLines().size();
-      ms_since_previous = since_pass.elapsed();
-      since_stop.start();
       QTest::mouseClick(form->Button1, Qt::LeftButton);
       return;
     }
     previous_label = label;
-    since_pass.start();
+    readings_at_previous = clock.readings;
   });
   watch.start(0);
   run("2", "2000");
   watch.stop();
   ASSERT_FALSE(label_at_stop.isEmpty()) << "no event processing between progress updates";
-  EXPECT_LT(since_stop.elapsed(), 1000);
-  EXPECT_GE(ms_since_previous, 50);
 
   // The report area showed B(2)..B(label) at the stop; the run then added the
   // blocks it had finished since, at most the nine indices before the next
@@ -367,7 +369,6 @@ TEST_F(Window, StopBetweenProgressUpdates) {
 // A close request during a run stops the run, then closes the window and
 // ends the event loop with status 0, without asking anything.
 TEST_F(Window, CloseDuringRunEndsTheProgram) {
-  QElapsedTimer since_close;
   bool closed_during_run = false;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -379,7 +380,6 @@ TEST_F(Window, CloseDuringRunEndsTheProgram) {
     }
     if (closed_during_run || form->Label3->text() != "20") return;
     closed_during_run = true;
-    since_close.start();
     form->windowHandle()->close();
     EXPECT_TRUE(form->isVisible());  // the run ends first
   });
@@ -390,7 +390,6 @@ TEST_F(Window, CloseDuringRunEndsTheProgram) {
   const int status = QApplication::exec();
   watch.stop();
   ASSERT_TRUE(closed_during_run);
-  EXPECT_LT(since_close.elapsed(), 1000);
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(form->running());
@@ -567,6 +566,84 @@ TEST(Translations, QtTextsFollowTheWindowLanguage) {
   }
 }
 
+// What the run writes is not the user's to undo: during a run the report is
+// read-only, Ctrl+Z changes nothing and the menu's undo entry is off; after
+// the run, undo takes back the user's own edits and stops there.
+TEST_F(Window, UndoReachesOnlyTheUsersEdits) {
+  form->Memo1->setPlainText("an old report");
+  QTest::keyClicks(form->Memo1, "typed");
+  int passes = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!form->running()) return;
+    ++passes;
+    EXPECT_TRUE(form->Memo1->isReadOnly());
+    std::unique_ptr<QMenu> menu(form->createReportMenu());
+    for (const QAction* a : menu->actions()) {  // a read-only report's menu has no undo entry at all
+      if (a->objectName() == "edit-undo") {
+        EXPECT_FALSE(a->isEnabled());
+      }
+    }
+    form->Memo1->setFocus();
+    QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClicks(form->Memo1, "x");
+  });
+  watch.start(0);
+  run("2", "100");
+  watch.stop();
+  ASSERT_GT(passes, 0);
+  const QStringList report = form->reportLines();
+  ASSERT_EQ(report.size(), 50 * 6 + 6);
+  EXPECT_EQ(report[0], "B(2) = ");
+  EXPECT_FALSE(form->Memo1->isReadOnly());
+  EXPECT_FALSE(form->Memo1->document()->isUndoAvailable());
+
+  form->Memo1->moveCursor(QTextCursor::End);
+  QTest::keyClicks(form->Memo1, "note");
+  EXPECT_EQ(form->reportLines().back(), " note");
+  for (int i = 0; i < 10; ++i) QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form->reportLines(), report);
+}
+
+// Tab and Shift+Tab walk the controls in the window's tab order, the report
+// included, and neither writes a tab into the report.
+TEST_F(Window, TabWalksTheControls) {
+  const QWidget* order[] = {form->Button1, form->Memo1, form->Edit2, form->Edit1, form->Button1};
+  form->Memo1->setPlainText("report");
+  form->Button1->setFocus();
+  for (size_t i = 1; i < std::size(order); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), order[i]) << "Tab number " << i;
+  }
+  for (size_t i = std::size(order) - 1; i > 0; --i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), order[i - 1]) << "Shift+Tab number " << std::size(order) - i;
+  }
+  EXPECT_EQ(form->Memo1->toPlainText(), "report");
+}
+
+// The window opens centred in the screen's available area, and where the
+// area is smaller than the window (large scaling on a small screen) moved so
+// that its top left corner lies inside, never shrunk.
+TEST(WindowPlacement, OpensInsideTheAvailableArea) {
+  const QSize window(914, 549);
+  const struct {
+    QRect available;
+    QPoint expected;
+  } cases[] = {
+      {{0, 0, 1920, 1080}, {503, 265}},
+      {{0, 40, 1920, 1040}, {503, 285}},       // a panel at the top
+      {{0, 0, 819, 512}, {0, 0}},              // 1280 x 800 at 156 %
+      {{1920, 0, 819, 1000}, {1920, 225}},     // the same on a second screen to the right
+      {{-900, 100, 914, 549}, {-900, 100}},    // exactly the window's size
+      {{0, 0, 1000, 500}, {43, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(opening_position(c.available, window), c.expected)
+        << c.available.x() << "," << c.available.y() << " " << c.available.width() << "x" << c.available.height();
+  }
+}
+
 // Hostile texts in the lower field (the upper one holds 4): each is refused
 // with the message box, or read and clamped.
 TEST_F(Window, BadInputTable) {
@@ -596,11 +673,12 @@ TEST_F(Window, BadInputTable) {
     SCOPED_TRACE(c.lower.left(20).toStdString());
     QString shown;
     form->showError = [&shown](const QString& text) { shown = text; };
+    form->Memo1->setPlainText("kept");
     run(c.lower, "4");
     const QStringList lines = form->reportLines();
     if (c.first_line == nullptr) {
       EXPECT_EQ(shown, "'" + form->Edit2->text() + "' is not a valid integer value.");
-      EXPECT_TRUE(lines.isEmpty());
+      EXPECT_EQ(lines, QStringList{"kept"});
     } else {
       EXPECT_TRUE(shown.isEmpty());
       ASSERT_FALSE(lines.isEmpty());

@@ -4,7 +4,10 @@
 #   1. a run of 2..5000 started with Enter, stopped with Esc: the program
 #      keeps running but stops computing;
 #   2. a second run, then a close request through the window manager (Alt+F4)
-#      while it computes: the program ends with status 0 within a second.
+#      while it computes: the program ends with status 0.
+# Nothing here depends on the machine's speed beyond generous waits: "busy"
+# and "idle" are told apart by the processor time the program takes, and the
+# time a stop or a close takes is measured by bench/gui_stop, not here.
 # Usage: x11_stop_close.sh PATH/TO/bernoulli-gui
 # Exits 77 (skipped) when Xvfb, openbox or xdotool is missing.
 set -uo pipefail
@@ -72,34 +75,46 @@ start_run() {
   xdotool key Return
 }
 
+# The processor time the program takes in one second.
+ticks_in_a_second() {
+  local a b
+  a=$(cpu_ticks "$app")
+  sleep 1
+  b=$(cpu_ticks "$app")
+  echo $((b - a))
+}
+
+# Waits up to 20 s for the program to compute (a tenth of a core or more) or
+# to be idle (under two hundredths), as the first argument says.
+wait_until() {
+  local want=$1 t
+  for _ in $(seq 20); do
+    t=$(ticks_in_a_second)
+    case $want in
+      busy) [ "$t" -ge 10 ] && return 0 ;;
+      idle) [ "$t" -le 2 ] && return 0 ;;
+    esac
+  done
+  return 1
+}
+
 # 1. Esc stops the run: the process then stops using the processor.
 start_run 2 5000
-sleep 2
-busy=$(( $(cpu_ticks "$app") ))
+wait_until busy || fail "the run did not start"
 xdotool key Escape
-sleep 1
-a=$(cpu_ticks "$app")
-sleep 2
-b=$(cpu_ticks "$app")
+wait_until idle || fail "still computing 20 s after Esc"
 kill -0 "$app" 2>/dev/null || fail "the program ended after Esc"
-[ "$busy" -gt 0 ] || fail "the run did not start"
-# An idle window uses next to nothing: under 0.2 s of CPU in 2 s.
-[ $((b - a)) -lt 20 ] || fail "still computing after Esc ($((b - a)) ticks in 2 s)"
 echo "Esc stopped the run"
 
-# 2. A close request during a run ends the program within a second, status 0.
+# 2. A close request during a run ends the program, status 0.
 # The focus is on the button after the stop: Enter starts the same run again.
 xdotool key Return
-sleep 2
-a=$(cpu_ticks "$app")
-sleep 1
-b=$(cpu_ticks "$app")
-[ $((b - a)) -gt 50 ] || fail "the second run is not computing"
+wait_until busy || fail "the second run is not computing"
 t0=$(date +%s%N)
 xdotool key alt+F4
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
+for _ in $(seq 400); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
 t1=$(date +%s%N)
-kill -0 "$app" 2>/dev/null && fail "still running a second after the close request"
+kill -0 "$app" 2>/dev/null && fail "still running 20 s after the close request"
 wait "$app"
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"

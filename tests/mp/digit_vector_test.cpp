@@ -14,6 +14,7 @@
 
 #include "digit_vector.h"
 #include "test_util.h"
+#include "word_divisor.h"
 
 namespace {
 
@@ -353,7 +354,7 @@ TEST_F(DigitVector, WordsOf64Bits) {
         // divexact_1 by the odd d | 1 undoes a product by it, out of place
         // and in place; inverse gives d's inverse modulo 2^64.
         const uint64_t odd = d | 1;
-        EXPECT_EQ(odd * mp_dv::w64::inverse(odd), 1u);
+        EXPECT_EQ(odd * word_inverse(odd), 1u);
         Words prod(n + 1);
         prod[n] = mp_dv::w64::mul_1(prod.data(), a.data(), n, odd);
         Words quot(n + 1);
