@@ -314,6 +314,58 @@ void bench_digit_vectors() {
   }
 }
 
+// The top of the ladder, the unbalanced shapes and the texts, at the
+// start-up and at the tuned cutoffs (unless --cutoffs fixes them). Run after
+// every other row, so that the rows before keep the operands they always had.
+void bench_ladder_top_and_text(bool fixed_cutoffs) {
+  const uint16_t saved[5] = {mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff,
+                             mp_recdiv_cutoff};
+  for (int pass = 0; pass < (fixed_cutoffs ? 1 : 2); ++pass) {
+    const std::string suffix = pass == 1 ? " tuned" : "";
+    if (pass == 1) mp_set_tuned_cutoffs();
+    for (size_t n : {8192, 16320}) {
+      Operand a, b, c;
+      random_operand(a, n);
+      random_operand(b, n);
+      const std::string size = std::to_string(n);
+      report("mp_mul " + size + "x" + size + suffix, [&] { mp_mul(a.m, b.m, c.m); },
+             [&] { mpz_mul(c.z, a.z, b.z); });
+      report("mp_sqr " + size + suffix, [&] { mp_sqr(a.m, c.m); }, [&] { mpz_mul(c.z, a.z, a.z); });
+    }
+    // Unbalanced: 1:2 and 1:8.
+    const size_t shapes[][2] = {{1000, 2000}, {4000, 8000}, {1000, 8000}, {2000, 16000}};
+    for (const auto& sh : shapes) {
+      Operand a, b, c;
+      random_operand(a, sh[0]);
+      random_operand(b, sh[1]);
+      report("mp_mul " + std::to_string(sh[0]) + "x" + std::to_string(sh[1]) + suffix,
+             [&] { mp_mul(a.m, b.m, c.m); }, [&] { mpz_mul(c.z, a.z, b.z); });
+    }
+    // Texts both ways: decimal and radix 16 written, decimal read.
+    for (long dec : {1000L, 12132L, 100000L, 300000L}) {
+      Operand a;
+      const size_t digits = static_cast<size_t>(dec * 3.3219280948873623 / 31) + 1;
+      random_operand(a, digits);
+      std::vector<char> buf(mpz_sizeinbase(a.z, 10) + 2);
+      const std::string count = std::to_string(dec);
+      report("mp_decimal " + count + " dec. digits" + suffix, [&] { (void)mp_decimal(a.m); },
+             [&] { mpz_get_str(buf.data(), 10, a.z); });
+      const std::string text = mp_decimal(a.m);
+      Operand r;
+      report("reading " + count + " dec. digits" + suffix, [&] { mp::integer x(text); },
+             [&] { mpz_set_str(r.z, text.c_str(), 10); });
+      std::vector<char> hex(mpz_sizeinbase(a.z, 16) + 2);
+      report("mp_radix_str 16 of " + std::to_string(digits) + " digits" + suffix,
+             [&] { (void)mp_radix_str(a.m, 16); }, [&] { mpz_get_str(hex.data(), 16, a.z); });
+    }
+  }
+  mp_mul_cutoff = saved[0];
+  mp_toom3_mul_cutoff = saved[1];
+  mp_sqr_cutoff = saved[2];
+  mp_toom3_sqr_cutoff = saved[3];
+  mp_recdiv_cutoff = saved[4];
+}
+
 // The command line into the globals above; false, after a message, for
 // arguments it does not take. fixed_cutoffs tells whether --cutoffs was given.
 bool read_options(int argc, char** argv, const char*& csv, bool& fixed_cutoffs) {
@@ -383,6 +435,7 @@ int main(int argc, char** argv) {
   // keep the operands they had before it was added, so that their figures
   // stay comparable with earlier runs.
   bench_digit_vectors();
+  bench_ladder_top_and_text(fixed_cutoffs);
   if (g_csv != nullptr) std::fclose(g_csv);
   return 0;
 }

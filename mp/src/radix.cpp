@@ -1,6 +1,7 @@
 // Conversion to text: the size bound and the entry points, which choose
 // between the chunked writer (radix_chunked.cpp) and the divide-and-conquer
-// conversion (radix_dc.cpp).
+// conversion (radix_dc.cpp); the radices 2, 4, 8, 16 and 32 read their
+// characters straight from the bits (pow2_text).
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -101,6 +102,36 @@ void cut_at_zero_bytes(std::string& s) {
   s.resize(len);
 }
 
+// The text of a non-zero a in a radix 2^s: each character is s bits of the
+// magnitude, read straight from the digits from the top down, so the text
+// costs one pass over the value whatever its length.
+std::string pow2_text(const mp_int& a, uint16_t radix, bool plus) {
+  const int32_t s = std::countr_zero(static_cast<uint32_t>(radix));
+  const int64_t bits = mp_bitsize(a);
+  const int64_t chars = (bits + s - 1) / s;
+  const bool sign = a.sign == 1 || plus;
+  std::string text(static_cast<size_t>(chars + (sign ? 1 : 0)), '0');
+  char* out = text.data();
+  if (a.sign == 1) {
+    *out++ = '-';
+  } else if (plus) {
+    *out++ = '+';
+  }
+  const char* alphabet = mp_uppercase ? mp_upper_digits : mp_lower_digits;
+  const mp_digit* d = a.pdigits;
+  const uint32_t mask = radix - 1u;
+  for (int64_t k = chars - 1; k >= 0; --k) {
+    // Bits [k s, k s + s) of the magnitude; they may straddle two digits.
+    const int64_t bit = k * s;
+    const auto i = static_cast<uint32_t>(bit / DIGIT_BIT);
+    const auto off = static_cast<int32_t>(bit % DIGIT_BIT);
+    uint64_t w = d[i];
+    if (i + 1u < a.used) w |= uint64_t{d[i + 1]} << DIGIT_BIT;
+    *out++ = alphabet[(w >> off) & mask];
+  }
+  return text;
+}
+
 }  // namespace
 
 void s_mp_reverse(char* buf, uint16_t len) {
@@ -132,7 +163,8 @@ std::string mp_radix_astr(const mp_int& a, uint16_t radix, bool plus) {
   }
   const int32_t e = mp_radix_exp[radix];
   const bool pow2_radix = (radix & (radix - 1)) == 0;
-  const bool chunked = n <= kChunkedMaxText && (pow2_radix || n < kShortText || kChunkedDigitsPerE * e >= a.used);
+  if (pow2_radix) return pow2_text(a, radix, plus);
+  const bool chunked = n <= kChunkedMaxText && (n < kShortText || kChunkedDigitsPerE * e >= a.used);
   if (!chunked) return s_mp_radix_astr_dc(a, radix, plus, n);
 
   text.assign(static_cast<size_t>(n), '\0');
