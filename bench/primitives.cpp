@@ -4,13 +4,14 @@
 // machine inflates neither side).
 //
 //   primitives [--quick] [--filter SUBSTRING] [--csv FILE] [--sizes N,N,...]
-//              [--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV]
+//              [--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV] [--toom4 MUL,SQR]
 //
 // The products and squares run twice, at the start-up cutoffs and at the
 // tuned ones (mp_set_tuned_cutoffs, rows marked "tuned"); every other row
 // runs at the start-up cutoffs. --cutoffs instead sets the five cutoffs for
-// the whole run (for a sweep of their values on this machine), and --sizes
-// replaces the lengths of the balanced products and squares.
+// the whole run (for a sweep of their values on this machine), --toom4 the
+// two of Toom-4 (unused at start-up), and --sizes replaces the lengths of the
+// balanced products and squares.
 #include <gmp.h>
 
 #include <algorithm>
@@ -161,10 +162,13 @@ void bench_sqr() { bench_sqr_balanced(""); }
 void bench_tuned() {
   const uint16_t saved[5] = {mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff,
                              mp_recdiv_cutoff};
+  const uint16_t saved4[2] = {mp_toom4_mul_cutoff, mp_toom4_sqr_cutoff};
   mp_set_tuned_cutoffs();
   bench_mul_balanced(" tuned");
   bench_mul_shapes(" tuned");
   bench_sqr_balanced(" tuned");
+  mp_toom4_mul_cutoff = saved4[0];
+  mp_toom4_sqr_cutoff = saved4[1];
   mp_mul_cutoff = saved[0];
   mp_toom3_mul_cutoff = saved[1];
   mp_sqr_cutoff = saved[2];
@@ -320,6 +324,7 @@ void bench_digit_vectors() {
 void bench_ladder_top_and_text(bool fixed_cutoffs) {
   const uint16_t saved[5] = {mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff,
                              mp_recdiv_cutoff};
+  const uint16_t saved4[2] = {mp_toom4_mul_cutoff, mp_toom4_sqr_cutoff};
   for (int pass = 0; pass < (fixed_cutoffs ? 1 : 2); ++pass) {
     const std::string suffix = pass == 1 ? " tuned" : "";
     if (pass == 1) mp_set_tuned_cutoffs();
@@ -364,6 +369,8 @@ void bench_ladder_top_and_text(bool fixed_cutoffs) {
   mp_sqr_cutoff = saved[2];
   mp_toom3_sqr_cutoff = saved[3];
   mp_recdiv_cutoff = saved[4];
+  mp_toom4_mul_cutoff = saved4[0];
+  mp_toom4_sqr_cutoff = saved4[1];
 }
 
 // The command line into the globals above; false, after a message, for
@@ -397,10 +404,19 @@ bool read_options(int argc, char** argv, const char*& csv, bool& fixed_cutoffs) 
       mp_sqr_cutoff = static_cast<uint16_t>(v[2]);
       mp_toom3_sqr_cutoff = static_cast<uint16_t>(v[3]);
       mp_recdiv_cutoff = static_cast<uint16_t>(v[4]);
+    } else if (std::strcmp(argv[i], "--toom4") == 0 && i + 1 < argc) {
+      fixed_cutoffs = true;
+      unsigned v[2];
+      if (std::sscanf(argv[++i], "%u,%u", &v[0], &v[1]) != 2) {
+        std::fprintf(stderr, "--toom4 wants two numbers: MUL,SQR\n");
+        return false;
+      }
+      mp_toom4_mul_cutoff = static_cast<uint16_t>(v[0]);
+      mp_toom4_sqr_cutoff = static_cast<uint16_t>(v[1]);
     } else {
       std::fprintf(stderr,
                    "usage: primitives [--quick] [--filter SUBSTRING] [--csv FILE] [--sizes N,N,...] "
-                   "[--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV]\n");
+                   "[--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV] [--toom4 MUL,SQR]\n");
       return false;
     }
   }

@@ -22,6 +22,8 @@ uint32_t mul_by(method m, mp_digit* r, const mp_digit* a, uint32_t an, const mp_
       return karatsuba(r, a, an, b, bn, w);
     case method::toom3:
       return toom3(r, a, an, b, bn, w);
+    case method::toom4:
+      return toom4(r, a, an, b, bn, w);
     case method::sliced:
       return bn > an ? sliced(r, b, bn, a, an, w) : sliced(r, a, an, b, bn, w);
     default:
@@ -35,6 +37,8 @@ uint32_t sqr_by(method m, mp_digit* r, const mp_digit* a, uint32_t n, work w) {
       return karatsuba_sqr(r, a, n, w);
     case method::toom3:
       return toom3_sqr(r, a, n, w);
+    case method::toom4:
+      return toom4_sqr(r, a, n, w);
     default:
       return sqr_basecase(r, a, n);
   }

@@ -112,11 +112,13 @@ uint32_t by_digit(mp_digit* r, const mp_digit* a, uint32_t an, mp_digit d);  // 
 uint32_t basecase(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn);  // mul_schoolbook.cpp
 uint32_t karatsuba(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w);
 uint32_t toom3(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w);
+uint32_t toom4(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w);
 // lng has mx >= 2·mn digits (mul.cpp).
 uint32_t sliced(mp_digit* r, const mp_digit* lng, uint32_t mx, const mp_digit* shrt, uint32_t mn, work w);
 uint32_t sqr_basecase(mp_digit* r, const mp_digit* a, uint32_t n);  // sqr.cpp
 uint32_t karatsuba_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
 uint32_t toom3_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
+uint32_t toom4_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
 
 // The parts of Toom-3 that its product and its square share (mul_toom3.cpp).
 //
@@ -177,6 +179,68 @@ toom3_values toom3_evaluate(const thirds& x, mp_digit* const at[3]);
 uint32_t toom3_finish(mp_digit* r, uint32_t total, uint32_t B, mp_digit* w0, uint32_t w0n, mp_digit* w1,
                       uint32_t w1n, bool w1neg, mp_digit* w2, uint32_t w2n, mp_digit* w3, uint32_t w3n,
                       mp_digit* w4, uint32_t w4n);
+
+// The parts of Toom-4 that its product and its square share (mul_toom4.cpp).
+//
+// The pieces of a split: x = x3·X³ + x2·X² + x1·X + x0, each clamped.
+struct quarters {
+  const mp_digit* p[4];
+  uint32_t n[4];
+  quarters(const mp_digit* x, uint32_t xn, uint32_t B) {
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint32_t lo = k * B;
+      const uint32_t hi = k == 3 ? xn : std::min(xn, lo + B);
+      p[k] = x + lo;
+      n[k] = hi > lo ? clamp(x + lo, hi - lo) : 0;
+    }
+  }
+};
+
+// The work area of one Toom-4 level: for each split operand six values of
+// B + 4 digits (at 1, −1, 2, −2, 8 times at 1/2, and one for the steps
+// between; each below 15·X, B + 1 digits, and one more while it is formed),
+// then the seven products and one more place for the interpolation's
+// multiples, 2B + 8 digits each (a product of two values has at most 2B + 2
+// digits, and the interpolation's sums one or two more).
+struct toom4_area {
+  static constexpr uint32_t kValueMargin = 4, kProductMargin = 8;
+  mp_digit* at[2][6]{};
+  mp_digit* w[7]{};
+  mp_digit* tmp = nullptr;
+  work rest{};
+
+  static uint32_t size(uint32_t B, uint32_t operands) {
+    return operands * 6 * (B + kValueMargin) + 8 * (2 * B + kProductMargin);
+  }
+  toom4_area(work area, uint32_t B, uint32_t operands) {
+    mp_digit* p = area.take(size(B, operands));
+    rest = area.after(size(B, operands));
+    for (uint32_t i = 0; i < operands; ++i)
+      for (mp_digit*& v : at[i]) {
+        v = p;
+        p += B + kValueMargin;
+      }
+    for (mp_digit*& v : w) {
+      v = p;
+      p += 2 * B + kProductMargin;
+    }
+    tmp = p;
+  }
+};
+
+// The values of a split operand at 1, −1, 2, −2 and 8 times at 1/2.
+struct toom4_values {
+  signed_digits p1, m1, p2, m2, h;
+};
+toom4_values toom4_evaluate(const quarters& x, mp_digit* const at[6]);
+
+// The seven products: at 0, 1, −1, 2, −2, 64 times at 1/2, and ∞.
+struct toom4_products {
+  signed_digits v0, v1, vm1, v2, vm2, vh, vinf;
+};
+// The coefficients from the products (whose places it overwrites), then
+// r[0..total) := their sum at offsets 0, B, .., 6B. tmp: 2B + 8 digits.
+uint32_t toom4_finish(mp_digit* r, uint32_t total, uint32_t B, toom4_products& w, mp_digit* tmp);
 
 // Products of operands of at most this many digits are formed row by row in
 // plain words: below it the vector kernels' set-up (a padded copy of one

@@ -59,6 +59,9 @@ inline constexpr int32_t mp_radix_base_digits = 128;
 // needs, or in the error state. The power stays where it is until the cache
 // is released or gives the radix's place to another radix.
 const mp_int* s_mp_radix_power(uint16_t radix, int32_t j);
+// The digit arrays the calling thread's cache holds (for checks that count
+// the arrays alive).
+long s_mp_radix_cache_arrays();
 // q, r := x div P, x mod P for P = s_mp_radix_power(radix, j), already made,
 // and 0 <= x < P², through P's cached reciprocal. q and r are distinct
 // records, neither of them x.

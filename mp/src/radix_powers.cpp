@@ -72,6 +72,13 @@ class radix_cache {
     for (radix_entry& e : entries_) release(e);
   }
 
+  long arrays() const {
+    long n = 0;
+    for (const radix_entry& e : entries_)
+      for (const level& l : e.levels) n += (l.p.pdigits != nullptr ? 1 : 0) + (l.inv.pdigits != nullptr ? 1 : 0);
+    return n;
+  }
+
   // The entry of the radix, made (in place of the least recently used one)
   // when there is none.
   radix_entry& entry(uint16_t radix) {
@@ -180,3 +187,5 @@ void s_mp_radix_divrem(uint16_t radix, int32_t j, const mp_int& x, mp_int& q, mp
 }
 
 void mp_radix_release_cache() { cache.clear(); }
+
+long s_mp_radix_cache_arrays() { return cache.arrays(); }

@@ -25,6 +25,8 @@ uint16_t mp_sqr_cutoff = kStartSqrCutoff;
 uint16_t mp_recdiv_cutoff = kStartRecdivCutoff;
 uint16_t mp_toom3_mul_cutoff = kStartToom3MulCutoff;
 uint16_t mp_toom3_sqr_cutoff = kStartToom3SqrCutoff;
+uint16_t mp_toom4_mul_cutoff = mp_never;
+uint16_t mp_toom4_sqr_cutoff = mp_never;
 bool mp_show_plus = false;
 bool mp_uppercase = false;
 bool mp_clear_wipe = false;
@@ -100,6 +102,8 @@ void mp_types_startup() {
   mp_recdiv_cutoff = kStartRecdivCutoff;
   mp_toom3_mul_cutoff = kStartToom3MulCutoff;
   mp_toom3_sqr_cutoff = kStartToom3SqrCutoff;
+  mp_toom4_mul_cutoff = mp_never;
+  mp_toom4_sqr_cutoff = mp_never;
   mp_init_radix_tables();
 }
 
@@ -107,6 +111,7 @@ namespace {
 
 struct cutoff_set {
   uint16_t mul, toom3_mul, sqr, toom3_sqr, recdiv;
+  uint16_t toom4_mul, toom4_sqr;
 };
 
 // Measured with bench/primitives --sizes N --cutoffs ... on each kernel set
@@ -119,10 +124,13 @@ struct cutoff_set {
 // Karatsuba); AVX-512 processors run the same square kernel and take the same
 // square cutoffs. Without vector units the square's rows gain less, and
 // Karatsuba stays ahead from the products' cutoff. Division keeps its
-// start-up cutoff.
-constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 32};
-constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 32};
-constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 32};
+// start-up cutoff. Toom-4 (callgrind counts of one level over Toom-3) pays
+// from 2048 digits on the vector kernels, 8 % at 4096 and 13 % at 16000, and
+// from 1024 on the scalar ones; the AVX-512 row takes the AVX2 values, not
+// measured on an AVX-512 processor.
+constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 32, 2048, 2048};
+constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 32, 2048, 2048};
+constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 32, 1024, 1024};
 
 }  // namespace
 
@@ -143,4 +151,6 @@ void mp_set_tuned_cutoffs() {
   mp_sqr_cutoff = t.sqr;
   mp_toom3_sqr_cutoff = t.toom3_sqr;
   mp_recdiv_cutoff = t.recdiv;
+  mp_toom4_mul_cutoff = t.toom4_mul;
+  mp_toom4_sqr_cutoff = t.toom4_sqr;
 }
