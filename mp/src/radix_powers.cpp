@@ -5,8 +5,9 @@
 // P_j = radix^(2^j) for every level j below the top, and the same powers
 // serve every value of that size or less in that radix. Each thread keeps
 // them for the last few radices it converted (kRadices), each level with its
-// reciprocal once a division has needed it, so that a run of conversions
-// (the numerators of a table) squares and inverts each power once. A level
+// reciprocal once a few divisions have needed it, so that a run of
+// conversions (the numerators of a table) squares and inverts each power
+// once. A level
 // exists only when a value asked for it, so the powers of a radix are
 // within the digit limit, together less than twice it, and the reciprocals
 // (only of powers of at most half the limit) no more; the least recently
@@ -38,7 +39,16 @@ namespace {
 struct level {
   mp_int p{};
   mp_int inv{};
+  uint32_t divisions = 0;  // by this power, on this thread, so far
 };
+
+// Making a reciprocal costs about one long division by its power; the first
+// divisions by a power are long divisions, and from this one on the
+// reciprocal is made and used. A conversion of one value divides once by its
+// top power, twice by the next, and so on, so a single conversion inverts
+// only the powers it divides by often; a run of conversions inverts every
+// power it keeps using.
+constexpr uint32_t kDivisionsBeforeReciprocal = 2;
 
 struct radix_entry {
   uint16_t radix = 0;  // 0: a free entry
@@ -116,7 +126,7 @@ const mp_int* s_mp_radix_power(uint16_t radix, int32_t j) {
     mp_init(p);
     mp_set(p, radix);
     if (mp_failed()) return nullptr;
-    e.levels.push_back(level{p, mp_int{}});
+    e.levels.push_back(level{p, mp_int{}, 0});
     p = mp_int{};  // the cache owns it now
   }
   while (static_cast<int32_t>(e.levels.size()) <= j) {
@@ -131,7 +141,7 @@ const mp_int* s_mp_radix_power(uint16_t radix, int32_t j) {
     mp_init(p);
     mp_sqr(last, p);
     if (mp_failed()) return nullptr;
-    e.levels.push_back(level{p, mp_int{}});
+    e.levels.push_back(level{p, mp_int{}, 0});
     p = mp_int{};
   }
   return &e.levels[static_cast<size_t>(j)].p;
@@ -146,7 +156,8 @@ void s_mp_radix_divrem(uint16_t radix, int32_t j, const mp_int& x, mp_int& q, mp
   // The reciprocal's numerator B^(2n) and the product of the estimate by it
   // must stay within the digit limit; the top powers of the longest values
   // divide as before.
-  if (2 * n + 2 > MP_MAXDIGITS) {
+  if (2 * n + 2 > MP_MAXDIGITS || (l.inv.pdigits == nullptr && l.divisions < kDivisionsBeforeReciprocal)) {
+    ++l.divisions;
     s_mp_divrem(x, l.p, &q, &r);
     return;
   }

@@ -279,7 +279,9 @@ TEST(Memory, TextPowersSurviveFailedAllocations) {
     {
       AllocSpy spy(ok);
       try {
-        got = mp_decimal(v);
+        // Three conversions: the powers are made by the first, their
+        // reciprocals once they have been divided by a few times.
+        for (int k = 0; k < 3; ++k) got = mp_decimal(v);
       } catch (const MPXMemory& e) {
         raised = true;
         EXPECT_TRUE(is_memory_message(e.what())) << e.what();
@@ -298,7 +300,7 @@ TEST(Memory, TextPowersSurviveFailedAllocations) {
     {
       AllocSpy spy(ok);
       try {
-        (void)mp_decimal(v);
+        for (int k = 0; k < 3; ++k) (void)mp_decimal(v);
       } catch (const MPXMemory&) {
       }
     }

@@ -518,16 +518,20 @@ TEST(RadixPowers, DivisionByTheReciprocalAtTheExtremes) {
         xs.emplace_back();
         mpz_set(xs.back(), z);
       }
-      for (const Z& z : xs) {
-        Int x, q(3), rem(4);
-        mpt::from_mpz(z, x);
-        s_mp_radix_divrem(radix, j, x, q, rem);
-        Z wq, wr;
-        mpz_tdiv_qr(wq, wr, z, zp);
-        EXPECT_EQ(mpt::to_dec(q), mpt::to_dec(wq)) << "radix " << radix << " level " << j;
-        EXPECT_EQ(mpt::to_dec(rem), mpt::to_dec(wr)) << "radix " << radix << " level " << j;
-        EXPECT_MP_VALID(q.v);
-        EXPECT_MP_VALID(rem.v);
+      // The first divisions by a power may be long ones (its reciprocal is
+      // made once it is used more): every value twice.
+      for (int pass = 0; pass < 2; ++pass) {
+        for (const Z& z : xs) {
+          Int x, q(3), rem(4);
+          mpt::from_mpz(z, x);
+          s_mp_radix_divrem(radix, j, x, q, rem);
+          Z wq, wr;
+          mpz_tdiv_qr(wq, wr, z, zp);
+          EXPECT_EQ(mpt::to_dec(q), mpt::to_dec(wq)) << "radix " << radix << " level " << j;
+          EXPECT_EQ(mpt::to_dec(rem), mpt::to_dec(wr)) << "radix " << radix << " level " << j;
+          EXPECT_MP_VALID(q.v);
+          EXPECT_MP_VALID(rem.v);
+        }
       }
     }
   }
