@@ -2,6 +2,8 @@
 // values and from text, the truncating remainder, text output and the hash.
 #include "mp/integer.h"
 
+#include "digit_vector.h"
+
 #include <cctype>
 #include <exception>
 #include <ostream>
@@ -150,13 +152,22 @@ integer::integer(std::string_view text, int radix) {
   auto chunk = [&](size_t begin, size_t len) { return chunk_value(digits, begin, len, radix); };
 
   // r := the value of the characters [begin, end), a whole number of chunks
-  // after a first one of `lead` characters, by Horner's rule.
+  // after a first one of `lead` characters, by Horner's rule: each chunk one
+  // pass r := r·d + chunk over r's digits (r has room for one digit per
+  // chunk and is zero beyond its digits in use).
   auto horner = [&](mp_int& r, size_t begin, size_t lead, size_t end) {
-    mp_set(r, chunk(begin, lead));
+    if (mp_error != MP_OKAY || r.pdigits == nullptr) return;
+    mp_digit* x = r.pdigits;
+    uint32_t n = 0;
+    const mp_digit top = chunk(begin, lead);
+    if (top != 0) x[n++] = top;
     for (size_t pos = begin + lead; pos < end; pos += e) {
-      mp_mul_d(r, d, r);
-      mp_add_d(r, chunk(pos, e), r);
+      // Below d + 1 < 2^31: one digit.
+      const uint64_t above = mp_dv::mul_1(x, x, n, d, chunk(pos, e));
+      if (above != 0) x[n++] = static_cast<mp_digit>(above);
     }
+    r.used = static_cast<uint16_t>(n);
+    r.sign = 0;
   };
   if (count <= kHornerChunks) {
     horner(sized(static_cast<uint32_t>(count) + 1), 0, first, digits.size());
