@@ -28,6 +28,7 @@
 #include "mp/integer.h"
 #include "mp/mp_base.h"
 #include "mp/mp_numth.h"
+#include "storage.h"
 
 namespace {
 
@@ -373,6 +374,91 @@ void bench_ladder_top_and_text(bool fixed_cutoffs) {
   mp_toom4_sqr_cutoff = saved4[1];
 }
 
+// Peak memory: the most bytes of digit arrays alive at once while the
+// largest products and squares run (tuned cutoffs), the operands' and the
+// result's included, beside the bytes of the operands and the result alone.
+// Each array carries its size in front of it.
+namespace peak {
+size_t live = 0, most = 0;
+constexpr size_t kHead = 16;
+void* allocate(size_t n) {
+  auto* p = static_cast<unsigned char*>(std::malloc(n + kHead));
+  if (p == nullptr) return nullptr;
+  std::memcpy(p, &n, sizeof n);
+  live += n;
+  most = std::max(most, live);
+  return p + kHead;
+}
+void release(void* q) {
+  if (q == nullptr) return;
+  auto* p = static_cast<unsigned char*>(q) - kHead;
+  size_t n = 0;
+  std::memcpy(&n, p, sizeof n);
+  live -= n;
+  std::free(p);
+}
+void* resize(void* q, size_t n) {
+  if (q == nullptr) return allocate(n);
+  auto* p = static_cast<unsigned char*>(q) - kHead;
+  size_t old = 0;
+  std::memcpy(&old, p, sizeof old);
+  auto* r = static_cast<unsigned char*>(std::realloc(p, n + kHead));
+  if (r == nullptr) return nullptr;
+  std::memcpy(r, &n, sizeof n);
+  live = live - old + n;
+  most = std::max(most, live);
+  return r + kHead;
+}
+}  // namespace peak
+
+void report_peak_memory() {
+  if (g_filter != nullptr && std::string("peak memory").find(g_filter) == std::string::npos) return;
+  const uint16_t saved[7] = {mp_mul_cutoff,    mp_toom3_mul_cutoff, mp_sqr_cutoff,      mp_toom3_sqr_cutoff,
+                             mp_recdiv_cutoff, mp_toom4_mul_cutoff, mp_toom4_sqr_cutoff};
+  mp_set_tuned_cutoffs();
+  const size_t shapes[][2] = {{16320, 16320}, {16320, 0}, {2000, 16000}, {4096, 4096}};
+  for (const auto& sh : shapes) {
+    // Every array of the case comes from the counting allocator, the
+    // operands' too; the result's is counted from its first digit.
+    peak::live = peak::most = 0;
+    mp_set_allocator({peak::allocate, peak::resize, peak::release});
+    mp_int a{}, b{}, c{};
+    mp_init(a);
+    mp_init(b);
+    mp_init(c);
+    mp_grow(a, static_cast<uint16_t>(sh[0]));
+    for (size_t i = 0; i < sh[0]; ++i) a.pdigits[i] = (static_cast<mp_digit>(g_rng()) & MP_DIGIT_MASK) | 1;
+    a.used = static_cast<uint16_t>(sh[0]);
+    const bool square = sh[1] == 0;
+    if (!square) {
+      mp_grow(b, static_cast<uint16_t>(sh[1]));
+      for (size_t i = 0; i < sh[1]; ++i) b.pdigits[i] = (static_cast<mp_digit>(g_rng()) & MP_DIGIT_MASK) | 1;
+      b.used = static_cast<uint16_t>(sh[1]);
+    }
+    const size_t digits = square ? 3 * sh[0] : 2 * (sh[0] + sh[1]);  // operands and result
+    if (square)
+      mp_sqr(a, c);
+    else
+      mp_mul(a, b, c);
+    const double ratio = static_cast<double>(peak::most) / static_cast<double>(digits * sizeof(mp_digit));
+    const std::string what = square ? "mp_sqr " + std::to_string(sh[0])
+                                    : "mp_mul " + std::to_string(sh[0]) + "x" + std::to_string(sh[1]);
+    std::printf("peak memory of %-25s %10zu bytes, %5.2f times operands and result\n", (what + " tuned").c_str(),
+                peak::most, ratio);
+    mp_clear(a);
+    mp_clear(b);
+    mp_clear(c);
+    mp_set_allocator(mp_default_allocator());
+  }
+  mp_mul_cutoff = saved[0];
+  mp_toom3_mul_cutoff = saved[1];
+  mp_sqr_cutoff = saved[2];
+  mp_toom3_sqr_cutoff = saved[3];
+  mp_recdiv_cutoff = saved[4];
+  mp_toom4_mul_cutoff = saved[5];
+  mp_toom4_sqr_cutoff = saved[6];
+}
+
 // The command line into the globals above; false, after a message, for
 // arguments it does not take. fixed_cutoffs tells whether --cutoffs was given.
 bool read_options(int argc, char** argv, const char*& csv, bool& fixed_cutoffs) {
@@ -452,6 +538,7 @@ int main(int argc, char** argv) {
   // stay comparable with earlier runs.
   bench_digit_vectors();
   bench_ladder_top_and_text(fixed_cutoffs);
+  report_peak_memory();
   if (g_csv != nullptr) std::fclose(g_csv);
   return 0;
 }
