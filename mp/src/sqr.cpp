@@ -52,6 +52,16 @@ void s_mp_sqr_by(const mp_int& a, mp_int& b, mp_digits::method top) {
   s_mp_mul_engine(a, nullptr, b, 0, m);
 }
 
-void mp_sqr(const mp_int& a, mp_int& b) { s_mp_sqr_by(a, b, mp_digits::method::by_cutoffs); }
+void mp_sqr(const mp_int& a, mp_int& b) {
+  if (a.used == 1 && mp_error == MP_OKAY && mp_digits::sqr_method(1) == mp_digits::method::schoolbook) {
+    // One digit: its square is two.
+    const uint64_t t = uint64_t{a.pdigits[0]} * a.pdigits[0];
+    const mp_digit p[2] = {mp_lo(t), static_cast<mp_digit>(mp_hi(t))};
+    ++mp_digits::counts.sqr_schoolbook;
+    mp_digits::store_short(b, p, 2, 0);
+    return;
+  }
+  s_mp_sqr_by(a, b, mp_digits::method::by_cutoffs);
+}
 
 void s_mp_sqr(const mp_int& a, mp_int& b) { s_mp_sqr_by(a, b, mp_digits::method::schoolbook); }
