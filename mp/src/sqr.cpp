@@ -53,12 +53,28 @@ void s_mp_sqr_by(const mp_int& a, mp_int& b, mp_digits::method top) {
 }
 
 void mp_sqr(const mp_int& a, mp_int& b) {
-  if (a.used == 1 && mp_error == MP_OKAY && mp_digits::sqr_method(1) == mp_digits::method::schoolbook) {
-    // One digit: its square is two.
-    const uint64_t t = uint64_t{a.pdigits[0]} * a.pdigits[0];
-    const mp_digit p[2] = {mp_lo(t), static_cast<mp_digit>(mp_hi(t))};
+  const uint32_t n = a.used;
+  if (n != 0 && n <= 2 && mp_error == MP_OKAY && mp_digits::sqr_method(n) == mp_digits::method::schoolbook) {
+    // One or two digits: the square formed and stored at once.
+    const uint64_t x0 = a.pdigits[0], x1 = n == 2 ? a.pdigits[1] : 0;
+    mp_digit p[4];
+    uint64_t t = x0 * x0;
+    p[0] = mp_lo(t);
+    t = mp_hi(t) + 2 * (x0 * x1);  // below 2^63 + 2^31
+    p[1] = mp_lo(t);
+    t = mp_hi(t) + x1 * x1;
+    p[2] = mp_lo(t);
+    p[3] = static_cast<mp_digit>(mp_hi(t));
     ++mp_digits::counts.sqr_schoolbook;
-    mp_digits::store_short(b, p, 2, 0);
+    mp_digits::store_short(b, p, 2 * n, 0);
+    return;
+  }
+  if (n != 0 && n <= mp_digits::kShortDigits && mp_error == MP_OKAY &&
+      mp_digits::sqr_method(n) == mp_digits::method::schoolbook) {
+    mp_digit p[2 * mp_digits::kShortDigits];
+    mp_digits::sqr_short(p, a.pdigits, n);
+    ++mp_digits::counts.sqr_schoolbook;
+    mp_digits::store_short(b, p, 2 * n, 0);
     return;
   }
   s_mp_sqr_by(a, b, mp_digits::method::by_cutoffs);
