@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "cutoff_guard.h"
 #include "mp/integer.h"
 #include "mp/mp_base.h"
 #include "mp/mp_numth.h"
@@ -161,30 +162,61 @@ void bench_sqr() { bench_sqr_balanced(""); }
 // The balanced ladders again at the tuned cutoffs; the start-up values are
 // put back afterwards.
 void bench_tuned() {
-  const uint16_t saved[5] = {mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff,
-                             mp_recdiv_cutoff};
-  const uint16_t saved4[2] = {mp_toom4_mul_cutoff, mp_toom4_sqr_cutoff};
+  const mpt::cutoff_guard saved;
   mp_set_tuned_cutoffs();
   bench_mul_balanced(" tuned");
   bench_mul_shapes(" tuned");
   bench_sqr_balanced(" tuned");
-  mp_toom4_mul_cutoff = saved4[0];
-  mp_toom4_sqr_cutoff = saved4[1];
-  mp_mul_cutoff = saved[0];
-  mp_toom3_mul_cutoff = saved[1];
-  mp_sqr_cutoff = saved[2];
-  mp_toom3_sqr_cutoff = saved[3];
-  mp_recdiv_cutoff = saved[4];
+}
+
+// Runs f at the start-up cutoffs and again, with " tuned" after the row
+// names, at the tuned ones; the start-up values are put back afterwards.
+// Both passes draw the same operands.
+void at_both_cutoffs(const std::function<void(const std::string&)>& f) {
+  const std::mt19937_64 start = g_rng;
+  f("");
+  const std::mt19937_64 end = g_rng;
+  g_rng = start;
+  {
+    const mpt::cutoff_guard saved;
+    mp_set_tuned_cutoffs();
+    f(" tuned");
+  }
+  g_rng = end;
+}
+
+// Runs f on operands of its own: the shared generator is back where it was
+// afterwards, so that the rows after f measure the operands they measured
+// before f's rows were added.
+void keep_rng(const std::function<void()>& f) {
+  const std::mt19937_64 saved = g_rng;
+  f();
+  g_rng = saved;
 }
 
 void bench_div() {
-  for (size_t n : {4, 16, 64, 256, 1024, 4096, 16000}) {
-    Operand a, b, q, r;
-    random_operand(a, 2 * n);
-    random_operand(b, n);
-    report("mp_divrem " + std::to_string(2 * n) + "/" + std::to_string(n), [&] { mp_divrem(a.m, b.m, &q.m, &r.m); },
-           [&] { mpz_tdiv_qr(q.z, r.z, a.z, b.z); });
-  }
+  at_both_cutoffs([](const std::string& suffix) {
+    for (size_t n : {4, 16, 64, 256, 1024, 4096, 16000}) {
+      Operand a, b, q, r;
+      random_operand(a, 2 * n);
+      random_operand(b, n);
+      report("mp_divrem " + std::to_string(2 * n) + "/" + std::to_string(n) + suffix,
+             [&] { mp_divrem(a.m, b.m, &q.m, &r.m); }, [&] { mpz_tdiv_qr(q.z, r.z, a.z, b.z); });
+    }
+  });
+  keep_rng([] {
+    at_both_cutoffs([](const std::string& suffix) {
+      // A short quotient: n digits by n/8; and divisors of one and two digits.
+      const size_t shapes[][2] = {{64, 8}, {1024, 128}, {8000, 1000}, {260, 1}, {1300, 1}, {1300, 2}};
+      for (const auto& sh : shapes) {
+        Operand a, b, q, r;
+        random_operand(a, sh[0]);
+        random_operand(b, sh[1]);
+        report("mp_divrem " + std::to_string(sh[0]) + "/" + std::to_string(sh[1]) + suffix,
+               [&] { mp_divrem(a.m, b.m, &q.m, &r.m); }, [&] { mpz_tdiv_qr(q.z, r.z, a.z, b.z); });
+      }
+    });
+  });
   Operand a, b, r;
   random_operand(a, 1600);
   random_operand(b, 1);
@@ -198,12 +230,22 @@ void bench_gcd() {
     random_operand(b, 1600);
     report("mp_gcd 1 with 1600", [&] { mp_gcd(a.m, b.m, g.m); }, [&] { mpz_gcd(g.z, a.z, b.z); });
   }
-  {
-    Operand a, b, g;
-    random_operand(a, 1000);
-    random_operand(b, 1000);
-    report("mp_gcd 1000 with 1000", [&] { mp_gcd(a.m, b.m, g.m); }, [&] { mpz_gcd(g.z, a.z, b.z); });
-  }
+  const auto balanced = [](const std::vector<size_t>& sizes) {
+    at_both_cutoffs([&sizes](const std::string& suffix) {
+      for (size_t n : sizes) {
+        // The binary loop on 8000 digits takes seconds: only with Lehmer's method.
+        if (n > 1000 && suffix.empty()) continue;
+        Operand a, b, g;
+        random_operand(a, n);
+        random_operand(b, n);
+        const std::string size = std::to_string(n);
+        report("mp_gcd " + size + " with " + size + suffix, [&] { mp_gcd(a.m, b.m, g.m); },
+               [&] { mpz_gcd(g.z, a.z, b.z); });
+      }
+    });
+  };
+  balanced({1000});
+  keep_rng([&] { balanced({16, 100, 8000}); });
 }
 
 void bench_decimal() {
@@ -323,9 +365,7 @@ void bench_digit_vectors() {
 // start-up and at the tuned cutoffs (unless --cutoffs fixes them). Run after
 // every other row, so that the rows before keep the operands they always had.
 void bench_ladder_top_and_text(bool fixed_cutoffs) {
-  const uint16_t saved[5] = {mp_mul_cutoff, mp_toom3_mul_cutoff, mp_sqr_cutoff, mp_toom3_sqr_cutoff,
-                             mp_recdiv_cutoff};
-  const uint16_t saved4[2] = {mp_toom4_mul_cutoff, mp_toom4_sqr_cutoff};
+  const mpt::cutoff_guard saved;
   for (int pass = 0; pass < (fixed_cutoffs ? 1 : 2); ++pass) {
     const std::string suffix = pass == 1 ? " tuned" : "";
     if (pass == 1) mp_set_tuned_cutoffs();
@@ -354,8 +394,10 @@ void bench_ladder_top_and_text(bool fixed_cutoffs) {
       random_operand(a, digits);
       std::vector<char> buf(mpz_sizeinbase(a.z, 10) + 2);
       const std::string count = std::to_string(dec);
-      report("mp_decimal " + count + " dec. digits" + suffix, [&] { (void)mp_decimal(a.m); },
-             [&] { mpz_get_str(buf.data(), 10, a.z); });
+      // At the start-up cutoffs the decimal rows are bench_decimal's.
+      if (pass == 1)
+        report("mp_decimal " + count + " dec. digits" + suffix, [&] { (void)mp_decimal(a.m); },
+               [&] { mpz_get_str(buf.data(), 10, a.z); });
       const std::string text = mp_decimal(a.m);
       Operand r;
       report("reading " + count + " dec. digits" + suffix, [&] { mp::integer x(text); },
@@ -365,13 +407,6 @@ void bench_ladder_top_and_text(bool fixed_cutoffs) {
              [&] { (void)mp_radix_str(a.m, 16); }, [&] { mpz_get_str(hex.data(), 16, a.z); });
     }
   }
-  mp_mul_cutoff = saved[0];
-  mp_toom3_mul_cutoff = saved[1];
-  mp_sqr_cutoff = saved[2];
-  mp_toom3_sqr_cutoff = saved[3];
-  mp_recdiv_cutoff = saved[4];
-  mp_toom4_mul_cutoff = saved4[0];
-  mp_toom4_sqr_cutoff = saved4[1];
 }
 
 // Peak memory: the most bytes of digit arrays alive at once while the
@@ -413,8 +448,7 @@ void* resize(void* q, size_t n) {
 
 void report_peak_memory() {
   if (g_filter != nullptr && std::string("peak memory").find(g_filter) == std::string::npos) return;
-  const uint16_t saved[7] = {mp_mul_cutoff,    mp_toom3_mul_cutoff, mp_sqr_cutoff,      mp_toom3_sqr_cutoff,
-                             mp_recdiv_cutoff, mp_toom4_mul_cutoff, mp_toom4_sqr_cutoff};
+  const mpt::cutoff_guard saved;
   mp_set_tuned_cutoffs();
   const size_t shapes[][2] = {{16320, 16320}, {16320, 0}, {2000, 16000}, {4096, 4096}};
   for (const auto& sh : shapes) {
@@ -450,13 +484,6 @@ void report_peak_memory() {
     mp_clear(c);
     mp_set_allocator(mp_default_allocator());
   }
-  mp_mul_cutoff = saved[0];
-  mp_toom3_mul_cutoff = saved[1];
-  mp_sqr_cutoff = saved[2];
-  mp_toom3_sqr_cutoff = saved[3];
-  mp_recdiv_cutoff = saved[4];
-  mp_toom4_mul_cutoff = saved[5];
-  mp_toom4_sqr_cutoff = saved[6];
 }
 
 // The command line into the globals above; false, after a message, for

@@ -19,8 +19,15 @@
 // top bits set makes the allocator fail for this operation: from the k-th call
 // on, or only at the k-th call, by returning null or by throwing. Its bits 2..5
 // all set allow one long operation (a superlinear one on operands or results
-// of many thousand digits, such as those at the digit limit): at most one such
-// operation runs per input, so that an input takes seconds at most.
+// of many thousand digits, such as those at the digit limit, and the size
+// class at the limit): at most one such operation runs per input, so that an
+// input takes seconds at most.
+//
+// Two entries share this code. By default long operations are skipped, so
+// that the common sizes (up to some thousand digits, and linear operations
+// at any size) run at hundreds of inputs a second. With MP_FUZZ_LONG=1 in
+// the environment the long operations run too, at a few inputs a second:
+// tools/fuzz.sh --long, and the replay of the committed corpus.
 //
 // Each operation is a small function that decodes its parameters, computes
 // the expected result with GMP and runs the library call through run(); the
@@ -39,8 +46,10 @@
 #include <string>
 #include <vector>
 
+#include "cutoff_guard.h"
 #include "gmp_oracle.h"
 #include "mp/mp_base.h"
+#include "mp/mp_cores.h"
 #include "mp/mp_numth.h"
 #include "radix_internal.h"
 #include "storage.h"
@@ -151,6 +160,9 @@ struct Machine {
 };
 Machine* M = nullptr;
 
+// Whether long operations may run at all (MP_FUZZ_LONG=1); read once at start.
+bool long_ops_enabled = false;
+
 const char* reg_name(int i) {
   static const char* names[kAll] = {"R0", "R1", "R2", "R3", "T"};
   return names[i];
@@ -229,41 +241,26 @@ void load(int i, uint32_t n, int shape, bool negative, uint64_t seed) {
   to_mpz(x, M->z[i]);
 }
 
-// Products and squares run at the start-up cutoffs or, chosen by a parameter
-// bit, at the tuned ones (mp_set_tuned_cutoffs), which send other lengths
-// down each method; the start-up values are back when the scope ends.
-class cutoff_scope {
- public:
-  explicit cutoff_scope(bool tuned)
-      : tuned_(tuned),
-        saved_{mp_mul_cutoff,    mp_toom3_mul_cutoff, mp_sqr_cutoff,      mp_toom3_sqr_cutoff,
-               mp_recdiv_cutoff, mp_toom4_mul_cutoff, mp_toom4_sqr_cutoff} {
-    if (tuned_) mp_set_tuned_cutoffs();
-  }
-  ~cutoff_scope() {
-    mp_mul_cutoff = saved_[0];
-    mp_toom3_mul_cutoff = saved_[1];
-    mp_sqr_cutoff = saved_[2];
-    mp_toom3_sqr_cutoff = saved_[3];
-    mp_recdiv_cutoff = saved_[4];
-    mp_toom4_mul_cutoff = saved_[5];
-    mp_toom4_sqr_cutoff = saved_[6];
-  }
-  cutoff_scope(const cutoff_scope&) = delete;
-  cutoff_scope& operator=(const cutoff_scope&) = delete;
-  std::string note() const { return tuned_ ? " at the tuned cutoffs" : ""; }
-
- private:
-  bool tuned_;
-  uint16_t saved_[7];
-};
+// Products, squares, divisions and gcds run at the start-up cutoffs or,
+// chosen by a parameter bit, at the tuned ones (mp_set_tuned_cutoffs), which
+// send other lengths down each method (the gcd to Lehmer's method); the
+// caller's cutoff_guard puts the start-up values back. Returns the note for
+// the operation's description.
+std::string choose_cutoffs(bool tuned) {
+  if (!tuned) return "";
+  mp_set_tuned_cutoffs();
+  return " at the tuned cutoffs";
+}
 
 uint32_t size_from(uint8_t cls, uint16_t v) {
-  // Around the start-up cutoffs and, for the products at the tuned ones,
-  // around those too (schoolbook, Karatsuba, Toom-3, Toom-4, on each kernel set).
-  static const uint16_t cutoffs[] = {15,  16,  17,  31,  32,  33,  34,  63,   64,   65,   66,   95,   96,   97,  98,
-                                     127, 128, 129, 191, 192, 193, 223, 224,  225,  255,  256,  257,  383,  384, 385,
-                                     511, 512, 513, 767, 768, 769, 1023, 1024, 1025, 2047, 2048, 2049};
+  // The methods' switches: the gcd's short operands (up to 4 digits) and
+  // Lehmer's method (from 5 at the tuned cutoffs), the products' and
+  // squares' cutoffs at start-up and tuned (schoolbook, Karatsuba, Toom-3,
+  // Toom-4, on each kernel set), the division's recursion (32, tuned 128).
+  static const uint16_t cutoffs[] = {4,    5,    6,    15,   16,   17,  31,  32,  33,  34,  63,  64,  65,  66,
+                                     95,   96,   97,   98,   127,  128, 129, 191, 192, 193, 223, 224, 225, 255,
+                                     256,  257,  258,  383,  384,  385, 511, 512, 513, 767, 768, 769, 1023, 1024,
+                                     1025, 2047, 2048, 2049};
   switch (cls % 12) {
     case 0: return 0;
     case 1: return 1 + v % 4;
@@ -596,7 +593,7 @@ struct Record {
   // True when the operation is long and may not run now; it is then skipped.
   bool skip_long(bool is_long, const char* what) {
     if (!is_long) return false;
-    if (long_allowed && !M->long_op_done) {
+    if (long_allowed && long_ops_enabled && !M->long_op_done) {
       M->long_op_done = true;
       return false;
     }
@@ -711,8 +708,8 @@ void op_add_sub_d(Record& rec, Spec& s) {
 void op_mul(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
   if (rec.skip_long(used(a) + used(b) > 12000 && std::min(used(a), used(b)) > 64, "mp_mul")) return;
-  const cutoff_scope cutoffs((rec.P(3) & 1) != 0);
-  s.desc = "mp_mul(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" + cutoffs.note();
+  const mpt::cutoff_guard saved;
+  s.desc = "mp_mul(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" + choose_cutoffs((rec.P(3) & 1) != 0);
   Z want;
   mpz_mul(want, z(a), z(b));
   s.dest(c, want);
@@ -723,8 +720,8 @@ void op_mul(Record& rec, Spec& s) {
 void op_sqr(Record& rec, Spec& s) {
   const int a = rec.reg(0), c = rec.reg(2);
   if (rec.skip_long(used(a) > 6000, "mp_sqr")) return;
-  const cutoff_scope cutoffs((rec.P(3) & 1) != 0);
-  s.desc = "mp_sqr(" + sz(a) + ", " + nm(c) + ")" + cutoffs.note();
+  const mpt::cutoff_guard saved;
+  s.desc = "mp_sqr(" + sz(a) + ", " + nm(c) + ")" + choose_cutoffs((rec.P(3) & 1) != 0);
   Z want;
   mpz_mul(want, z(a), z(a));
   s.dest(c, want);
@@ -766,7 +763,9 @@ void op_mul_int(Record& rec, Spec& s) {
 void op_div_mod(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
   if (rec.skip_long(used(a) > 10000 && used(b) > 64 && used(a) - used(b) > 64, "division")) return;
-  s.desc = std::string(rec.op == kDiv ? "mp_div(" : "mp_mod(") + sz(a) + ", " + sz(b) + ", " + nm(c) + ")";
+  const mpt::cutoff_guard saved;
+  s.desc = std::string(rec.op == kDiv ? "mp_div(" : "mp_mod(") + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" +
+           choose_cutoffs((rec.P(3) & 1) != 0);
   if (zsgn(z(b)) == 0) {
     s.dests.push_back(c);
     s.range_msg = rec.op == kDiv ? "mp_divrem: b=0" : "mp_mod_int: b=0";
@@ -788,7 +787,9 @@ void op_div_rem(Record& rec, Spec& s) {
   if (r == q) r = (r + 1) % kRegs;
   const bool wq = (rec.P(5) & 1) != 0, wr = (rec.P(5) & 2) != 0;
   if (rec.skip_long(used(a) > 10000 && used(b) > 64 && used(a) - used(b) > 64, "mp_divrem")) return;
-  s.desc = "mp_divrem(" + sz(a) + ", " + sz(b) + ", " + (wq ? nm(q) : "null") + ", " + (wr ? nm(r) : "null") + ")";
+  const mpt::cutoff_guard saved;
+  s.desc = "mp_divrem(" + sz(a) + ", " + sz(b) + ", " + (wq ? nm(q) : "null") + ", " + (wr ? nm(r) : "null") + ")" +
+           choose_cutoffs((rec.P(4) & 1) != 0);
   if (zsgn(z(b)) == 0) {
     if (wq) s.dests.push_back(q);
     if (wr) s.dests.push_back(r);
@@ -1080,9 +1081,18 @@ void op_to_radix_n(Record& rec, Spec& s) {
 
 void op_gcd(Record& rec, Spec& s) {
   const int a = rec.reg(0), b = rec.reg(1), c = rec.reg(2);
-  // The binary loop costs a subtraction per bit of the smaller operand.
-  if (zsgn(z(a)) != 0 && zsgn(z(b)) != 0 && std::min(used(a), used(b)) > 700) return;
-  s.desc = "mp_gcd(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")";
+  const bool lehmer = (rec.P(3) & 1) != 0;
+  const mpt::cutoff_guard saved;
+  // The binary loop costs a subtraction per bit of the smaller operand, so
+  // it stays below 700 digits; Lehmer's method makes about a pass over both
+  // per 62 bits and takes operands up to 6000 digits, beyond 700 as a long
+  // operation.
+  if (zsgn(z(a)) != 0 && zsgn(z(b)) != 0) {
+    const long shortest = std::min(used(a), used(b));
+    if (shortest > (lehmer ? 6000 : 700)) return;
+    if (shortest > 700 && rec.skip_long(true, "mp_gcd")) return;
+  }
+  s.desc = "mp_gcd(" + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" + choose_cutoffs(lehmer);
   Z want;
   mpz_gcd(want, z(a), z(b));
   s.dest(c, want);
@@ -1408,6 +1418,8 @@ void one_op(const Bytes& in, size_t at) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* long_ops = std::getenv("MP_FUZZ_LONG");
+  long_ops_enabled = long_ops != nullptr && std::strcmp(long_ops, "1") == 0;
   mp_types_startup();
   mp_base_startup();
   mp_numth_startup();

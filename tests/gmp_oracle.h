@@ -1,7 +1,7 @@
 // The GMP side of the checks, shared by the tests and the fuzzer: a scoped
-// GMP integer, an mp_int's value in GMP, GMP's text of a value, the record's
-// invariants, and a scope that restores the text flags. No test framework
-// here, so that the fuzzer can include it too.
+// GMP integer, an mp_int's value in GMP and GMP's text of a value, with the
+// helpers on records alone (record_util.h). No test framework here, so that
+// the fuzzer can include it too.
 #pragma once
 
 #include <gmp.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mp/mp_base.h"
+#include "record_util.h"
 
 namespace mpt {
 
@@ -47,33 +48,5 @@ inline std::string gmp_text(const mp_int& x, int base) {
   to_mpz(x, z);
   return gmp_text(z, base);
 }
-
-// Empty string when x keeps every invariant of the record, else what is wrong.
-inline std::string invariant_violation(const mp_int& x) {
-  if (x.magic != MP_MAGIC) return "magic";
-  if (x.pdigits == nullptr) return "no digit array";
-  if (x.used > x.alloc) return "used > alloc";
-  if (x.sign > 1) return "sign not 0 or 1";
-  for (uint32_t i = 0; i < x.alloc; ++i)
-    if (x.pdigits[i] > MP_DIGIT_MASK) return "digit " + std::to_string(i) + " has bit 31 set";
-  if (x.used > 0 && x.pdigits[x.used - 1] == 0) return "not clamped";
-  if (x.used == 0 && x.sign != 0) return "negative zero";
-  for (uint32_t i = x.used; i < x.alloc; ++i)
-    if (x.pdigits[i] != 0) return "digit " + std::to_string(i) + " above used is not zero";
-  return "";
-}
-
-// Restores mp_uppercase and mp_show_plus at the end of a scope, however it
-// ends.
-struct text_flag_scope {
-  bool upper = mp_uppercase, plus = mp_show_plus;
-  text_flag_scope() = default;
-  text_flag_scope(const text_flag_scope&) = delete;
-  text_flag_scope& operator=(const text_flag_scope&) = delete;
-  ~text_flag_scope() {
-    mp_uppercase = upper;
-    mp_show_plus = plus;
-  }
-};
 
 }  // namespace mpt

@@ -1,13 +1,16 @@
 // The share of a table run that is done and the time it still needs, from
 // the elapsed times measured at the progress points so far.
 //
-// Index n costs about n^3 (its sum has n/2 terms whose operands grow like n),
-// so the time to reach n grows like n^4 in theory. In practice the exponent
-// drifts with the product and division methods the operand sizes select, so
-// the estimate fits t(n) = c * n^p to the recent measurements instead of
-// trusting a fixed exponent or a fixed cost per index.
+// Without a cost model of its own a run is taken to be the recurrence: index
+// n has n/2 terms, each with a fixed cost, operations linear in operands of
+// about n ln n bits, and a product of such an operand by one of n bits, so
+// index n costs about a n ln n + b n^2 ln n + c n^3 ln n. The three weights
+// depend on the machine and on the methods the operand sizes select, so they
+// are fitted (least squares on the relative error, none negative) to the
+// recent measurements; the time left then follows from the last one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,7 +21,7 @@ namespace bz {
 
 class progress_estimate {
  public:
-  explicit progress_estimate(int32_t upper) : upper_(upper) {}
+  explicit progress_estimate(int32_t upper);
 
   // For a method whose cost up to each index is known in shape: cost(n) is
   // proportional to the work done when index n is complete (increasing, and
@@ -35,21 +38,25 @@ class progress_estimate {
   double share_done() const;
 
   // Seconds still needed, or a negative value while too little has been
-  // measured to say (fewer than three points, or under a tenth of a second).
+  // measured to say (fewer than three points, or under a tenth of a second;
+  // with a cost model, under a hundredth).
   double seconds_left() const;
 
-  // The exponent of the current fit (4 before there is one).
-  double exponent() const { return exponent_; }
+  // The cost of the run up to index n in the current model, in seconds once
+  // fitted (before that, in units of the largest term).
+  double model_cost(int32_t n) const;
 
  private:
+  static constexpr size_t kTerms = 3;
+
   void refit();
 
   int32_t upper_;
-  std::function<double(int32_t n)> cost_;  // empty: the power law
+  std::function<double(int32_t n)> cost_;  // empty: the recurrence's terms
+  // terms_[i][n / 2]: the sum over even k <= n of k^(i+1) ln k.
+  std::array<std::vector<double>, kTerms> terms_;
+  std::array<double, kTerms> weights_{0, 0, 1};  // before a fit: the largest term alone
   std::vector<std::pair<int32_t, double>> points_;
-  // Before the first fit: index n costs about n^3, so the run to n about n^4.
-  static constexpr double start_exponent = 4.0;
-  double exponent_ = start_exponent;
   bool fitted_ = false;
 };
 

@@ -176,29 +176,32 @@ void bernoulli_from_tangent(int32_t k, const mp_int& tk, mp_int& num, mp_int& de
 }
 
 std::function<double(int32_t n)> tangent_cost_model(int32_t lower, int32_t upper) {
-  // The decimal text of a value of b bits costs about text_weight * b^2 units
-  // of one step over one bit of an entry: measured with this library on the
-  // table 2..5000, where the texts take 1.5 times as long as the tangent numbers.
-  constexpr double text_weight = 0.075;
+  // Entry j starts as (j - 1)! and every stage s <= j multiplies it by about
+  // j - s + 2 (products by a word and additions), so after stage s it has
+  // about lf(j - 1) + lf(j) - lf(j - s + 1) bits, lf(x) = log2 x!; a step
+  // costs its entry's length. Stage k runs over the entries k..m, so it costs
+  //   sum_{j=k..m} (lf(j - 1) + lf(j)) - sum_{x=1..m-k+1} lf(x),
+  // two differences of prefix sums. The decimal text of a value of b bits
+  // (b about lf(j - 1) + lf(j) for B(2j)) costs about
+  // text_weight * b^text_exponent of those units: both measured with this
+  // library on the table 2..5000 by processor time (bench/progress_accuracy),
+  // where the texts take about a quarter of the run.
+  constexpr double text_weight = 0.8;
+  constexpr double text_exponent = 1.6;
   const int32_t m = std::max(upper / 2, 1);
-  // bits[j]: log2 T_j = log2(|B(2j)| 2^(2j) (2^(2j) - 1) / 2j), with
-  // |B(2j)| ~ 2 (2j)! / (2 pi)^(2j).
-  std::vector<double> bits(static_cast<size_t>(m) + 1, 0.0);
+  const auto lf = [](int32_t x) { return std::lgamma(x + 1.0) / std::log(2.0); };
+  std::vector<double> entry_sum(static_cast<size_t>(m) + 1, 0.0), lf_sum(static_cast<size_t>(m) + 1, 0.0);
   for (int32_t j = 1; j <= m; ++j) {
-    const double log2_b = (std::lgamma(2.0 * j + 1) - 2.0 * j * std::log(2 * M_PI)) / std::log(2.0) + 1;
-    bits[j] = std::max(1.0, log2_b + 4.0 * j - std::log2(2.0 * j));
+    entry_sum[j] = entry_sum[j - 1] + lf(j - 1) + lf(j);
+    lf_sum[j] = lf_sum[j - 1] + lf(j);
   }
-  // work[k]: sum_j min(j, k) bits[j], the steps of stages up to k; text[k]:
-  // the texts of the values reported up to 2k.
+  // work[k]: the stages 1..k and the texts of the values reported up to 2k.
   auto work = std::make_shared<std::vector<double>>(static_cast<size_t>(m) + 1, 0.0);
-  double weighted = 0, below = 0, all = 0;
-  for (int32_t j = 1; j <= m; ++j) all += bits[j];
-  double text = 0;
   for (int32_t k = 1; k <= m; ++k) {
-    weighted += k * bits[k];
-    below += bits[k];
-    if (2 * k >= lower) text += text_weight * bits[k] * bits[k];
-    (*work)[k] = weighted + k * (all - below) + text;
+    const double stage = (entry_sum[m] - entry_sum[k - 1]) - lf_sum[m - k + 1];
+    const double bits = std::max(1.0, lf(k - 1) + lf(k));
+    const double text = 2 * k >= lower ? text_weight * std::pow(bits, text_exponent) : 0.0;
+    (*work)[k] = (*work)[k - 1] + stage + text;
   }
   return [work, m](int32_t n) { return (*work)[std::clamp(n / 2, 0, m)]; };
 }

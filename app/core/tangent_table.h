@@ -55,9 +55,8 @@ run_result run_tangent_table(int32_t lower, int32_t upper, const run_ports& port
 
 // The cost of a run of the tangent method from lower to upper until index n
 // is complete, up to a constant factor, for the progress estimate: the steps
-// of stages 2..n/2 over every entry (an entry j costs its length, taken as
-// the bit length of T_j), plus the decimal text of the values reported so
-// far, which grows with the square of their lengths.
+// of stages 1..n/2 over their entries (a step costs its entry's length at
+// that stage), plus the decimal texts of the values reported so far.
 std::function<double(int32_t n)> tangent_cost_model(int32_t lower, int32_t upper);
 
 // For tests: when set, called with each tangent number as it becomes final,

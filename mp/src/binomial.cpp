@@ -37,6 +37,19 @@
 
 namespace {
 
+// The number of one bits of each byte value, so that a count takes four
+// loads: std::popcount becomes a library call where the compiler may not
+// assume the processor's instruction, and the prime loop counts per block.
+constexpr std::array<uint8_t, 256> kOneBits = [] {
+  std::array<uint8_t, 256> t{};
+  for (uint32_t b = 1; b < 256; ++b) t[b] = static_cast<uint8_t>(t[b / 2] + (b & 1));
+  return t;
+}();
+
+inline uint32_t one_bits(uint32_t x) {
+  return uint32_t{kOneBits[x & 0xFF]} + kOneBits[(x >> 8) & 0xFF] + kOneBits[(x >> 16) & 0xFF] + kOneBits[x >> 24];
+}
+
 // The running product takes k up to this: the largest k whose odd factorial
 // kOddFactorials holds (four words); from k = 64 on the prime factorisation is
 // used.
@@ -176,6 +189,33 @@ static_assert(kOddFactorials[10].w[0] == 14175 && kOddFactorials[10].len == 1); 
 static_assert(kOddFactorials[kLargestSmallK].len == 4 &&
               std::bit_width(kOddFactorials[kLargestSmallK].w[3]) == 233 - 192);
 
+// For coefficients below 2^125: the inverse of each odd part of k! modulo
+// 2^128 (by Newton's iteration, which doubles the correct low bits from the
+// three that any odd d has as its own inverse), and floor(log2 k!).
+constexpr u128 inverse_mod_2_128(u128 d) {
+  u128 x = d;
+  for (int i = 0; i < 6; ++i) x *= 2 - d * x;  // 3 -> 6 -> ... -> 192 bits
+  return x;
+}
+
+struct two_word_factorial {
+  u128 odd_inverse;
+  uint32_t log2_floor;
+};
+
+constexpr std::array<two_word_factorial, kOddFactorialCount> make_two_word_factorials() {
+  std::array<two_word_factorial, kOddFactorialCount> t{};
+  for (uint32_t k = 0; k < kOddFactorialCount; ++k) {
+    const odd_factorial& f = kOddFactorials[k];
+    const u128 low = (static_cast<u128>(f.w[1]) << 64) | f.w[0];
+    const uint32_t odd_bits = 64 * (f.len - 1) + static_cast<uint32_t>(std::bit_width(f.w[f.len - 1]));
+    t[k] = {inverse_mod_2_128(low), odd_bits - 1 + k - static_cast<uint32_t>(std::popcount(k))};
+  }
+  return t;
+}
+constexpr std::array<two_word_factorial, kOddFactorialCount> kTwoWordFactorials = make_two_word_factorials();
+static_assert(kTwoWordFactorials[10].odd_inverse * 14175 == 1 && kTwoWordFactorials[10].log2_floor == 21);
+
 // c := v 2^shift, positive, in 31-bit digits; v needs room for one limb
 // more. A result beyond the digit limit is refused as growing the record
 // would refuse it.
@@ -183,9 +223,8 @@ void store_limbs(const limbs& v, uint32_t shift, mp_int& c) {
   const uint32_t bits = 64 * (v.len - 1) + static_cast<uint32_t>(std::bit_width(v.w[v.len - 1])) + shift;
   const uint32_t need = std::max<uint32_t>((bits + DIGIT_BIT - 1) / DIGIT_BIT, 1);
   if (need > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
-  mp_zero(c);
-  mp_grow(c, static_cast<uint16_t>(need));
-  if (mp_failed()) return;
+  const uint32_t old = c.used;
+  if (!mp_reserve(c, need)) return;
   v.w[v.len] = 0;  // read by the top digit's window
   mp_digit* d = c.pdigits;
   const uint32_t q = shift / DIGIT_BIT, r = shift % DIGIT_BIT;
@@ -198,6 +237,7 @@ void store_limbs(const limbs& v, uint32_t shift, mp_int& c) {
     const u128 window = (static_cast<u128>(v.w[at + 1]) << 64) | v.w[at];
     d[i] = static_cast<mp_digit>(window >> (b % 64)) & MP_DIGIT_MASK;
   }
+  mp_clear_digits(c, need, old);
   c.used = static_cast<uint16_t>(need);
   c.sign = 0;
 }
@@ -231,7 +271,7 @@ struct prime_table {
     std::memcpy(&odd, prime_bitmap.data() + 4 * b, sizeof odd);
     const uint32_t below = (x - kBlock * b + 1) / 2;
     const auto mask = static_cast<uint32_t>((uint64_t{1} << below) - 1);
-    const uint32_t count = block_start[b] + static_cast<uint32_t>(std::popcount(odd & mask)) + (x >= 2 && b == 0);
+    const uint32_t count = block_start[b] + one_bits(odd & mask) + (x >= 2 && b == 0);
     return begin() + count;
   }
 };
@@ -385,7 +425,7 @@ uint32_t piece_bound(uint32_t n) {
 
 }  // namespace
 
-int32_t popcount32(uint32_t x) { return std::popcount(x); }
+int32_t popcount32(uint32_t x) { return static_cast<int32_t>(one_bits(x)); }
 
 // The count the binomial takes for each prime, for any base p. Outside
 // p >= 2, 0 <= k there is nothing to count: no base (p = 1 would never
@@ -491,6 +531,40 @@ void divide_by_odd_factorial(limbs& num, uint32_t k, uint64_t* den_buf) {
 
 }  // namespace
 
+namespace {
+
+// c := C(n, k) for 2 <= k <= kLargestSmallK < n - k when the bound
+// k bit_width(n) - floor(log2 k!) says it lies below 2^125; false, with c
+// untouched, otherwise. The odd parts of the factors are multiplied modulo
+// 2^128, and the product times the inverse of k!'s odd part is the
+// coefficient's odd part modulo 2^128, which is that odd part itself. No
+// buffers, no division: the set-up of the running product costs more than
+// the whole of such a small coefficient.
+bool binomial_in_two_words(uint32_t n, uint32_t k, mp_int& c) {
+  const two_word_factorial& kf = kTwoWordFactorials[k];
+  if (k * static_cast<uint32_t>(std::bit_width(n)) > 125 + kf.log2_floor) return false;
+  u128 odd = 1;
+  int32_t twos = -(static_cast<int32_t>(k) - popcount32(k));
+  for (uint32_t f = n - k + 1; f <= n; ++f) {
+    const int t = std::countr_zero(f);
+    twos += t;
+    odd *= f >> t;
+  }
+  u128 v = (odd * kf.odd_inverse) << twos;  // the coefficient, below 2^125
+  mp_digit d[(125 + DIGIT_BIT - 1) / DIGIT_BIT];
+  uint32_t len = 0;
+  for (; v != 0; v >>= DIGIT_BIT) d[len++] = static_cast<mp_digit>(v) & MP_DIGIT_MASK;
+  const uint32_t old = c.used;
+  if (!mp_reserve(c, len)) return true;
+  for (uint32_t i = 0; i < len; ++i) c.pdigits[i] = d[i];
+  mp_clear_digits(c, len, old);
+  c.used = static_cast<uint16_t>(len);
+  c.sign = 0;
+  return true;
+}
+
+}  // namespace
+
 void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
   if (mp_failed()) return;
   if (n < k) {
@@ -501,20 +575,28 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
     mp_set_int(c, n);
     return;
   }
-  mp_set1(c);
-  if (n < 2 || k == 0 || n == k) return;
+  // c := 1 when the coefficient is 1 or the method refuses; otherwise the
+  // product below writes c in full.
+  if (n < 2 || k == 0 || n == k) {
+    mp_set1(c);
+    return;
+  }
   const uint32_t un = static_cast<uint32_t>(n);
   const uint32_t kk = std::min<uint32_t>(k, un - k);
   // Refused where the method has always refused: its first growth of the
   // record, to kk + 4 digits.
-  if (kk + 4 > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
+  if (kk + 4 > MP_MAXDIGITS) {
+    mp_set1(c);
+    throw MPXMaxDigits("mp_grow");
+  }
   // C(n, kk) = n (n-1) ... (n-kk+1) / kk!, taken apart into odd parts and
   // powers of two: the odd part of the numerator is divided exactly by the
   // odd part of kk!, and the difference of the powers of two is one shift at
   // the end (kk! holds kk - popcount(kk) factors of two).
+  if (kk <= kLargestSmallK && binomial_in_two_words(un, kk, c)) return;
   small_k_buffers buf(kk);
   limbs num{buf.num(), 0};
-  const int32_t twos = odd_falling_factorial(num, un, kk) - (static_cast<int32_t>(kk) - std::popcount(kk));
+  const int32_t twos = odd_falling_factorial(num, un, kk) - (static_cast<int32_t>(kk) - popcount32(kk));
   divide_by_odd_factorial(num, kk, buf.den());
   store_limbs(num, static_cast<uint32_t>(twos), c);
 }
@@ -584,8 +666,12 @@ void binomial_by_primes(uint32_t n, uint32_t k, mp_int& c) {
 
 void mp_binomial(int32_t n, int32_t k, mp_int& c) {
   if (mp_failed()) return;
-  mp_set1(c);
-  if (k == 0 || n == k) return;
+  // c := 1 first, as the methods below expect, except for the running
+  // product, which writes c in full (or sets it to 1 where it refuses).
+  if (k == 0 || n == k) {
+    mp_set1(c);
+    return;
+  }
   // Compared in 64 bits: n - 1 must not wrap for n = -2^31.
   if (k == 1 || int64_t{k} == int64_t{n} - 1) {
     mp_set_int(c, n);
@@ -604,9 +690,10 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
   if (n < 0) {
     // k - n - 1 reaches 2^32 - 2 for large k and -n.
     const int64_t m = int64_t{k} - n - 1;
-    if (m > INT32_MAX)
+    if (m > INT32_MAX) {
+      mp_set1(c);
       binomial_wide(static_cast<uint32_t>(m), static_cast<uint32_t>(k), c);
-    else
+    } else
       mp_binomial(static_cast<int32_t>(m), k, c);
     if (k & 1) mp_chs_inplace(c);
     return;
@@ -620,8 +707,12 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
     s_mp_binomial_small(n, static_cast<uint16_t>(k), c);
     return;
   }
+  mp_set1(c);
 
   binomial_by_primes(static_cast<uint32_t>(n), static_cast<uint32_t>(k), c);
 }
 
-void mp_numth_startup() { mp_gcd_use_mod = true; }
+void mp_numth_startup() {
+  mp_gcd_use_mod = true;
+  mp_gcd_lehmer_cutoff = 0;
+}

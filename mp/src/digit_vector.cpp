@@ -98,7 +98,9 @@ void shl_scalar(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
 // GCC 12's AVX-512 headers leave don't-care operands of some intrinsics
 // unset, which its own flow analysis then reports.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // One step of sixteen (or, under lanes, fewer) digits of a + b, or with
 // kSub of a − b. Lanes outside the mask read as 0. For a sum such a lane

@@ -89,6 +89,8 @@ void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n);
 // w64::submul_1(c, a, n, d)  c := c − a·d modulo 2^(64 n); returns the borrow b,
 //                            at most d: the true difference is c − b·2^(64 n).
 //                            c and a must not overlap.
+// w64::add_n(c, a, b, n)     c := a + b over n words; returns the carry, 0 or 1.
+//                            c may be a or b.
 // w64::sub_1(c, a, n, d)     c := a − d for a word d; returns the borrow, 0 or 1
 //                            (d itself for n = 0). c may be a; the digits above
 //                            the borrow as for sub_1.
@@ -100,6 +102,7 @@ namespace mp_dv::w64 {
 uint64_t mul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
 void mul_4(uint64_t* c, uint32_t n, const uint64_t* x);
 uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
+uint64_t add_n(uint64_t* c, const uint64_t* a, const uint64_t* b, uint32_t n);
 uint64_t sub_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
 void divexact_1(uint64_t* q, const uint64_t* a, uint32_t n, uint64_t d);
 

@@ -58,6 +58,16 @@ uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
   return k;
 }
 
+uint64_t add_n(uint64_t* c, const uint64_t* a, const uint64_t* b, uint32_t n) {
+  uint64_t carry = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const u128 t = static_cast<u128>(a[i]) + b[i] + carry;
+    c[i] = lo(t);
+    carry = hi(t);
+  }
+  return carry;
+}
+
 uint64_t sub_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
   uint64_t borrow = d;
   uint32_t i = 0;

@@ -22,7 +22,11 @@ using u128 = mp_u128;
 // is below 2^62, so four of them sum below 2^64: the three sums of four are
 // reduced on their own, off the chain from step to step, which is left with
 // one product, three additions and one reduction per twelve digits.
+uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, uint64_t m);
+
 uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
+  constexpr uint32_t kLong = 400;
+  if (n >= kLong) return remainder_digits_long(a, n, m);
   constexpr uint32_t kFold = 12;
   const digit_divisor div(m);
   auto rem = [&div](uint64_t x) {
@@ -53,6 +57,49 @@ uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
   while (i != 0) {
     i -= kFold;
     w = rem(w * p[kFold] + fold(a + i));
+  }
+  return w;
+}
+
+// The same for long vectors (from 400 digits on: below that the table of 32
+// powers costs more than it saves), 32 digits per step with two reductions
+// instead of eight: each sum of four products (below 2^64) goes into two
+// accumulators, its high and its low 32 bits, which 32 digits cannot make
+// exceed 2^35. A step's value H 2^32 + L, plus w p_32, is then reduced as
+// (H mod m) (2^32 mod m) + L + w p_32 < 2^64 in one more reduction; only the
+// last one and the product by p_32 lie on the chain from step to step.
+uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, uint64_t m) {
+  constexpr uint32_t kFold = 32;
+  const digit_divisor div(m);
+  auto rem = [&div](uint64_t x) {
+    uint64_t r;
+    div.divrem(x, r);
+    return r;
+  };
+  uint64_t p[kFold + 1];
+  p[0] = 1;
+  p[1] = rem(uint64_t{1} << DIGIT_BIT);
+  for (uint32_t j = 2; j <= kFold; ++j) p[j] = rem(p[j / 2] * p[j - j / 2]);
+  const uint64_t c32 = rem(uint64_t{1} << 32);
+  auto fold = [&p, &rem, c32](const mp_digit* x) {
+    uint64_t hi = 0, lo = 0;
+    for (uint32_t j = 0; j < kFold; j += 4) {
+      const uint64_t s = x[j] * p[j] + x[j + 1] * p[j + 1] + x[j + 2] * p[j + 2] + x[j + 3] * p[j + 3];
+      hi += s >> 32;
+      lo += s & 0xFFFFFFFF;
+    }
+    return rem(hi) * c32 + lo;  // below 2^62 + 2^35
+  };
+  uint32_t i = n - n % kFold;
+  uint64_t w = 0;
+  if (i != n) {
+    mp_digit head[kFold] = {};
+    for (uint32_t j = i; j < n; ++j) head[j - i] = a[j];
+    w = rem(fold(head));
+  }
+  while (i != 0) {
+    i -= kFold;
+    w = rem(w * p[kFold] + fold(a + i));  // below 2^62 + 2^62 + 2^35
   }
   return w;
 }
@@ -107,10 +154,13 @@ uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) {
 }
 
 uint64_t s_mp_divrem_word(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
-  // A one-digit divisor: one quotient digit per step by a 64-bit reciprocal,
-  // whose chain of dependent operations is shorter than that of the two-digit
-  // step below.
-  if (b <= MP_DIGIT_MASK) return mp_dv::divrem_1(q, a, n, static_cast<mp_digit>(b));
+  // A one-digit divisor of a short dividend: one quotient digit per step by
+  // a 64-bit reciprocal, whose chain of dependent operations is shorter than
+  // that of the two-digit step below. Over longer dividends the two-digit
+  // step, which halves the number of steps, is ahead (about 15 % from a few
+  // hundred digits on; even at 30).
+  constexpr uint32_t kPairStepDigits = 32;
+  if (b <= MP_DIGIT_MASK && n < kPairStepDigits) return mp_dv::divrem_1(q, a, n, static_cast<mp_digit>(b));
   const pair_divisor div(b);
   uint64_t r = 0;  // scaled
   uint32_t i = n;

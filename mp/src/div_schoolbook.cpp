@@ -1,47 +1,57 @@
 // Schoolbook long division and its quotient-digit estimate.
 //
-// How it works. Write beta = 2^31. Dividing a by b digit by digit is like long
-// division by hand: at each position we guess the next quotient digit from the
-// leading digits, subtract that multiple of the divisor, and fix the guess if
-// it was too large. What makes the guess good is normalisation: dividend and
-// divisor are first shifted left by the same s bits (0..30) so that the
-// divisor's top digit y[t] has its bit 30 set, y[t] >= beta/2. The quotient is
-// unchanged by this, and the remainder comes out shifted by s bits, which is
-// undone at the end.
+// How it works. Dividing a by b digit by digit is like long division by hand:
+// at each position we guess the next quotient digit from the leading digits,
+// subtract that multiple of the divisor, and fix the guess if it was too
+// large. The division here runs on 64-bit words, not on the records' 31-bit
+// digits: both operands are read once into words of a scratch block (which
+// also applies the normalising shift), the loop works there, and quotient and
+// remainder are written from the words straight into their destinations at
+// the end. A word holds twice the bits of a digit, so a step of the loop does
+// a quarter of the products that a digit step over the same bits would, and
+// since the operands are read before any output is written, q and r may be a
+// or b without a copy.
 //
-// Let X be the running remainder (it starts as the shifted dividend, n + 1
-// digits) and Y the shifted divisor (t + 1 digits). First the top quotient
-// digit, at position n - t, is taken by repeated subtraction of Y beta^(n-t);
-// since X has the same length as that and Y's top digit is at least beta/2,
-// this runs at most once. Afterwards
+// Write beta = 2^64. Normalisation: a and b are shifted left by the same s
+// bits (0..63) on their way into words, so that the divisor's top word d1 has
+// its top bit set. The quotient is unchanged by this, and the remainder comes
+// out shifted by s bits, which the conversion back to digits undoes.
 //
-//     X < Y beta^(k+1)   with k = i - t - 1, for the first step i = n.   (*)
+// Let U be the running remainder (the shifted dividend, un words, with one
+// zero word above) and D the shifted divisor (dn words). Quotient word j, for
+// j from un - dn down to 0, is taken from the window U[j .. j + dn], and
 //
-// Step i computes the quotient digit at position k. Because of (*), X has at
-// most i + 1 digits and the true digit q = X div (Y beta^k) is below beta.
-// The estimate takes the three leading digits X[i], X[i-1], X[i-2] and the two
-// leading divisor digits Y[t], Y[t-1] and computes the three-by-two quotient
-// (X[i] X[i-1] X[i-2]) div (Y[t] Y[t-1]), capped at beta - 1: start from the
-// two-by-one guess qhat = (X[i] X[i-1]) div Y[t] with remainder rhat, and
-// lower it while qhat * Y[t-1] > rhat * beta + X[i-2]. Truncating the divisor
-// to two digits can only make the guess larger, so qhat >= q; with the
-// divisor normalised, the three-by-two quotient exceeds the true one by at
-// most one, so qhat <= q + 1. The loop may stop once rhat >= beta - 1: from
-// then on qhat * Y[t-1] <= (beta-1)^2 < rhat * beta, the test cannot succeed.
+//     U[j+1 .. j+dn] < D   before step j,                             (*)
 //
-// Subtracting qhat * Y beta^k from X therefore leaves either the correct new
-// remainder or one that is negative by less than Y beta^k; in the latter case
-// one add-back of Y beta^k and qhat - 1 set it right. Either way the new X is
-// below Y beta^k, which is (*) for the next step, i - 1. Positions i greater
-// than X.used have X < beta^(i-1) <= Y beta^k: their digit is 0 and they are
-// skipped.
+// which holds for the first step because of the zero word. By (*) the true
+// quotient word q = U[j .. j+dn] div D is below beta. The estimate is the
+// three-by-two quotient qhat = (u2 u1 u0) div (d1 d0) of the window's three
+// leading words by the divisor's two leading words, with its remainder
+// (r1 r0), from a reciprocal of (d1 d0) made once per division (no hardware
+// divide per word; (u2 u1) < (d1 d0) by (*)). Only when (u2 u1) = (d1 d0) is
+// there no such quotient; then q = beta - 1 exactly, because the window lies
+// between (d1 d0) beta^(dn-1) and D beta while D < ((d1 d0) + 1) beta^(dn-2).
+// Truncating the divisor to two words can only make the guess larger, so
+// qhat >= q; with the divisor normalised it exceeds q by at most one (Knuth,
+// TAOCP 4.3.1).
 //
-// The subtraction and the add-back work in place on the digits k..i of X:
-// below k nothing changes, and by (*) every digit of X above i is zero, so a
-// borrow out of digit i is exactly "X became negative" and the carry out of
-// the add-back cancels it. Each quotient digit thus costs O(t) work, and no
-// digit is copied or moved.
+// The step subtracts qhat D beta^j from the window: the three leading words
+// already are (r1 r0), so only qhat times the divisor's dn - 2 lower words is
+// subtracted below them, its borrow taken off (r1 r0). A borrow out of r1
+// means the window went negative, by less than D beta^j: one add-back of
+// D beta^j with qhat - 1 sets it right. Either way the window's top word is
+// now zero and U[j .. j+dn-1] < D, which is (*) for step j - 1. Each quotient
+// word costs O(dn) work in place, and nothing is copied or moved. A divisor
+// of one word takes the two-by-one step alone.
+//
+// Divisors of one or two digits take the word divisions of div_digit.cpp,
+// which need no normalised copies at all.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 #include "digit_vector.h"
+#include "div_words.h"
 #include "mp_assert.h"
 #include "mp_internal.h"
 #include "word_divisor.h"
@@ -68,31 +78,18 @@ inline mp_digit qdigit_estimate(mp_digit x2, mp_digit x1, mp_digit x0, const dig
   return static_cast<mp_digit>(qhat < kMaxDigit ? qhat : kMaxDigit);
 }
 
-// x[0..len] -= qd·y[0..len-1], where x has len + 1 digits; true when the
-// result went negative (a borrow out of the top digit). submul_1's borrow is
-// at most qd < beta, so the top digit's difference lies in -beta .. beta - 1
-// and its bit 31 is that sign.
-bool submul_went_negative(mp_digit* x, const mp_digit* y, uint32_t len, mp_digit qd) {
-  const mp_digit top = x[len] - mp_dv::submul_1(x, y, len, qd);
-  x[len] = top & MP_DIGIT_MASK;
-  return (top >> DIGIT_BIT) != 0;
-}
-
-// x[0..len] += y[0..len-1]; the carry out of the top digit is dropped (it
-// cancels the borrow of the subtraction that went negative).
-void add_back(mp_digit* x, const mp_digit* y, uint32_t len) {
-  x[len] = (x[len] + mp_dv::add_n(x, x, y, len)) & MP_DIGIT_MASK;
-}
-
 // A divisor of at most one digit (0 raises s_mp_div_d's error).
 void divide_by_digit(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
   const uint16_t sa = a.sign, sb = b.sign;  // q or r may be a or b
   const mp_digit d = b.used == 0 ? 0 : b.pdigits[0];
   mp_digit rem = 0;
-  if (q != nullptr && d > 2 && (d & (d - 1)) != 0) {
-    // The quotient is wanted: most such divisions in the library's callers
-    // are exact, and an exact one takes the faster path. The divisors left
-    // out (0, 1 and powers of two) are an error, a copy or a shift.
+  if (q != nullptr && r == nullptr && d > 2 && (d & (d - 1)) != 0) {
+    // The quotient alone is wanted: most such divisions in the library's
+    // callers are exact (a fraction reduced by its gcd), and an exact one
+    // takes the faster path. One that is not pays for a second pass, so a
+    // caller that asks for the remainder too, and so expects one, goes
+    // straight to the general path. The divisors left out (0, 1 and powers of
+    // two) are an error, a copy or a shift.
     rem = static_cast<mp_digit>(s_mp_div_word_exact_first(a, d, *q));
   } else {
     s_mp_div_d(a, d, q, rem);
@@ -110,7 +107,8 @@ void divide_by_digit(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
 void divide_by_two_digits(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
   const uint16_t sa = a.sign, sb = b.sign;  // q or r may be a or b
   const uint64_t d = (uint64_t{b.pdigits[1]} << DIGIT_BIT) | b.pdigits[0];
-  const uint64_t rem = q != nullptr ? s_mp_div_word_exact_first(a, d, *q) : s_mp_div_word(a, d, q);
+  // The exact path first only for the quotient alone, as above.
+  const uint64_t rem = q != nullptr && r == nullptr ? s_mp_div_word_exact_first(a, d, *q) : s_mp_div_word(a, d, q);
   if (mp_failed()) return;
   if (q != nullptr && q->used != 0) q->sign = sa != sb ? 1 : 0;
   if (r != nullptr) {
@@ -125,85 +123,95 @@ void divide_by_two_digits(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r
   }
 }
 
-// X := |a| 2^s and Y := |b| 2^s, with the s (0..30) that sets bit 30 of Y's
-// top digit; returns s. X and Y are grown by the copies, which leave headroom
-// above their lengths: the normalising shift reserves a digit for its carry,
-// and for X the carry may really take one more digit, even for a dividend of
-// MP_MAXDIGITS digits. X is a private temporary and never leaves the division
-// at that length (the remainder is below the divisor); Y keeps its length (its
-// top bit moves to bit 30 of its top digit).
-int32_t normalise(const mp_int& a, const mp_int& b, mp_int& X, mp_int& Y) {
-  mp_init2(X, Y);
-  if (mp_failed()) return 0;
-  mp_copy(a, X);
-  mp_copy(b, Y);
-  if (mp_failed()) return 0;
-  X.sign = 0;
-  Y.sign = 0;
-  int32_t s = mp_bitsize(Y) % DIGIT_BIT;
-  if (s > 0) {
-    s = DIGIT_BIT - s;
-    mp_shl(X, s, X);
-    mp_shl(Y, s, Y);
+using u128 = mp_u128;
+
+thread_local uint64_t add_backs = 0;
+
+// <u2, u1, u0> div d with the remainder in r, for <u2, u1> < d, by the
+// reciprocal of the normalised two-word divisor d (Moller and Granlund's
+// three-by-two step): the high word of v u2 + <u2, u1>, plus one, is the
+// quotient or one too large (or, rarely, one too small), which the remainder
+// formed from it tells.
+inline uint64_t divrem_3by2(const two_word_reciprocal& dv, uint64_t u2, uint64_t u1, uint64_t u0, u128& r) {
+  const u128 q = u128{dv.v} * u2 + ((u128{u2} << kWordBits) | u1);
+  uint64_t q1 = static_cast<uint64_t>(q >> kWordBits);
+  const auto q0 = static_cast<uint64_t>(q);
+  const uint64_t r1 = u1 - q1 * dv.d1;
+  u128 rr = ((u128{r1} << kWordBits) | u0) - u128{dv.d0} * q1 - dv.d;
+  ++q1;
+  if (static_cast<uint64_t>(rr >> kWordBits) >= q0) {
+    --q1;
+    rr += dv.d;
   }
-  return s;
+  if (rr >= dv.d) [[unlikely]] {
+    ++q1;
+    rr -= dv.d;
+  }
+  r = rr;
+  return q1;
 }
 
-// The top quotient digit, at position n - t, by subtraction of Y beta^(n-t)
-// (at most once, see above). It works in place on X's digits n-t..n, so that
-// no shifted copy of Y as long as X is built: X may hold one digit more than
-// MP_MAXDIGITS.
-void take_top_digit(mp_int& X, const mp_int& Y, mp_int& Q, int32_t n, int32_t t) {
-  for (;;) {
-    mp_int top{};
-    s_mp_digit_window(X, static_cast<uint16_t>(n - t), static_cast<uint16_t>(n), top);
-    if (mp_cmp_mag(top, Y) < 0) break;
-    ++Q.pdigits[n - t];
-    mp_digit* x = X.pdigits + (n - t);
-    mp_dv::sub_n(x, x, Y.pdigits, static_cast<uint32_t>(t) + 1);  // no borrow out: the window was at least Y
-    mp_clamp(X);
-  }
+// c := the digits of (w[0..nw) div 2^s) with the given sign when not zero,
+// for a value of at most nd digits.
+void words_into(mp_int& c, const uint64_t* w, uint32_t nw, int s, uint32_t nd, uint16_t sign) {
+  if (!mp_reserve(c, nd)) return;
+  const uint32_t old = c.used;
+  mp_words::to_digits(c.pdigits, nd, w, nw, s);
+  uint32_t len = nd;
+  while (len > 0 && c.pdigits[len - 1] == 0) --len;
+  mp_clear_digits(c, nd, old);
+  c.used = static_cast<uint16_t>(len);
+  c.sign = len != 0 ? sign : 0;
 }
 
-// The quotient digits below the top one, positions n - t - 1 down to 0: step
-// i estimates digit k = i - t - 1 from X's digits i, i-1, i-2, subtracts that
-// multiple of Y beta^k and adds Y beta^k back once if X went negative.
-void take_lower_digits(mp_int& X, const mp_int& Y, mp_int& Q, int32_t n, int32_t t) {
-  const mp_digit* y = Y.pdigits;
-  const uint32_t ylen = static_cast<uint32_t>(t) + 1;
-  const digit_divisor ytop(y[t]);
-  for (int32_t i = n; i >= t + 1 && !mp_failed(); --i) {
-    if (i > X.used) continue;
-    const int32_t k = i - t - 1;
-    mp_digit* x = X.pdigits;  // digits up to n lie within X's array
-    mp_digit qd = qdigit_estimate(x[i], x[i - 1], x[i - 2], ytop, y[t - 1]);
-    if (qd != 0 && submul_went_negative(x + k, y, ylen, qd)) {
-      add_back(x + k, y, ylen);
-      qd = (qd - 1) & MP_DIGIT_MASK;
-    }
-    Q.pdigits[k] = qd;
-    // X now lies below Y beta^k: digits above i are zero, so i + 1 bounds it.
-    X.used = static_cast<uint16_t>(i + 1);
-    mp_clamp(X);
-  }
+// The bit length of x, which is not zero.
+uint32_t bit_length(const mp_int& x) {
+  return DIGIT_BIT * (uint32_t{x.used} - 1) + static_cast<uint32_t>(std::bit_width(x.pdigits[x.used - 1]));
 }
 
-// Hands the quotient Q and the remainder X (still scaled by 2^s) to q and r
-// with their signs.
-void hand_out(mp_int& Q, mp_int& X, int32_t s, uint16_t sa, uint16_t sb, mp_int* q, mp_int* r) {
-  if (q != nullptr) {
-    mp_clamp(Q);
-    if (Q.used != 0) Q.sign = sa != sb ? 1 : 0;
-    mp_exch(Q, *q);
+// The division for |a| >= |b| and a divisor of three digits or more, in one
+// scratch block of words: U (the shifted dividend with a zero word above), D
+// (the shifted divisor) and, when it is wanted, the quotient.
+void divide_in_words(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
+  const uint16_t sa = a.sign, sb = b.sign;  // q or r may be a or b
+  const uint32_t an = a.used, bn = b.used;
+  const uint32_t bbits = bit_length(b);
+  const int s = static_cast<int>((kWordBits - bbits % kWordBits) % kWordBits);
+  // Room for the words as written (the top ones may be zero), U's zero word
+  // and the quotient.
+  const uint32_t uroom = (DIGIT_BIT * an + s + kWordBits - 1) / kWordBits + 1;
+  const uint32_t droom = (DIGIT_BIT * bn + s + kWordBits - 1) / kWordBits;
+  const uint32_t need = uroom + droom + (q != nullptr ? uroom : 0);
+  constexpr uint32_t kStackWords = 2048;
+  uint64_t local[kStackWords];
+  mp_int heap{};
+  mp_clear_guard guard(heap);
+  uint64_t* area = local;
+  if (need > kStackWords) {
+    heap.pdigits = static_cast<mp_digit*>(mp_getmem(need * static_cast<uint32_t>(sizeof(uint64_t))));
+    if (heap.pdigits == nullptr) throw MPXMemory("mp_init_prim: alloc");
+    area = reinterpret_cast<uint64_t*>(heap.pdigits);
   }
-  if (r != nullptr) {
-    if (X.used != 0) X.sign = sa;
-    if (s != 0) mp_shr(X, s, X);
-    mp_exch(X, *r);
-  }
+  uint64_t* u = area;
+  uint64_t* d = u + uroom;
+  uint64_t* qw = q != nullptr ? d + droom : nullptr;
+  uint32_t un = mp_words::from_digits(u, a.pdigits, an, s);
+  while (un > 0 && u[un - 1] == 0) --un;
+  u[un] = 0;
+  const uint32_t dn = (bbits + s) / kWordBits;
+  mp_words::from_digits(d, b.pdigits, bn, s);
+  MP_ASSERT(dn > 0 && un >= dn, mp_check::s_mp_div_lengths);
+  MP_ASSERT((d[dn - 1] >> (kWordBits - 1)) != 0, mp_check::s_mp_div_normalised);
+  mp_words::divrem_normalised(qw, u, un, d, dn);
+  // The quotient has at most an - bn + 1 digits, the remainder at most bn.
+  if (q != nullptr) words_into(*q, qw, un - dn + 1, 0, an - bn + 1, sa != sb ? 1 : 0);
+  if (mp_failed()) return;
+  if (r != nullptr) words_into(*r, u, dn, s, bn, sa);
 }
 
 }  // namespace
+
+uint64_t s_mp_div_add_backs() { return add_backs; }
 
 mp_digit s_mp_qdigit_estimate(mp_digit x2, mp_digit x1, mp_digit x0, mp_digit y1, mp_digit y0) {
   return qdigit_estimate(x2, x1, x0, digit_divisor(y1), y0);
@@ -216,8 +224,6 @@ void s_mp_div(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
     if (q != nullptr) mp_zero(*q);
     return;
   }
-  const uint16_t sa = a.sign;
-  const uint16_t sb = b.sign;
   if (b.used < 2) {
     divide_by_digit(a, b, q, r);
     return;
@@ -226,25 +232,106 @@ void s_mp_div(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
     divide_by_two_digits(a, b, q, r);
     return;
   }
-
-  // The quotient has at most a.used - b.used + 1 digits; with the
-  // normalisation its top position n - t is at most a.used - b.used + 1.
-  // Sizing Q by a.used alone would refuse dividends near the digit limit.
-  const uint16_t qlen = static_cast<uint16_t>(a.used - b.used + 2);
-  mp_int Q{}, X{}, Y{};
-  mp_clear_guard guard(Y, X, Q);
-  mp_init_size(Q, qlen);
-  if (mp_failed()) return;
-  Q.used = qlen;
-  const int32_t s = normalise(a, b, X, Y);
-  if (mp_failed()) return;
-
-  const int32_t n = X.used - 1;
-  const int32_t t = Y.used - 1;
-  MP_ASSERT(n > 0 && t > 0, mp_check::s_mp_div_lengths);
-  MP_ASSERT(Y.pdigits[t] >= (mp_digit{1} << (DIGIT_BIT - 1)), mp_check::s_mp_div_normalised);
-  take_top_digit(X, Y, Q, n, t);
-  take_lower_digits(X, Y, Q, n, t);
-  if (mp_failed()) return;
-  hand_out(Q, X, s, sa, sb, q, r);
+  divide_in_words(a, b, q, r);
 }
+
+namespace mp_words {
+
+using u128 = mp_u128;
+
+// w[0..) := x[0..n) 2^s in 64-bit words, for 0 <= s < 64; returns the number
+// of words written, ceil((31 n + s) / 64). Two digits (62 bits) go in per
+// step.
+uint32_t from_digits(uint64_t* w, const mp_digit* x, uint32_t n, int s) {
+  u128 acc = 0;  // the bits not yet written, `bits` of them (below 64 before a step)
+  int bits = s;
+  uint32_t k = 0, i = 0;
+  for (; i + 2 <= n; i += 2) {
+    acc |= u128{x[i] | (uint64_t{x[i + 1]} << DIGIT_BIT)} << bits;
+    bits += 2 * DIGIT_BIT;
+    if (bits >= kWordBits) {
+      w[k++] = static_cast<uint64_t>(acc);
+      acc >>= kWordBits;
+      bits -= kWordBits;
+    }
+  }
+  if (i < n) {
+    acc |= u128{x[i]} << bits;
+    bits += DIGIT_BIT;
+    if (bits >= kWordBits) {
+      w[k++] = static_cast<uint64_t>(acc);
+      acc >>= kWordBits;
+      bits -= kWordBits;
+    }
+  }
+  if (bits > 0) w[k++] = static_cast<uint64_t>(acc);
+  return k;
+}
+
+// d[0..nd) := the digits of (w[0..nw) div 2^s), for 0 <= s < 64; words
+// beyond nw count as zero. Two digits come out per step, from a window of
+// two words at the pair's bit position.
+void to_digits(mp_digit* d, uint32_t nd, const uint64_t* w, uint32_t nw, int s) {
+  auto word = [w, nw](uint32_t j) { return j < nw ? w[j] : 0; };
+  auto bits_from = [&word](uint32_t b) {
+    const uint32_t at = b / kWordBits;
+    return static_cast<uint64_t>(((u128{word(at + 1)} << kWordBits) | word(at)) >> (b % kWordBits));
+  };
+  uint32_t b = static_cast<uint32_t>(s), i = 0;
+  for (; i + 2 <= nd; i += 2, b += 2 * DIGIT_BIT) {
+    const uint64_t pair = bits_from(b);
+    d[i] = static_cast<mp_digit>(pair) & MP_DIGIT_MASK;
+    d[i + 1] = static_cast<mp_digit>(pair >> DIGIT_BIT) & MP_DIGIT_MASK;
+  }
+  if (i < nd) d[i] = static_cast<mp_digit>(bits_from(b)) & MP_DIGIT_MASK;
+}
+
+// u[0..un] by the normalised d[0..dn), un >= dn >= 1 and u[un] = 0 (which is
+// (*) for the first step): q[0..un-dn] := the quotient words when q is given,
+// u[0..dn) := the remainder. q overlaps neither.
+void divrem_normalised(uint64_t* q, uint64_t* u, uint32_t un, const uint64_t* d, uint32_t dn) {
+  if (dn == 1) {
+    const word_reciprocal top(d[0]);
+    uint64_t r = 0;
+    for (uint32_t j = un; j-- > 0;) {
+      const uint64_t qw = top.divrem(r, u[j], r);
+      if (q != nullptr) q[j] = qw;
+    }
+    u[0] = r;
+    return;
+  }
+  const two_word_reciprocal top2((u128{d[dn - 1]} << kWordBits) | d[dn - 2]);
+  for (uint32_t j = un - dn + 1; j-- > 0;) {
+    uint64_t* x = u + j;
+    const uint64_t u2 = x[dn], u1 = x[dn - 1];
+    uint64_t qw;
+    if (u2 == top2.d1 && u1 == top2.d0) {
+      // The window's top words equal the divisor's: its quotient is
+      // beta - 1 exactly (the window lies between (d1 d0) beta^(dn-1) and
+      // D beta, and D < ((d1 d0) + 1) beta^(dn-2)).
+      qw = ~uint64_t{0};
+      mp_dv::w64::submul_1(x, d, dn, qw);
+    } else {
+      // The quotient of the top three words and their remainder <r1, r0>;
+      // the product by the rest of the divisor comes off below, its borrow
+      // off <r1, r0>. A borrow out of r1 means the estimate was one too
+      // large: one add-back.
+      u128 r;
+      qw = divrem_3by2(top2, u2, u1, x[dn - 2], r);
+      const uint64_t borrow = dn > 2 ? mp_dv::w64::submul_1(x, d, dn - 2, qw) : 0;
+      const auto r0 = static_cast<uint64_t>(r), r1 = static_cast<uint64_t>(r >> kWordBits);
+      x[dn - 2] = r0 - borrow;
+      const uint64_t b1 = r0 < borrow ? 1 : 0;
+      x[dn - 1] = r1 - b1;
+      if (r1 < b1) {
+        mp_dv::w64::add_n(x, x, d, dn);  // its carry cancels the borrow
+        --qw;
+        ++add_backs;
+      }
+    }
+    x[dn] = 0;  // the window's top word, now zero
+    if (q != nullptr) q[j] = qw;
+  }
+}
+
+}  // namespace mp_words

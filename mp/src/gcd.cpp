@@ -14,12 +14,16 @@
 #include <algorithm>
 #include <bit>
 
+#include <cstring>
+
 #include "digit_vector.h"
+#include "div_words.h"
 #include "mp/mp_numth.h"
 #include "mp_internal.h"
 #include "word_divisor.h"
 
 bool mp_gcd_use_mod = true;
+uint16_t mp_gcd_lehmer_cutoff = 0;
 
 namespace {
 
@@ -220,6 +224,346 @@ bool shorten_by_remainder(mp_int& u, mp_int& v, mp_int& c) {
   return false;
 }
 
+// ---- Lehmer's method -------------------------------------------------------------
+//
+// Euclid's algorithm replaces (u, v) by (v, u - q v) with q = u div v. The
+// quotients depend mostly on the leading bits: Lehmer's method runs Euclid on
+// x and y, the leading 126 bits of u and the bits of v at the same place, and
+// keeps the cofactors, A x + B y and C x + D y being the current pair. Since x
+// and y are cut off below, u / v lies between (x + 1) / y and x / (y + 1), and
+// after some steps between (x + A) / (y + C) and (x + B) / (y + D) (Knuth,
+// TAOCP 4.5.2, Algorithm L): as long as both bounds give the same quotient, it
+// is the quotient the full numbers would give. When they differ, the steps so
+// far are applied to u and v at once,
+//
+//     (u, v) := (A u + B v, C u + D v),
+//
+// two passes over the operands that replace as many steps of Euclid (about 62
+// bits of progress, where a pass of the binary loop makes one or two). The
+// matrix has determinant +-1, so the gcd is kept; A, B and C, D have opposite
+// signs (or one is 0) and both results are the true remainders, so each is a
+// difference of two products, never negative. When not even the first
+// quotient is certain (v much shorter than u, or a quotient beyond what the
+// leading bits tell), one full division u mod v is the step instead.
+//
+// The working values are 64-bit words in one scratch block, four vectors of
+// the longer operand's length that the steps pass round: the current u and v
+// and two for the next pair. Once v fits two words, a remainder and the gcd of
+// two-word values finish.
+
+using i128 = __int128;
+
+// The leading part is 126 bits, so that it and a cofactor below 2^63 add up
+// below 2^127.
+constexpr int kLeadBits = 126;
+constexpr uint64_t kCofactorLimit = uint64_t{1} << 63;
+
+// Operands of at most this many words take the steps on 62 bits (see
+// lehmer_steps_short), longer ones those on 126 bits.
+constexpr uint32_t kShortLehmerWords = 40;
+
+uint32_t words_clamp(const uint64_t* w, uint32_t n) {
+  while (n > 0 && w[n - 1] == 0) --n;
+  return n;
+}
+
+int words_cmp(const uint64_t* a, uint32_t an, const uint64_t* b, uint32_t bn) {
+  if (an != bn) return an > bn ? 1 : -1;
+  for (uint32_t i = an; i-- > 0;)
+    if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
+  return 0;
+}
+
+// Bits [pos, pos + kLeadBits) of w[0..n); words beyond n count as zero.
+u128 bits_at(const uint64_t* w, uint32_t n, uint32_t pos) {
+  auto word = [w, n](uint32_t i) { return i < n ? w[i] : 0; };
+  const uint32_t i = pos / 64, r = pos % 64;
+  u128 x = ((u128{word(i + 1)} << 64) | word(i)) >> r;
+  if (r != 0) x |= u128{word(i + 2)} << (128 - r);
+  return x & ((u128{1} << kLeadBits) - 1);
+}
+
+// n div d for d > 0; most quotients of Euclid are small, and those take no
+// division. A larger one comes from a floating-point estimate, off by at most
+// one below 2^50 and corrected by one product.
+u128 quotient(u128 n, u128 d) {
+  if (n < d) return 0;
+  n -= d;
+  if (n < d) return 1;
+  n -= d;
+  if (n < d) return 2;
+  if ((n >> 64) == 0) return 2 + static_cast<uint64_t>(n) / static_cast<uint64_t>(d);
+  const double e = static_cast<double>(n) / static_cast<double>(d);
+  if (e >= 0x1p50) return 2 + n / d;
+  uint64_t q = static_cast<uint64_t>(e);
+  u128 p = u128{q} * d;  // at most n + d < 2^128
+  while (p > n) {
+    --q;
+    p -= d;
+  }
+  while (n - p >= d) {
+    ++q;
+    p += d;
+  }
+  return 2 + q;
+}
+
+// p := q y for y < 2^127; false when that is 2^127 or more.
+bool product_below_2_127(uint64_t q, u128 y, u128& p) {
+  const u128 hi = u128{q} * static_cast<uint64_t>(y >> 64);
+  if ((hi >> 63) != 0) return false;
+  const u128 h = hi << 64;
+  p = h + u128{q} * static_cast<uint64_t>(y);
+  return p >= h && (p >> 127) == 0;
+}
+
+// The matrix of Lehmer's steps on the leading parts x > y (see above): the
+// magnitudes of A, B, C, D, each below 2^63, and their signs, which
+// alternate with the number of steps: after an even number A, D >= 0 and
+// B, C <= 0, after an odd number the reverse. False when not one step is
+// certain.
+struct lehmer_matrix {
+  uint64_t a, b, c, d;
+  bool even;
+};
+
+bool lehmer_steps(u128 xh, u128 yh, lehmer_matrix& m) {
+  uint64_t a = 1, b = 0, c = 0, d = 1;
+  bool even = true;
+  i128 x = static_cast<i128>(xh), y = static_cast<i128>(yh);
+  bool moved = false;
+  for (;;) {
+    const i128 ia = a, ib = b, ic = c, id = d;
+    const i128 xa = even ? x + ia : x - ia, xb = even ? x - ib : x + ib;
+    const i128 yc = even ? y - ic : y + ic, yd = even ? y + id : y - id;
+    if (yc <= 0 || yd <= 0 || xa < 0 || xb < 0) break;
+    const u128 q128 = quotient(static_cast<u128>(xa), static_cast<u128>(yc));
+    // The next cofactors A - q C and B - q D: each pair has opposite signs,
+    // so their magnitudes add. Stop before one reaches the limit.
+    if ((q128 >> 63) != 0) break;
+    const uint64_t q = static_cast<uint64_t>(q128);
+    const u128 nc = a + u128{q} * c, nd = b + u128{q} * d;
+    if (((nc | nd) >> 63) != 0) break;
+    // q is also (x + B) div (y + D): 0 <= (x + B) - q (y + D) < y + D.
+    u128 p;
+    const u128 uxb = static_cast<u128>(xb), uyd = static_cast<u128>(yd);
+    if (!product_below_2_127(q, uyd, p) || p > uxb || uxb - p >= uyd) break;
+    a = c;
+    b = d;
+    c = static_cast<uint64_t>(nc);
+    d = static_cast<uint64_t>(nd);
+    even = !even;
+    const i128 ny = x - static_cast<i128>(q) * y;
+    x = y;
+    y = ny;
+    moved = true;
+  }
+  m = {a, b, c, d, even};
+  return moved;
+}
+
+// The same on leading parts of 62 bits, in single words: cofactors stay
+// below 2^31 or so, half the progress of a matrix from 126 bits, but each
+// step is a fraction of the cost. For short operands, where the steps and
+// not the passes over the operands take the time.
+constexpr int kShortLeadBits = 62;
+
+bool lehmer_steps_short(uint64_t xh, uint64_t yh, lehmer_matrix& m) {
+  // |A|, |B|, |C|, |D| < 2^61 and x, y < 2^62: every sum below fits.
+  constexpr uint64_t kLimit = uint64_t{1} << 61;
+  int64_t A = 1, B = 0, C = 0, D = 1;
+  auto x = static_cast<int64_t>(xh), y = static_cast<int64_t>(yh);
+  bool moved = false, even = true;
+  for (;;) {
+    const int64_t yc = y + C, yd = y + D, xa = x + A, xb = x + B;
+    if (yc <= 0 || yd <= 0 || xa < 0 || xb < 0) break;
+    const auto uxa = static_cast<uint64_t>(xa), uyc = static_cast<uint64_t>(yc);
+    const uint64_t q = uxa < 2 * uyc ? (uxa >= uyc ? 1 : 0) : uxa / uyc;
+    const auto uxb = static_cast<uint64_t>(xb), uyd = static_cast<uint64_t>(yd);
+    const u128 p = u128{q} * uyd;
+    if (p > uxb || uxb - static_cast<uint64_t>(p) >= uyd) break;
+    const u128 mc = u128{static_cast<uint64_t>(C < 0 ? -C : C)} * q + static_cast<uint64_t>(A < 0 ? -A : A);
+    const u128 md = u128{static_cast<uint64_t>(D < 0 ? -D : D)} * q + static_cast<uint64_t>(B < 0 ? -B : B);
+    if (mc >= kLimit || md >= kLimit) break;
+    const auto sq = static_cast<int64_t>(q);
+    const int64_t nc = A - sq * C, nd = B - sq * D;
+    A = C;
+    B = D;
+    C = nc;
+    D = nd;
+    const int64_t ny = x - sq * y;
+    x = y;
+    y = ny;
+    moved = true;
+    even = !even;
+  }
+  auto mag = [](int64_t v) { return static_cast<uint64_t>(v < 0 ? -v : v); };
+  m = {mag(A), mag(B), mag(C), mag(D), even};
+  return moved;
+}
+
+// c[0..n) := x p - y q for a result known to lie in [0, 2^(64 n)), x and y
+// below 2^64; c overlaps neither operand. The products' high words and the
+// subtraction's borrow run in separate chains, all in single words: with
+// 128-bit carries, and both rows of the matrix in one loop, the compiler ran
+// out of registers and kept the carries in memory.
+void combine(uint64_t* c, const uint64_t* p, uint64_t x, const uint64_t* q, uint64_t y, uint32_t n) {
+  uint64_t kp = 0, kq = 0, borrow = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const u128 s = static_cast<u128>(p[i]) * x;
+    const u128 t = static_cast<u128>(q[i]) * y;
+    const uint64_t sl = static_cast<uint64_t>(s) + kp;
+    kp = static_cast<uint64_t>(s >> 64) + (sl < kp ? 1 : 0);
+    const uint64_t tl = static_cast<uint64_t>(t) + kq;
+    kq = static_cast<uint64_t>(t >> 64) + (tl < kq ? 1 : 0);
+    const uint64_t d = sl - tl;
+    c[i] = d - borrow;
+    borrow = (sl < tl ? 1 : 0) | (d < borrow ? 1 : 0);
+  }
+}
+
+// The two rows of the matrix applied to u and v over n words, each a
+// difference of two products (see lehmer_matrix for the signs):
+//   even:  o1 := a u - b v,  o2 := d v - c u;
+//   odd:   o1 := b v - a u,  o2 := c u - d v.
+// The outputs overlap neither operand.
+void apply_matrix(uint64_t* o1, uint64_t* o2, const uint64_t* u, const uint64_t* v, uint32_t n,
+                  const lehmer_matrix& m) {
+  if (m.even) {
+    combine(o1, u, m.a, v, m.b, n);
+    combine(o2, v, m.d, u, m.c, n);
+  } else {
+    combine(o1, v, m.b, u, m.a, n);
+    combine(o2, u, m.c, v, m.d, n);
+  }
+}
+
+// The word vectors of Lehmer's method: u >= v > 0 and two spares, each with
+// room for the operands' length and two words more.
+struct gcd_words {
+  uint64_t *u, *v, *s1, *s2;
+  uint32_t un, vn;
+  uint32_t s1n = 0, s2n = 0;  // the spares are zero from these words on
+
+  // (u, v) := (v, u mod v), by the schoolbook division on a normalised copy.
+  void division_step() {
+    const int sh = std::countl_zero(v[vn - 1]);
+    uint64_t* d = s1;
+    uint64_t* x = s2;
+    if (sh == 0) {
+      std::memcpy(d, v, size_t{vn} * sizeof(uint64_t));
+      std::memcpy(x, u, size_t{un} * sizeof(uint64_t));
+      x[un] = 0;
+    } else {
+      for (uint32_t i = vn; i-- > 1;) d[i] = (v[i] << sh) | (v[i - 1] >> (64 - sh));
+      d[0] = v[0] << sh;
+      x[un] = u[un - 1] >> (64 - sh);
+      for (uint32_t i = un; i-- > 1;) x[i] = (u[i] << sh) | (u[i - 1] >> (64 - sh));
+      x[0] = u[0] << sh;
+    }
+    uint32_t xn = x[un] != 0 ? un + 1 : un;
+    x[xn] = 0;
+    s1n = std::max(s1n, vn);
+    s2n = std::max(s2n, xn + 1);
+    mp_words::divrem_normalised(nullptr, x, xn, d, vn);
+    // The remainder, x[0..vn) 2^-sh, becomes the new v in the old u's room.
+    uint64_t* r = u;
+    if (sh == 0) {
+      std::memcpy(r, x, size_t{vn} * sizeof(uint64_t));
+    } else {
+      for (uint32_t i = 0; i + 1 < vn; ++i) r[i] = (x[i] >> sh) | (x[i + 1] << (64 - sh));
+      r[vn - 1] = x[vn - 1] >> sh;
+    }
+    const uint32_t rn = words_clamp(r, vn);
+    std::memset(r + rn, 0, size_t{un - rn} * sizeof(uint64_t));
+    u = v;
+    un = vn;
+    v = r;
+    vn = rn;
+  }
+
+  // One round: Lehmer's steps applied as a matrix, or a division step.
+  void step() {
+    const uint32_t len = 64 * (un - 1) + static_cast<uint32_t>(std::bit_width(u[un - 1]));
+    const uint32_t pos = len - kLeadBits;  // len > 128 here
+    const u128 xh = bits_at(u, un, pos), yh = bits_at(v, vn, pos);
+    lehmer_matrix m;
+    const bool moved = un <= kShortLehmerWords
+                           ? lehmer_steps_short(static_cast<uint64_t>(xh >> (kLeadBits - kShortLeadBits)),
+                                                static_cast<uint64_t>(yh >> (kLeadBits - kShortLeadBits)), m)
+                           : lehmer_steps(xh, yh, m);
+    if (!moved) {
+      division_step();
+      return;
+    }
+    // v's words above vn are zero: both rows read un words of each. The
+    // spares' words from un on may hold old values: cleared, so that every
+    // vector reads as zero above its length.
+    apply_matrix(s1, s2, u, v, un, m);
+    if (s1n > un) std::memset(s1 + un, 0, size_t{s1n - un} * sizeof(uint64_t));
+    if (s2n > un) std::memset(s2 + un, 0, size_t{s2n - un} * sizeof(uint64_t));
+    const uint32_t old_un = un, old_vn = vn;
+    un = words_clamp(s1, old_un);
+    vn = words_clamp(s2, old_un);
+    std::swap(u, s1);
+    std::swap(v, s2);
+    s1n = old_un;
+    s2n = old_vn;
+    if (words_cmp(u, un, v, vn) < 0) {  // not expected; kept safe
+      std::swap(u, v);
+      std::swap(un, vn);
+    }
+  }
+};
+
+// The value of w[0..n) for n <= 2.
+u128 words_value(const uint64_t* w, uint32_t n) {
+  return n == 0 ? 0 : n == 1 ? u128{w[0]} : (u128{w[1]} << 64) | w[0];
+}
+
+// c := gcd(u, v) for u and v of at least mp_gcd_lehmer_cutoff digits, by
+// Lehmer's method on words.
+void lehmer_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
+  const uint32_t room = (DIGIT_BIT * std::max<uint32_t>(a.used, b.used) + 63) / 64 + 2;
+  const uint32_t need = 4 * room;
+  mp_int heap{};
+  mp_clear_guard guard(heap);
+  heap.pdigits = static_cast<mp_digit*>(mp_getmem(need * static_cast<uint32_t>(sizeof(uint64_t))));
+  if (heap.pdigits == nullptr) throw MPXMemory("mp_init_prim: alloc");
+  uint64_t* area = reinterpret_cast<uint64_t*>(heap.pdigits);
+  std::memset(area, 0, size_t{need} * sizeof(uint64_t));
+  gcd_words g{area, area + room, area + 2 * room, area + 3 * room, 0, 0};
+  g.un = words_clamp(g.u, mp_words::from_digits(g.u, a.pdigits, a.used, 0));
+  g.vn = words_clamp(g.v, mp_words::from_digits(g.v, b.pdigits, b.used, 0));
+  if (words_cmp(g.u, g.un, g.v, g.vn) < 0) {
+    std::swap(g.u, g.v);
+    std::swap(g.un, g.vn);
+  }
+  while (g.vn > 2) g.step();
+  uint32_t n = g.un;
+  const uint64_t* result = g.u;
+  u128 small = 0;
+  if (g.vn != 0) {
+    // u mod v by one more division step, then two-word values.
+    g.division_step();
+    small = gcd128(words_value(g.u, g.un), words_value(g.v, g.vn));
+    n = 0;
+  }
+  if (n == 0) {
+    set_small_result(c, small);
+    return;
+  }
+  const uint32_t digits = (64 * n + DIGIT_BIT - 1) / DIGIT_BIT;
+  if (!mp_reserve(c, digits)) return;
+  const uint32_t old = c.used;
+  mp_words::to_digits(c.pdigits, digits, result, n, 0);
+  uint32_t len = digits;
+  while (len > 0 && c.pdigits[len - 1] == 0) --len;
+  mp_clear_digits(c, len, old);
+  c.used = static_cast<uint16_t>(len);
+  c.sign = 0;
+}
+
 // The binary loop on u and v, odd after their common power of two 2^k is
 // taken out, which is returned: gcd(u, v) = 2^k u afterwards. v is used up.
 int32_t binary_loop(mp_int& u, mp_int& v) {
@@ -276,6 +620,11 @@ void mp_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
   mp_abs(b, v);
   if (mp_failed()) return;
   if (mp_gcd_use_mod && shorten_by_remainder(u, v, c)) return;
+  if (mp_gcd_use_mod && mp_gcd_lehmer_cutoff != 0 && u.used >= mp_gcd_lehmer_cutoff &&
+      v.used >= mp_gcd_lehmer_cutoff) {
+    lehmer_gcd(u, v, c);
+    return;
+  }
   const int32_t k = binary_loop(u, v);
   mp_shl(u, k, c);
 }

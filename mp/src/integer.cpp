@@ -1,6 +1,7 @@
 // The parts of mp::integer that are not inline: construction from machine
 // values and from text, the truncating remainder, text output and the hash.
 #include "mp/integer.h"
+#include "mp/mp_cores.h"
 
 #include "digit_vector.h"
 
@@ -103,6 +104,7 @@ mp_digit chunk_value(std::string_view digits, size_t begin, size_t len, int radi
 // most three 31-bit digits.
 void integer::set_magnitude(uint64_t m, bool negative) {
   if (m == 0) return;
+  check("mp::integer(integer value)");
   mp_int& r = out();
   mp_set(r, static_cast<mp_digit>(m >> (2 * DIGIT_BIT)));
   for (int k = 1; k >= 0; --k) {
@@ -113,6 +115,7 @@ void integer::set_magnitude(uint64_t m, bool negative) {
 }
 
 integer::integer(std::string_view text, int radix) {
+  check("mp::integer(text)");
   if (radix < 2 || radix > kMaxRadix) throw MPXRange("mp::integer: radix out of range");
   // Named members rather than a structured binding: the lambda below
   // captures the digits, which not every compiler we build with allows for
@@ -196,6 +199,11 @@ integer::integer(std::string_view text, int radix) {
   if (negative) mp_chs_inplace(v_);
 }
 
+void integer::refuse(const char* op) {
+  throw MPXError(std::string(op) + ": an earlier operation on this thread failed (mp_error = " +
+                 std::to_string(mp_error) + "); the library does nothing until it is cleared");
+}
+
 void integer::remainder(const mp_int& a, const mp_int& b, mp_int& r) {
   if (b.used == 0) {
     mp_div(a, b, r);  // the library's refusal of a zero divisor, with its exception
@@ -216,12 +224,14 @@ void integer::remainder(const mp_int& a, const mp_int& b, mp_int& r) {
 }
 
 std::string integer::to_string(int radix) const {
+  check("mp::integer::to_string");
   // A radix that does not fit the library's parameter is refused by the
   // library itself, as radix 0.
   return mp_radix_str(in(), static_cast<uint16_t>(radix >= 2 && radix <= 36 ? radix : 0));
 }
 
 std::ostream& operator<<(std::ostream& os, const integer& a) {
+  integer::check("mp::integer operator<<(std::ostream&)");
   const std::ios_base::fmtflags f = os.flags();
   const uint16_t radix = (f & std::ios_base::basefield) == std::ios_base::hex   ? 16
                          : (f & std::ios_base::basefield) == std::ios_base::oct ? 8

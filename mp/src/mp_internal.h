@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "mp/mp_base.h"
+#include "mp/mp_cores.h"
 
 // True while the calling thread's error state forbids any further work.
 inline bool mp_failed() { return mp_error != MP_OKAY; }
@@ -94,6 +95,11 @@ uint64_t s_mp_div_word(const mp_int& a, uint64_t b, mp_int* q);
 // below and by the reciprocal from above, in one pass), and only a division
 // that turns out not to be exact runs s_mp_div_word.
 uint64_t s_mp_div_word_exact_first(const mp_int& a, uint64_t b, mp_int& q);
+
+// The add-backs the schoolbook division has made on the calling thread so
+// far: a quotient word estimated one too large. For tests that build such
+// words on purpose.
+uint64_t s_mp_div_add_backs();
 
 // c := a·b (b given) or c := a² (b null) with the given sign for a non-zero
 // result, by the product engine on digit arrays with `top` as the method of

@@ -86,7 +86,9 @@ inline uint32_t end_row(uint32_t c, uint32_t W, uint32_t an) { return std::min(a
 // GCC 12's AVX-512 headers leave a don't-care operand of some intrinsics
 // unset, which its own flow analysis then reports.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // R rows (1 to 4) from row i into the four accumulator pairs of an AVX-512
 // block of 32 columns; base points at b[c] in the padded copy.

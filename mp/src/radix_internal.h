@@ -34,6 +34,12 @@ struct mp_radix_state {
   bool cached = false;
 };
 
+// Appends the digits of x (0 <= x < radix^(2^(level+1))): exactly 2^(level+1) digits
+// once a non-zero digit has been written, without leading zeros before that.
+void s_mp_toradix_rec(mp_radix_state& st, const mp_int& x, int32_t level);
+// Appends count zero digits (none for count <= 0).
+void s_mp_put_zeros(mp_radix_state& st, int32_t count);
+
 // The chunks are taken off by mp_chunk_divisor (word_divisor.h). Every
 // chunk divisor is at least 2^25 (36^5 is the smallest), so a value of
 // n digits has at most 31 n / 25 + 1 chunks; they are taken four at a time.

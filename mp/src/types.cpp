@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "mp/mp_numth.h"
 #include "mp_assert.h"
 #include "mp_internal.h"
 
@@ -123,14 +124,18 @@ struct cutoff_set {
 // (on AVX2: 512 digits against Karatsuba, 1024 for Toom-3 against
 // Karatsuba); AVX-512 processors run the same square kernel and take the same
 // square cutoffs. Without vector units the square's rows gain less, and
-// Karatsuba stays ahead from the products' cutoff. Division keeps its
-// start-up cutoff. Toom-4 (callgrind counts of one level over Toom-3) pays
-// from 2048 digits on the vector kernels, 8 % at 4096 and 13 % at 16000, and
-// from 1024 on the scalar ones; the AVX-512 row takes the AVX2 values, not
-// measured on an AVX-512 processor.
-constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 32, 2048, 2048};
-constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 32, 2048, 2048};
-constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 32, 1024, 1024};
+// Karatsuba stays ahead from the products' cutoff. The schoolbook division,
+// which runs on 64-bit words, stays ahead of the recursive one up to divisors
+// of about 128 digits on every kernel set (divrem 2n/n and n/(n/8), n = 64 ..
+// 16000). Toom-4 (callgrind counts of one level over Toom-3) pays from 2048
+// digits on the vector kernels, 8 % at 4096 and 13 % at 16000, and from 1024
+// on the scalar ones; the AVX-512 row takes the AVX2 values, not measured on
+// an AVX-512 processor.
+constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 128, 2048, 2048};
+constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 128, 2048, 2048};
+constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 128, 1024, 1024};
+
+constexpr uint16_t kTunedGcdLehmerCutoff = 5;
 
 }  // namespace
 
@@ -153,4 +158,7 @@ void mp_set_tuned_cutoffs() {
   mp_recdiv_cutoff = t.recdiv;
   mp_toom4_mul_cutoff = t.toom4_mul;
   mp_toom4_sqr_cutoff = t.toom4_sqr;
+  // Lehmer's gcd beats the binary loop on every kernel set as soon as both
+  // operands are longer than the gcd's short-operand path (four digits).
+  mp_gcd_lehmer_cutoff = kTunedGcdLehmerCutoff;
 }

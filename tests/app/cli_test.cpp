@@ -323,13 +323,14 @@ TEST(BernoulliCommand, ProgressLineIsRewrittenInPlaceAndErasedAtTheEnd) {
   const outcome r = command({"--progress", "38", "40"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.starts_with("B(38) = \n")) << r.out;
-  // "\rIndex 20 / 40  6 %  <time> s\rIndex 40 / 40  100 %  <time> s\r<blanks>\r",
+  // "\rIndex 20 / 40  5 %  <time> s\rIndex 40 / 40  100 %  <time> s\r<blanks>\r",
   // each line padded with blanks to cover the one before. Before the times
-  // allow a fit, the share assumes a time growing with the fourth power.
+  // allow a fit, the share follows the cost of the products alone (index k
+  // costing k^3 ln k).
   const std::vector<std::string> parts = split(r.err, '\r');
   ASSERT_EQ(parts.size(), 5u) << r.err;
   EXPECT_EQ(parts[0], "");
-  const char* const prefixes[] = {"Index 20 / 40  6 %  ", "Index 40 / 40  100 %  "};
+  const char* const prefixes[] = {"Index 20 / 40  5 %  ", "Index 40 / 40  100 %  "};
   for (int k : {1, 2}) {
     const std::string prefix = prefixes[k - 1];
     EXPECT_TRUE(parts[k].starts_with(prefix)) << parts[k];
@@ -398,12 +399,13 @@ TEST(BernoulliCommand, LibraryErrorGivesStatus1) {
     }
   } restore_allocator;
 
-  // Count what a whole run takes, then allow half of it.
+  // Count what a whole run takes, then refuse its last allocation, which
+  // comes after the first block (a run sets up its tables first).
   g_allocations_left = 1 << 30;
-  ASSERT_EQ(command({"2", "40"}).status, 0);
-  g_allocations_left = ((1 << 30) - g_allocations_left) / 2;
+  ASSERT_EQ(command({"2", "200"}).status, 0);
+  g_allocations_left = (1 << 30) - g_allocations_left - 1;
 
-  const outcome r = command({"2", "40"});
+  const outcome r = command({"2", "200"});
   EXPECT_EQ(r.status, 1);
   // "mp_<operation>: <what>" with the full stop of the shown message.
   EXPECT_TRUE(r.err.starts_with("bernoulli: mp_")) << r.err;

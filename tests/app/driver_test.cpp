@@ -4,6 +4,7 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -251,9 +252,19 @@ TEST(BernoulliRun, LibraryErrorLeavesTheRunWithItsLinesKept) {
   rec.on_line = [&rec](const std::string&) {
     if (rec.lines.size() == 12) g_refuse_memory = true;  // after the block of B(4)
   };
-  EXPECT_THROW(run("2", "40", rec), MPXMemory);
-  EXPECT_EQ(rec.lines, std::vector<std::string>(report_2_to_12.begin(), report_2_to_12.begin() + 12));
-  EXPECT_EQ(rec.log, std::vector<std::string>{"clear"});
+  // Up to 200 the values keep growing, so the run needs more memory after B(4)
+  // however little its operations take for themselves; when is not fixed.
+  EXPECT_THROW(run("2", "200", rec), MPXMemory);
+  g_refuse_memory = false;
+  recorder full;
+  run("2", "200", full);
+  // Whole blocks of the complete run, B(4)'s among them, and no summary.
+  ASSERT_GE(rec.lines.size(), 12u);
+  EXPECT_EQ(rec.lines.size() % 6, 0u);
+  ASSERT_LT(rec.lines.size(), full.lines.size() - 6);
+  EXPECT_TRUE(std::equal(rec.lines.begin(), rec.lines.end(), full.lines.begin()));
+  // The run did not end as runs end: the index caption was never emptied.
+  EXPECT_EQ(std::count(rec.log.begin(), rec.log.end(), "index "), 0);
 }
 
 // A window processes events at every 20th index, and a click arriving there

@@ -2,8 +2,10 @@
 // with the text, unit and line that identify it, whatever line of the source
 // it sits on. Most checks cannot be reached from outside the library, so
 // their messages are pinned here, one row per check.
+#include <gtest/gtest.h>
+
 #include "mp_assert.h"
-#include "test_util.h"
+#include "record_util.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 // Setting from machine integers, reading back, comparison, signs, sizes, and
 // the per-thread error state.
+#include <gtest/gtest.h>
+
 #include <thread>
 
-#include "test_util.h"
+#include "record_util.h"
 
 namespace {
 

@@ -57,6 +57,27 @@ TEST(Binomial, EveryKOfLargeN) {
     for (int32_t k = 0; k <= n; ++k) ASSERT_TRUE(binomial_matches(n, k));
 }
 
+// The prime-power method gathers its factors into a running product of up to
+// 8192 bits; a longer one goes onto the product stack and the running product
+// starts again at 1. A coefficient whose odd part lies just above 8192 bits
+// therefore finishes with a short rest, often a single word, beside a stack
+// in use, and that rest must still be multiplied in. Every k of two n whose
+// odd parts fall in 8192 .. 8512 bits.
+TEST(Binomial, ShortRestBesideTheProductStack) {
+  int checked = 0;
+  for (const int32_t n : {8300, 8311}) {
+    for (int32_t k = 64; k <= n / 2; ++k) {
+      Z want;
+      reference(n, k, want);
+      const size_t odd_bits = mpz_sizeinbase(want, 2) - mpz_scan1(want, 0);
+      if (odd_bits < 8192 || odd_bits > 8512) continue;
+      ASSERT_TRUE(binomial_matches(n, k));
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 20);  // the window is not empty
+}
+
 TEST(Binomial, RandomArguments) {
   mpt::Rng rng(4);
   for (int i = 0; i < 200; ++i) {

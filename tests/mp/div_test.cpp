@@ -4,6 +4,8 @@
 // differential tests against GMP.
 #include <functional>
 
+#include "cutoff_guard.h"
+#include "mp_internal.h"
 #include "test_util.h"
 
 namespace {
@@ -13,13 +15,6 @@ using mpt::Z;
 
 std::string dec(const mp_int& x) { return mpt::to_dec(x); }
 std::string dec(mpz_srcptr z) { return mpt::to_dec(z); }
-
-// Sets mp_recdiv_cutoff for one scope.
-struct CutoffScope {
-  uint16_t saved = mp_recdiv_cutoff;
-  explicit CutoffScope(uint16_t c) { mp_recdiv_cutoff = c; }
-  ~CutoffScope() { mp_recdiv_cutoff = saved; }
-};
 
 // x := v * m, with v a small signed value and m a GMP factor (for turning the
 // small sign cases into multi-digit ones).
@@ -378,7 +373,8 @@ void expect_recdiv(const mp_int& A, const mp_int& B, const std::string& what) {
 TEST(RecDiv, BitLengthsOddEvenAndBlockEdges) {
   mpt::Rng rng(2024);
   for (uint16_t cutoff : {2, 3, 5, 32}) {
-    CutoffScope scope(cutoff);
+    const mpt::cutoff_guard saved;
+    mp_recdiv_cutoff = cutoff;
     for (int iter = 0; iter < 300; ++iter) {
       const size_t nb = cutoff + 1 + rng.below(cutoff == 32 ? 60 : 12);
       Int A, B;
@@ -580,6 +576,184 @@ void check_against_gmp(const mp_int& a, const mp_int& b, const char* label) {
   for (const mp_int* x : {&q.v, &r.v, &qd.v, &m.v, &rm.v}) EXPECT_MP_VALID(*x);
 }
 
+// The schoolbook division estimates each quotient word from the leading
+// words of the shifted operands; an estimate one too large is corrected by an
+// add-back. Such words are built here: with the shifted divisor
+// D = (d1 d0 L) in 64-bit words, L non-zero, and the dividend's leading words
+// U = qhat (d1 d0) beta^(dn-2), the estimate is exactly qhat while the true
+// quotient word is qhat - 1. Dividend and divisor are then shifted right by t
+// bits (D's and U's low t bits are zero), which the division's normalisation
+// undoes. The quotient word qhat = beta - 1 and the window whose top words
+// equal (d1 d0) are among the cases.
+TEST(Div, QuotientWordsThatNeedTheAddBack) {
+  mpt::Rng rng(0xadd);
+  const uint64_t kTop = uint64_t{1} << 63, kOnes = ~uint64_t{0};
+  auto word = [&rng](uint64_t fallback, int pick) { return pick == 0 ? fallback : rng.next(); };
+  for (const int t : {0, 1, 17, 30, 31, 33, 62, 63}) {
+    for (const uint32_t dn : {3u, 4u, 7u}) {
+      for (const uint32_t k : {1u, 2u, 5u}) {  // quotient words
+        for (int shape = 0; shape < 4; ++shape) {
+          const uint64_t d1 = shape == 0 ? kTop : shape == 1 ? kOnes : rng.next() | kTop;
+          const uint64_t d0 = word(shape == 0 ? 0 : kOnes, shape / 2);
+          const uint64_t qhat = shape == 1 ? kOnes : shape == 3 ? 1 + rng.below(1000) : rng.next() | 1;
+          Z D, U, low, x, want_q, want_r;
+          // D = d1 beta^(dn-1) + d0 beta^(dn-2) + L, L = the words below, all
+          // ones but the low t bits.
+          mpz_set_ui(D, d1);
+          mpz_mul_2exp(D, D, 64);
+          mpz_add_ui(D, D, d0);
+          mpz_mul_2exp(D, D, 64 * (dn - 2));
+          mpz_set_ui(x, 1);
+          mpz_mul_2exp(x, x, 64 * (dn - 2));
+          mpz_sub_ui(x, x, 1);
+          mpz_fdiv_q_2exp(x, x, t);
+          mpz_mul_2exp(x, x, t);
+          mpz_add(D, D, x);
+          // U = qhat (d1 d0) beta^(dn-2+k-1) + low words below the window.
+          mpz_set_ui(U, d1);
+          mpz_mul_2exp(U, U, 64);
+          mpz_add_ui(U, U, d0);
+          mpz_mul_ui(U, U, qhat);
+          mpz_mul_2exp(U, U, 64 * (dn - 2 + k - 1));
+          if (k > 1) {
+            Int l;
+            rng.fill(l, 2 * (k - 1), false);
+            mpt::to_mpz(l, low);
+            mpz_fdiv_r_2exp(low, low, 64 * (k - 1));
+            mpz_fdiv_q_2exp(low, low, t);
+            mpz_mul_2exp(low, low, t);
+            mpz_add(U, U, low);
+          }
+          mpz_fdiv_q_2exp(D, D, t);
+          mpz_fdiv_q_2exp(U, U, t);
+          const bool negative = rng.coin();
+          if (negative) mpz_neg(U, U);
+          mpz_tdiv_qr(want_q, want_r, U, D);
+          Int a, b, q(3), r(4);
+          mpt::from_mpz(U, a);
+          mpt::from_mpz(D, b);
+          const uint64_t before = s_mp_div_add_backs();
+          s_mp_div(a, b, &q.v, &r.v);
+          const std::string what = "t " + std::to_string(t) + " dn " + std::to_string(dn) + " k " +
+                                   std::to_string(k) + " shape " + std::to_string(shape);
+          EXPECT_GT(s_mp_div_add_backs(), before) << what;
+          EXPECT_EQ(dec(q), dec(want_q)) << what;
+          EXPECT_EQ(dec(r), dec(want_r)) << what;
+          EXPECT_MP_VALID(q.v);
+          EXPECT_MP_VALID(r.v);
+        }
+      }
+    }
+  }
+}
+
+// Windows whose two top words equal the divisor's two top words: the
+// quotient word is beta - 1 exactly, taken without an estimate. The divisor
+// D = (d1 d0 L) as above, the dividend (d1 d0) beta^(dn-1+k-1) plus low words.
+TEST(Div, WindowsThatStartWithTheDivisor) {
+  mpt::Rng rng(0xd1d0);
+  const uint64_t kTop = uint64_t{1} << 63;
+  for (const int t : {0, 1, 31, 63}) {
+    for (const uint32_t dn : {2u, 3u, 5u}) {
+      for (const uint32_t k : {1u, 2u, 4u}) {
+        Z D, U, x, want_q, want_r;
+        const uint64_t d1 = rng.next() | kTop, d0 = rng.coin() ? rng.next() : 0;
+        mpz_set_ui(D, d1);
+        mpz_mul_2exp(D, D, 64);
+        mpz_add_ui(D, D, d0);
+        mpz_set(U, D);
+        mpz_mul_2exp(D, D, 64 * (dn - 2));
+        Int l;
+        rng.fill(l, 2 * dn, false);
+        mpt::to_mpz(l, x);
+        mpz_fdiv_r_2exp(x, x, 64 * (dn - 2));
+        mpz_add(D, D, x);
+        if (mpz_cmp(D, U) == 0 || dn == 2) mpz_add_ui(D, D, 1);  // D's low part not zero
+        mpz_mul_2exp(U, U, 64 * (dn - 1 + k - 1));
+        rng.fill(l, 2 * (dn + k), false);
+        mpt::to_mpz(l, x);
+        mpz_fdiv_r_2exp(x, x, 64 * (dn - 2 + k - 1) + 32);
+        mpz_add(U, U, x);
+        mpz_fdiv_q_2exp(D, D, t);
+        mpz_fdiv_q_2exp(U, U, t);
+        mpz_tdiv_qr(want_q, want_r, U, D);
+        Int a, b, q(3), r(4);
+        mpt::from_mpz(U, a);
+        mpt::from_mpz(D, b);
+        if (b.v.used < 3) continue;  // the word divisions of one and two digits
+        s_mp_div(a, b, &q.v, &r.v);
+        const std::string what = "t " + std::to_string(t) + " dn " + std::to_string(dn) + " k " + std::to_string(k);
+        EXPECT_EQ(dec(q), dec(want_q)) << what;
+        EXPECT_EQ(dec(r), dec(want_r)) << what;
+      }
+    }
+  }
+}
+
+// The schoolbook division on its own (no recursion) against GMP: divisors of
+// 3 to 40 digits whose top digit is 2^30, 2^31 - 1, 1 or random (so that
+// every normalising shift and the divisors of one 64-bit word occur),
+// quotients of one digit to many words, exact multiples (zero remainders)
+// and their neighbours, in all sign combinations, into fresh destinations and
+// into every operand.
+TEST(DivDiff, SchoolbookShapesAndAliasing) {
+  const mpt::cutoff_guard saved;
+  mp_recdiv_cutoff = MP_MAXDIGITS;
+  mpt::Rng rng(0x5c001);
+  const mp_digit tops[] = {mp_digit{1} << 30, MP_DIGIT_MASK, 1, 2, 0};
+  for (int iter = 0; iter < 3000; ++iter) {
+    const size_t nb = 3 + rng.below(iter % 4 == 0 ? 38 : 8);
+    const size_t nq = 1 + rng.below(iter % 3 == 0 ? 60 : 6);
+    Int b, qv, a;
+    std::vector<mp_digit> bd = rng.digits(nb);
+    const mp_digit top = tops[iter % std::size(tops)];
+    if (top != 0) bd.back() = top;
+    mpt::set_digits(b, bd, rng.coin());
+    rng.fill(qv, nq);
+    mp_mul(qv, b, a);
+    switch (iter % 4) {
+      case 0: break;  // exact
+      case 1: mp_add_d(a, 1, a); break;
+      case 2: mp_sub_d(a, 1, a); break;
+      default: { Int e; rng.fill(e, nb); mp_add(a, e, a); }
+    }
+    if (iter % 8 == 7) mp_chs_inplace(a);
+    Z za, zb, zq, zr, zm;
+    mpt::to_mpz(a, za);
+    mpt::to_mpz(b, zb);
+    mpz_tdiv_qr(zq, zr, za, zb);
+    mpz_fdiv_r(zm, za, zb);
+    const std::string what = "iter " + std::to_string(iter) + " a=" + dec(a) + " b=" + dec(b);
+    {
+      Int q(5), r(6), m(7);
+      s_mp_div(a, b, &q.v, &r.v);
+      mp_mod(a, b, m);
+      ASSERT_EQ(dec(q), dec(zq)) << what;
+      ASSERT_EQ(dec(r), dec(zr)) << what;
+      ASSERT_EQ(dec(m), dec(zm)) << what;
+      EXPECT_MP_VALID(q.v);
+      EXPECT_MP_VALID(r.v);
+    }
+    if (iter % 10 != 0) continue;
+    // Every output into every operand, and quotient alone, remainder alone.
+    for (int al = 0; al < 6; ++al) {
+      Int x(a), y(b), q, r;
+      mp_int* qp = al == 0 || al == 4 ? &x.v : al == 1 || al == 5 ? &y.v : &q.v;
+      mp_int* rp = al == 2 || al == 5 ? &x.v : al == 3 || al == 4 ? &y.v : &r.v;
+      s_mp_div(x, y, qp, rp);
+      EXPECT_EQ(dec(*qp), dec(zq)) << what << " alias " << al;
+      EXPECT_EQ(dec(*rp), dec(zr)) << what << " alias " << al;
+      EXPECT_MP_VALID(*qp);
+      EXPECT_MP_VALID(*rp);
+    }
+    Int q1, r1;
+    s_mp_div(a, b, &q1.v, nullptr);
+    s_mp_div(a, b, nullptr, &r1.v);
+    EXPECT_EQ(dec(q1), dec(zq)) << what;
+    EXPECT_EQ(dec(r1), dec(zr)) << what;
+  }
+}
+
 TEST(Div, LongDividendWithShortQuotientFitsItsTemporaries) {
   // The schoolbook division of dividends at the digit limit by a two-digit
   // divisor: the quotient temporary is sized by the quotient, not by the
@@ -612,6 +786,26 @@ TEST(DivDiff, AroundTheMethodSwitch) {
       rng.fill(b, c.nb);
       ASSERT_NO_FATAL_FAILURE(check_against_gmp(a, b, ("sizes " + std::to_string(c.na) + "/" +
                                                        std::to_string(c.nb)).c_str()));
+    }
+  }
+}
+
+TEST(DivDiff, AroundTheTunedSwitch) {
+  // The same boundary at the tuned cutoffs (put back when the test ends).
+  const mpt::cutoff_guard saved;
+  mp_set_tuned_cutoffs();
+  const size_t c = mp_recdiv_cutoff;
+  const DivCase cases[] = {{2 * c, c},         {2 * c + 1, c},     {2 * c + 2, c + 1}, {2 * c + 3, c + 1},
+                           {4 * c, c + 1},     {3 * c, 2 * c},     {8 * c, c / 2},     {20 * c, 3 * c},
+                           {c + 1, c / 8 + 3}, {5 * c, 5 * c - 2}};
+  mpt::Rng rng(0x7d1u);
+  Int a, b;
+  for (const auto& dc : cases) {
+    for (int rep = 0; rep < 6; ++rep) {
+      rng.fill(a, dc.na);
+      rng.fill(b, dc.nb);
+      ASSERT_NO_FATAL_FAILURE(check_against_gmp(a, b, ("tuned, sizes " + std::to_string(dc.na) + "/" +
+                                                       std::to_string(dc.nb)).c_str()));
     }
   }
 }
@@ -651,7 +845,8 @@ TEST(DivDiff, LargeOperands) {
 
 TEST(DivDiff, SmallRecursionCutoff) {
   // A small cutoff drives the recursion many levels deep on short operands.
-  CutoffScope scope(3);
+  const mpt::cutoff_guard saved;
+  mp_recdiv_cutoff = 3;
   mpt::Rng rng(0xc0ffeeu);
   Int a, b;
   for (int iter = 0; iter < 1500; ++iter) {

@@ -11,11 +11,34 @@ namespace {
 using mpt::Int;
 using mpt::Z;
 
-// Runs the body once with the remainder step and once without it.
-class Gcd : public ::testing::TestWithParam<bool> {
+// The ways mp_gcd may run: with the remainder step and the binary loop (the
+// start-up settings), without the remainder step, and with Lehmer's method
+// from 5 digits on, so that short operands reach it too.
+enum GcdMode { kWithMod, kWithoutMod, kLehmer };
+constexpr uint16_t kTestLehmerCutoff = 5;
+
+// Sets the gcd's two settings for one scope.
+struct GcdSettings {
+  explicit GcdSettings(GcdMode m) {
+    mp_gcd_use_mod = m != kWithoutMod;
+    mp_gcd_lehmer_cutoff = m == kLehmer ? kTestLehmerCutoff : 0;
+  }
+  ~GcdSettings() {
+    mp_gcd_use_mod = true;
+    mp_gcd_lehmer_cutoff = 0;
+  }
+  GcdSettings(const GcdSettings&) = delete;
+  GcdSettings& operator=(const GcdSettings&) = delete;
+};
+
+// Runs the body once in each mode.
+class Gcd : public ::testing::TestWithParam<GcdMode> {
  protected:
-  void SetUp() override { mp_gcd_use_mod = GetParam(); }
-  void TearDown() override { mp_gcd_use_mod = true; }
+  bool with_mod() const { return GetParam() != kWithoutMod; }
+  uint64_t seed(uint64_t base) const { return base + static_cast<uint64_t>(GetParam()); }
+
+ private:
+  GcdSettings settings_{GetParam()};
 };
 
 ::testing::AssertionResult gcd_matches(const mp_int& a, const mp_int& b) {
@@ -43,7 +66,7 @@ class Gcd : public ::testing::TestWithParam<bool> {
 }
 
 TEST_P(Gcd, RandomWithSharedFactors) {
-  mpt::Rng rng(GetParam() ? 11 : 12);
+  mpt::Rng rng(seed(11));
   for (int i = 0; i < 400; ++i) {
     Int g, a, b;
     rng.fill(g, 1 + rng.below(i < 300 ? 4 : 30));
@@ -68,7 +91,7 @@ TEST_P(Gcd, VeryUnequalSizes) {
   for (auto s : shapes) {
     // Without the remainder step the loop takes a pass per bit of the
     // difference in length: keep that case short.
-    if (!GetParam() && s.long_digits > 500) continue;
+    if (!with_mod() && s.long_digits > 500) continue;
     for (int i = 0; i < 4; ++i) {
       Int a, b;
       rng.fill(a, s.long_digits);
@@ -91,7 +114,7 @@ TEST_P(Gcd, VeryUnequalSizes) {
 // the short one's value is a word or two, so the edges are the word limits
 // (2^31, 2^62, 2^124) and remainders of zero, one and the full short value.
 TEST_P(Gcd, ShortOperand) {
-  mpt::Rng rng(GetParam() ? 21 : 22);
+  mpt::Rng rng(seed(21));
   const char* const edges[] = {
       "1", "2", "3", "2147483647", "2147483648", "4294967296", "4611686018427387903",  // 2^62 - 1
       "4611686018427387904",                                                          // 2^62
@@ -101,7 +124,7 @@ TEST_P(Gcd, ShortOperand) {
   const size_t long_sizes[] = {1, 2, 3, 4, 5, 8, 16, 17, 33, 64, 260, 1300};
   for (const char* e : edges) {
     for (size_t n : long_sizes) {
-      if (!GetParam() && n > 64) continue;  // a pass per bit without the remainder step
+      if (!with_mod() && n > 64) continue;  // a pass per bit without the remainder step
       Int s, l;
       mpt::set_dec(s, e);
       rng.fill(l, n);
@@ -114,7 +137,7 @@ TEST_P(Gcd, ShortOperand) {
   }
   for (int i = 0; i < 600; ++i) {
     const size_t sd = 1 + rng.below(4);
-    const size_t n = long_sizes[rng.below(GetParam() ? 12 : 10)];
+    const size_t n = long_sizes[rng.below(with_mod() ? 12 : 10)];
     Int g, s, l;
     // A shared factor of up to the short operand's size, and shared twos.
     rng.fill(g, 1 + rng.below(static_cast<uint32_t>(sd)));
@@ -182,7 +205,7 @@ TEST_P(Gcd, DifferencesWithZeroLowDigits) {
   // have zero low digits again come from u and v that agree in many low
   // digits with 1. A slip in that shift gives a wrong value or a loop that
   // does not end, which the test's time-out reports.
-  mpt::Rng rng(GetParam() ? 0x2e01u : 0x2e02u);
+  mpt::Rng rng(seed(0x2e01u));
   const auto make_odd = [&](mp_int& x, size_t n) {
     rng.fill(x, n, false);
     x.pdigits[0] |= 1;
@@ -217,8 +240,124 @@ TEST_P(Gcd, DifferencesWithZeroLowDigits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(RemainderStep, Gcd, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "WithMod" : "WithoutMod"; });
+// Balanced operands, where Lehmer's method runs (in the first mode it is the
+// binary loop): consecutive Fibonacci numbers, whose Euclidean chain is the
+// longest for their size (every quotient 1); values sharing a large factor;
+// random values of equal and nearly equal length; and quotients of every
+// size, from 1 to beyond what the leading words can tell.
+TEST_P(Gcd, BalancedOperands) {
+  mpt::Rng rng(seed(0x1e4));
+  {
+    Z f0, f1;
+    for (const unsigned long n : {40ul, 93ul, 94ul, 300ul, 1000ul, 4000ul, 20000ul}) {
+      if (!with_mod() && n > 4000) continue;
+      mpz_fib2_ui(f1, f0, n);  // F(n), F(n-1)
+      Int a, b;
+      mpt::from_mpz(f1, a);
+      mpt::from_mpz(f0, b);
+      ASSERT_TRUE(gcd_matches(a, b)) << "F(" << n << ")";
+      // F(n) and F(n-1) times a shared factor and a shared power of two.
+      Int g, x, y;
+      rng.fill(g, 7, false);
+      mp_mul(a, g, x);
+      mp_mul(b, g, y);
+      mp_shl(x, 45, x);
+      mp_shl(y, 45, y);
+      ASSERT_TRUE(gcd_matches(y, x)) << "F(" << n << ") g";
+    }
+  }
+  const size_t sizes[] = {5, 6, 9, 17, 40, 130, 600};
+  for (const size_t n : sizes) {
+    for (int i = 0; i < 30; ++i) {
+      Int g, a, b;
+      rng.fill(g, 1 + rng.below(static_cast<uint32_t>(n)), false);  // up to as long as the operands
+      rng.fill(a, n);
+      rng.fill(b, n - rng.below(3));
+      if (i % 3 != 0) {
+        mp_mul(a, g, a);
+        mp_mul(b, g, b);
+      }
+      if (i % 5 == 1) mp_mul_d(b, 1 + rng.below(1000), a);  // a small multiple
+      if (i % 5 == 2) {                                      // a quotient of about 2^64, then a remainder
+        Int t;
+        rng.fill(t, 3, false);
+        mp_mul(b, t, a);
+        mp_add(a, g, a);
+      }
+      ASSERT_TRUE(gcd_matches(a, b)) << n << " #" << i;
+      ASSERT_TRUE(gcd_matches(b, a)) << n << " #" << i;
+    }
+  }
+  // A first quotient of every size up to and beyond what the leading words
+  // tell: a = t b + r with t of 2 to 70 bits.
+  for (const int tbits : {2, 3, 20, 49, 50, 51, 52, 62, 63, 64, 70}) {
+    for (int i = 0; i < 4; ++i) {
+      Int b, r, t, a;
+      rng.fill(b, 12 + rng.below(30), false);
+      rng.fill(r, b.v.used - 1 - rng.below(3), false);
+      mp_2expt(t, tbits - 1);
+      mp_add_d(t, static_cast<mp_digit>(rng.next()) & MP_DIGIT_MASK, t);
+      mp_mul(b, t, a);
+      mp_add(a, r, a);
+      ASSERT_TRUE(gcd_matches(a, b)) << "quotient of " << tbits << " bits";
+    }
+  }
+  // A value with itself, with one, with zero; and a value and its neighbour.
+  for (const size_t n : {5, 40, 600}) {
+    Int a, one(1), zero, b;
+    rng.fill(a, n);
+    ASSERT_TRUE(gcd_matches(a, a)) << n;
+    ASSERT_TRUE(gcd_matches(a, one)) << n;
+    ASSERT_TRUE(gcd_matches(zero, a)) << n;
+    mp_add_d(a, 1, b);
+    ASSERT_TRUE(gcd_matches(a, b)) << n;
+    mp_shl(a, 1, b);
+    ASSERT_TRUE(gcd_matches(b, a)) << n;
+  }
+}
+
+// The gcd of two-word values (a short operand of three or four digits and the
+// remainder of the long one by it) by subtraction and shift: with
+// s = 2^k 3 Q and the remainder 2^k Q, Q odd and above 2^64, the odd parts 3Q
+// and Q become equal after one pass while the common power 2^k is still
+// pending, and the result must keep it: 2^k Q.
+TEST_P(Gcd, TwoWordOddPartsMeetWithACommonPowerOfTwo) {
+  mpt::Rng rng(seed(0x2a0));
+  for (const int k : {1, 5, 31, 40, 56}) {
+    for (int i = 0; i < 8; ++i) {
+      // Q odd, of 66 bits up to what keeps s within 124 bits.
+      const int qbits = 66 + static_cast<int>(rng.below(static_cast<uint32_t>(124 - 2 - k - 66 + 1)));
+      Z q, s, l, m, want;
+      mpz_set_ui(q, 1);
+      mpz_mul_2exp(q, q, qbits - 1);
+      mpz_add_ui(q, q, rng.next() | 1);
+      mpz_mul_ui(s, q, 3);
+      mpz_mul_2exp(s, s, k);
+      // l = 2^k Q (3 M + 1) for a long M: l mod s = 2^k Q.
+      Int mi;
+      rng.fill(mi, 10 + rng.below(40), false);
+      mpt::to_mpz(mi, m);
+      mpz_mul_ui(m, m, 3);
+      mpz_add_ui(m, m, 1);
+      mpz_mul(l, q, m);
+      mpz_mul_2exp(l, l, k);
+      Int a, b;
+      mpt::from_mpz(s, a);
+      mpt::from_mpz(l, b);
+      ASSERT_LE(a.v.used, 4);
+      ASSERT_TRUE(gcd_matches(a, b)) << "k " << k;
+      ASSERT_TRUE(gcd_matches(b, a)) << "k " << k;
+      mpz_mul_2exp(want, q, k);
+      Int c;
+      mp_gcd(b, a, c);
+      EXPECT_EQ(mpt::to_dec(c), mpt::to_dec(want)) << "k " << k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Gcd, ::testing::Values(kWithMod, kWithoutMod, kLehmer), [](const auto& info) {
+  return info.param == kWithMod ? "WithMod" : info.param == kWithoutMod ? "WithoutMod" : "Lehmer";
+});
 
 TEST(GcdParts, CntLsb) {
   const struct {

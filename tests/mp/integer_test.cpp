@@ -276,6 +276,86 @@ TEST(Integer, LibraryExceptionsPassThrough) {
   EXPECT_EQ(c, 5);  // the division refuses before writing
 }
 
+// While the thread's mp_error is set, the free functions return without doing
+// anything: every operation of the value type that would call one raises
+// MPXError naming itself instead of yielding zero or the old value, and leaves
+// its operands as they were. What needs no library call still works.
+TEST(Integer, RaisesWhileTheErrorStateIsSet) {
+  constexpr int32_t kFailed = 1;
+  integer a = 12345, b = -678, c = 9, t1 = 5, t2 = 6;
+  struct Case {
+    const char* op;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"mp::integer(integer value)", [] { (void)integer(7); }},
+      {"mp::integer(text)", [] { (void)integer("12"); }},
+      {"mp::integer(const integer&)", [&] { integer copy(a); }},
+      {"mp::integer::operator=", [&] { c = a; }},
+      {"mp::integer::operator+=", [&] { c += a; }},
+      {"mp::integer::operator-=", [&] { c -= a; }},
+      {"mp::integer::operator*=", [&] { c *= a; }},
+      {"mp::integer::operator/=", [&] { c /= a; }},
+      {"mp::integer::operator%=", [&] { c %= a; }},
+      {"mp::integer::operator<<=", [&] { c <<= 3; }},
+      {"mp::integer::operator>>=", [&] { c >>= 3; }},
+      {"mp::integer operator+", [&] { (void)(a + b); }},
+      {"mp::integer operator+", [&] { (void)(a + std::move(t1)); }},
+      {"mp::integer operator+", [&] { (void)(std::move(t1) + b); }},
+      {"mp::integer operator*", [&] { (void)(std::move(t1) * std::move(t2)); }},
+      {"mp::integer operator-", [&] { (void)(a - b); }},
+      {"mp::integer operator-", [&] { (void)(a - std::move(t2)); }},
+      {"mp::integer operator*", [&] { (void)(a * b); }},
+      {"mp::integer operator*", [&] { (void)(a * std::move(t2)); }},
+      {"mp::integer operator/", [&] { (void)(a / b); }},
+      {"mp::integer operator%", [&] { (void)(a % b); }},
+      {"mp::integer operator<<", [&] { (void)(a << 40); }},
+      {"mp::integer operator>>", [&] { (void)(a >> 4); }},
+      {"mp::integer::operator-", [&] { (void)-a; }},
+      {"mp::integer::operator-", [&] { (void)-std::move(t1); }},
+      {"mp::integer operator==", [&] { (void)(a == b); }},
+      {"mp::integer operator<=>", [&] { (void)(a < b); }},
+      {"mp::integer::bit_length", [&] { (void)a.bit_length(); }},
+      {"mp::integer::to_string", [&] { (void)a.to_string(); }},
+      {"mp::integer operator<<(std::ostream&)", [&] { std::ostringstream os; os << a; }},
+      {"mp::abs", [&] { (void)abs(b); }},
+      {"mp::pow", [&] { (void)pow(a, 3); }},
+      {"mp::gcd", [&] { (void)gcd(a, b); }},
+      {"mp::binomial", [] { (void)mp::binomial(10, 3); }},
+  };
+  // Cleared on every path, so that a failed expectation leaves no error
+  // state behind for later suites.
+  struct error_state {
+    error_state() { set_mp_error(kFailed); }
+    ~error_state() { set_mp_error(MP_OKAY); }
+  };
+  {
+    const error_state failed;
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.op);
+      try {
+        k.run();
+        ADD_FAILURE() << "no exception";
+      } catch (const MPXError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(std::string(k.op) + ":", 0), 0u) << e.what();
+      }
+    }
+    EXPECT_EQ(mp_error, kFailed);
+    // Zero, moves, swaps and queries of the record need no library call.
+    EXPECT_EQ(integer(0).sign(), 0);
+    integer m = std::move(c);
+    swap(m, c);
+    EXPECT_FALSE(c.is_zero());
+    EXPECT_EQ(b.sign(), -1);
+  }
+  EXPECT_EQ(a, 12345);
+  EXPECT_EQ(b, -678);
+  EXPECT_EQ(c, 9);
+  EXPECT_EQ(t1, 5);
+  EXPECT_EQ(t2, 6);
+  EXPECT_EQ(a + b, 11667);
+}
+
 // Moves take the array without allocating; the moved-from integer is zero and
 // works like any other. Copies are independent values.
 TEST(Integer, MovesAndCopies) {

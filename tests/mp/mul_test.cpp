@@ -5,6 +5,7 @@
 #include <climits>
 #include <functional>
 
+#include "cutoff_guard.h"
 #include "mul_engine.h"
 #include "mul_method_counts.h"
 #include "mul_test_util.h"
@@ -465,10 +466,10 @@ TEST(MulDiff, AllOnesDigits) {
 // empty top quarters and every method below it; and on its own at the top
 // level on shapes the choice would not give it. Products and squares.
 TEST(MulDiff, Toom4AgainstGmp) {
-  const uint16_t saved[2] = {mp_toom4_mul_cutoff, mp_toom4_sqr_cutoff};
   mpt::Rng rng(20261219);
   int iter = 0;
   for (const uint16_t cut : {uint16_t{40}, uint16_t{100}}) {
+    const mpt::cutoff_guard saved;
     mp_toom4_mul_cutoff = cut;
     mp_toom4_sqr_cutoff = cut;
     for (size_t mn : {size_t{cut} - 1, size_t{cut}, size_t{cut} + 1, size_t{cut} + 3, 4 * size_t{cut} + 2, size_t{700}}) {
@@ -484,8 +485,6 @@ TEST(MulDiff, Toom4AgainstGmp) {
       EXPECT_TRUE(same(b, want, [&] { return "mp_sqr of " + std::to_string(mn) + " digits, Toom-4 from " + std::to_string(cut); }));
     }
   }
-  mp_toom4_mul_cutoff = saved[0];
-  mp_toom4_sqr_cutoff = saved[1];
   const size_t shapes[][2] = {{1, 1}, {2, 9}, {5, 5}, {9, 30}, {13, 13}, {30, 9}, {64, 64}, {97, 130}, {130, 97}, {400, 401}};
   for (const auto& sh : shapes) {
     for (int rep = 0; rep < 3; ++rep) {
@@ -524,10 +523,9 @@ TEST(MulDiff, Toom4AllOnes) {
 
 // The same shapes around the tuned cutoffs, where each method meets much
 // longer operands than at the start-up values; the start-up values are put
-// back afterwards.
+// back afterwards, also when an assertion fails.
 TEST(MulDiff, AroundTheTunedCutoffs) {
-  const uint16_t saved[7] = {mp_mul_cutoff,    mp_toom3_mul_cutoff, mp_sqr_cutoff,      mp_toom3_sqr_cutoff,
-                             mp_recdiv_cutoff, mp_toom4_mul_cutoff, mp_toom4_sqr_cutoff};
+  const mpt::cutoff_guard saved;
   mp_set_tuned_cutoffs();
   const size_t k = mp_mul_cutoff, t = mp_toom3_mul_cutoff, t4 = mp_toom4_mul_cutoff;
   mpt::Rng rng(20261217);
@@ -549,13 +547,6 @@ TEST(MulDiff, AroundTheTunedCutoffs) {
     mp_sqr(a, b);
     EXPECT_TRUE(same(b, want, [&] { return "mp_sqr of " + std::to_string(n) + " digits at the tuned cutoffs"; }));
   }
-  mp_mul_cutoff = saved[0];
-  mp_toom3_mul_cutoff = saved[1];
-  mp_sqr_cutoff = saved[2];
-  mp_toom3_sqr_cutoff = saved[3];
-  mp_recdiv_cutoff = saved[4];
-  mp_toom4_mul_cutoff = saved[5];
-  mp_toom4_sqr_cutoff = saved[6];
 }
 
 TEST(MulDiff, LargeBalancedAndUnbalanced) {

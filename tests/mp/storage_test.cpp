@@ -1,9 +1,11 @@
 // The record's storage: initialisation sizes, growth, copy, exchange, release,
 // the limits and the allocator's failures.
+#include <gtest/gtest.h>
+
 #include <cstring>
 
+#include "record_util.h"
 #include "storage.h"
-#include "test_util.h"
 
 namespace {
 

@@ -12,7 +12,11 @@
 // is one call of the library's free functions on that record, so values,
 // limits (up to MP_MAXDIGITS digits of 31 bits), the exceptions (MPXError and
 // its kinds) and the state of a destination after a failure are exactly
-// theirs; nothing here catches or translates an exception. In particular:
+// theirs; nothing here catches or translates an exception. The one addition:
+// while the calling thread's mp_error is non-zero the free functions return
+// without doing anything, so every operation that would call one raises
+// MPXError naming itself instead of yielding a value nobody computed. In
+// particular:
 //   - / and % truncate toward zero; the remainder has the sign of the dividend;
 //   - >> shifts the magnitude, so a negative value rounds toward zero;
 //     a shift by a negative count leaves the value as it is;
@@ -76,11 +80,14 @@ class integer {
   explicit integer(std::string_view text, int radix = 10);
 
   integer(const integer& o) {
-    if (o.v_.used != 0) mp_init_copy(v_, o.v_);
+    if (o.v_.used == 0) return;
+    check("mp::integer(const integer&)");
+    mp_init_copy(v_, o.v_);
   }
   integer(integer&& o) noexcept : v_(o.v_) { o.v_ = mp_int{}; }
   integer& operator=(const integer& o) {
     if (this == &o) return *this;
+    check("mp::integer::operator=");
     if (v_.pdigits == nullptr) {
       if (o.v_.used != 0) mp_init_copy(v_, o.v_);
     } else {
@@ -111,47 +118,59 @@ class integer {
   // -1, 0 or +1.
   int sign() const noexcept { return v_.used == 0 ? 0 : (v_.sign != 0 ? -1 : 1); }
   // The number of significant bits of the magnitude; 0 for zero.
-  int32_t bit_length() const { return mp_bitsize(in()); }
+  int32_t bit_length() const {
+    check("mp::integer::bit_length");
+    return mp_bitsize(in());
+  }
 
   std::string to_string(int radix = 10) const;
 
   // ---- Arithmetic ------------------------------------------------------------
 
   integer& operator+=(const integer& b) {
+    check("mp::integer::operator+=");
     mp_add(in(), b.in(), out());
     return *this;
   }
   integer& operator-=(const integer& b) {
+    check("mp::integer::operator-=");
     mp_sub(in(), b.in(), out());
     return *this;
   }
   integer& operator*=(const integer& b) {
+    check("mp::integer::operator*=");
     mp_mul(in(), b.in(), out());
     return *this;
   }
   integer& operator/=(const integer& b) {
+    check("mp::integer::operator/=");
     mp_div(in(), b.in(), out());
     return *this;
   }
   integer& operator%=(const integer& b) {
+    check("mp::integer::operator%=");
     remainder(in(), b.in(), out());
     return *this;
   }
   integer& operator<<=(int32_t n) {
+    check("mp::integer::operator<<=");
     mp_shl(in(), n, out());
     return *this;
   }
   integer& operator>>=(int32_t n) {
+    check("mp::integer::operator>>=");
     mp_shr(in(), n, out());
     return *this;
   }
 
   integer operator-() const& {
+    check("mp::integer::operator-");
     integer r;
     if (v_.used != 0) mp_chs(v_, r.sized(v_.used));
     return r;
   }
   integer operator-() && {
+    check("mp::integer::operator-");
     mp_chs_inplace(v_);  // nothing to do for a zero without an array
     return std::move(*this);
   }
@@ -159,64 +178,96 @@ class integer {
   // The result is built in a fresh integer of the size it will need, or, when
   // an operand is a temporary, in that operand.
   friend integer operator+(const integer& a, const integer& b) {
+    check("mp::integer operator+");
     integer r;
     mp_add(a.in(), b.in(), r.sized(std::max(a.v_.used, b.v_.used) + 1));
     return r;
   }
-  friend integer operator+(integer&& a, const integer& b) { return std::move(a += b); }
+  friend integer operator+(integer&& a, const integer& b) {
+    check("mp::integer operator+");
+    return std::move(a += b);
+  }
   friend integer operator+(const integer& a, integer&& b) {
+    check("mp::integer operator+");
     mp_add(a.in(), b.in(), b.out());
     return std::move(b);
   }
-  friend integer operator+(integer&& a, integer&& b) { return std::move(a += b); }
+  friend integer operator+(integer&& a, integer&& b) {
+    check("mp::integer operator+");
+    return std::move(a += b);
+  }
 
   friend integer operator-(const integer& a, const integer& b) {
+    check("mp::integer operator-");
     integer r;
     mp_sub(a.in(), b.in(), r.sized(std::max(a.v_.used, b.v_.used) + 1));
     return r;
   }
-  friend integer operator-(integer&& a, const integer& b) { return std::move(a -= b); }
+  friend integer operator-(integer&& a, const integer& b) {
+    check("mp::integer operator-");
+    return std::move(a -= b);
+  }
   friend integer operator-(const integer& a, integer&& b) {
+    check("mp::integer operator-");
     mp_sub(a.in(), b.in(), b.out());
     return std::move(b);
   }
-  friend integer operator-(integer&& a, integer&& b) { return std::move(a -= b); }
+  friend integer operator-(integer&& a, integer&& b) {
+    check("mp::integer operator-");
+    return std::move(a -= b);
+  }
 
   friend integer operator*(const integer& a, const integer& b) {
+    check("mp::integer operator*");
     integer r;
     mp_mul(a.in(), b.in(), r.sized(a.v_.used + b.v_.used));
     return r;
   }
-  friend integer operator*(integer&& a, const integer& b) { return std::move(a *= b); }
+  friend integer operator*(integer&& a, const integer& b) {
+    check("mp::integer operator*");
+    return std::move(a *= b);
+  }
   friend integer operator*(const integer& a, integer&& b) {
+    check("mp::integer operator*");
     mp_mul(a.in(), b.in(), b.out());
     return std::move(b);
   }
-  friend integer operator*(integer&& a, integer&& b) { return std::move(a *= b); }
+  friend integer operator*(integer&& a, integer&& b) {
+    check("mp::integer operator*");
+    return std::move(a *= b);
+  }
 
   friend integer operator/(const integer& a, const integer& b) {
+    check("mp::integer operator/");
     integer q;
     mp_div(a.in(), b.in(), q.sized(a.v_.used >= b.v_.used ? a.v_.used - b.v_.used + 1 : 0));
     return q;
   }
   friend integer operator%(const integer& a, const integer& b) {
+    check("mp::integer operator%");
     integer r;
     remainder(a.in(), b.in(), r.sized(b.v_.used));
     return r;
   }
   friend integer operator<<(const integer& a, int32_t n) {
+    check("mp::integer operator<<");
     integer r;
     if (a.v_.used != 0) mp_shl(a.v_, n, r.sized(a.v_.used + (n > 0 ? n / DIGIT_BIT + 1 : 0)));
     return r;
   }
   friend integer operator>>(const integer& a, int32_t n) {
+    check("mp::integer operator>>");
     integer r;
     if (a.v_.used != 0) mp_shr(a.v_, n, r.sized(a.v_.used));
     return r;
   }
 
-  friend bool operator==(const integer& a, const integer& b) { return mp_cmp(a.in(), b.in()) == 0; }
+  friend bool operator==(const integer& a, const integer& b) {
+    check("mp::integer operator==");
+    return mp_cmp(a.in(), b.in()) == 0;
+  }
   friend std::strong_ordering operator<=>(const integer& a, const integer& b) {
+    check("mp::integer operator<=>");
     return mp_cmp(a.in(), b.in()) <=> 0;
   }
 
@@ -226,6 +277,7 @@ class integer {
   friend integer pow(const integer& a, uint32_t e);
   friend integer gcd(const integer& a, const integer& b);
   friend integer binomial(int32_t n, int32_t k);
+  friend std::ostream& operator<<(std::ostream& os, const integer& a);
 
  private:
   mp_int v_{};  // all zero (no digit array) while the value is an unwritten zero
@@ -242,6 +294,13 @@ class integer {
     return v_;
   }
   void set_magnitude(uint64_t m, bool negative);
+  // Raises MPXError naming the operation op while the calling thread's
+  // mp_error is non-zero.
+  static void check(const char* op) {
+    if (mp_error != MP_OKAY) [[unlikely]]
+      refuse(op);
+  }
+  [[noreturn]] static void refuse(const char* op);
   // r := a - q b with q = a / b truncated: the remainder with the sign of a.
   static void remainder(const mp_int& a, const mp_int& b, mp_int& r);
 };
@@ -249,12 +308,14 @@ class integer {
 std::ostream& operator<<(std::ostream& os, const integer& a);
 
 inline integer abs(const integer& a) {
+  integer::check("mp::abs");
   integer r;
   if (a.v_.used != 0) mp_abs(a.v_, r.sized(a.v_.used));
   return r;
 }
 // a^e; a zero base gives 0 for every exponent.
 inline integer pow(const integer& a, uint32_t e) {
+  integer::check("mp::pow");
   integer r;
   // An exponent above 2^31 - 1 is replaced by one of the same parity that
   // fits: the result is the same for a base of magnitude 0 or 1, and any
@@ -266,12 +327,14 @@ inline integer pow(const integer& a, uint32_t e) {
 }
 // The greatest common divisor of |a| and |b|, never negative; 0 for 0 and 0.
 inline integer gcd(const integer& a, const integer& b) {
+  integer::check("mp::gcd");
   integer r;
   mp_gcd(a.in(), b.in(), r.sized(std::max(a.v_.used, b.v_.used)));
   return r;
 }
 // C(n, k), extended to negative arguments as mp_binomial is.
 inline integer binomial(int32_t n, int32_t k) {
+  integer::check("mp::binomial");
   integer r;
   mp_binomial(n, k, r.out());
   return r;

@@ -124,11 +124,11 @@ void mp_mod_2d_pos(const mp_int& a, int32_t n, mp_int& b);
 
 void mp_base_startup();  // mp_set_allocprec(16)
 
-// The operations built on the core, one header per topic, and the cores
-// (s_mp_...) in a header of their own.
+// The operations built on the core, one header per topic. The cores
+// (s_mp_...) are in mp/mp_cores.h, which a caller who wants them includes by
+// name.
 #include "mp/mp_base_mul.h"
 #include "mp/mp_base_lincomb.h"
 #include "mp/mp_base_div.h"
 #include "mp/mp_base_power.h"
 #include "mp/mp_base_radix.h"
-#include "mp/mp_cores.h"

@@ -2,8 +2,8 @@
 // the sign of the result to the caller (unless a line below says otherwise),
 // or they skip checks that the mp_ operations calling them have already made.
 // Each states what its caller must guarantee. The mp_ operations of the other
-// headers are the checked entry points built on them; included by
-// mp/mp_base.h.
+// headers are the checked entry points built on them; mp/mp_base.h does not
+// include this header, a caller who wants the cores includes it by name.
 #pragma once
 
 #include <cstdint>
@@ -88,15 +88,6 @@ void s_mp_digit_power(mp_digit d, int32_t e, mp_int& a);
 void s_mp_toradix_n(const mp_int& a, uint16_t radix, bool plus, uint16_t& maxlen, char*& cursor);
 // Reverses the first len characters of buf in place.
 void s_mp_reverse(char* buf, uint16_t len);
-
-// The state of one divide-and-conquer conversion, shared by the recursive
-// steps that one mp_radix_astr call starts; only the library creates one.
-struct mp_radix_state;
-// Appends the digits of x (0 <= x < radix^(2^(level+1))): exactly 2^(level+1) digits
-// once a non-zero digit has been written, without leading zeros before that.
-void s_mp_toradix_rec(mp_radix_state& st, const mp_int& x, int32_t level);
-// Appends count zero digits (none for count <= 0).
-void s_mp_put_zeros(mp_radix_state& st, int32_t count);
 
 // ---- Binomial coefficients ---------------------------------------------------------
 

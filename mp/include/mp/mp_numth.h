@@ -11,6 +11,13 @@
 // other by one remainder before the binary loop. True after start-up.
 extern bool mp_gcd_use_mod;
 
+// Operands of at least this many digits each, after that remainder, go to
+// Lehmer's method (a quotient sequence from the leading words, applied as a
+// matrix to both operands) instead of the binary loop; it runs only where
+// mp_gcd_use_mod lets mp_gcd divide. 0, the start-up value, means never;
+// mp_set_tuned_cutoffs sets the value measured best. Same results either way.
+extern uint16_t mp_gcd_lehmer_cutoff;
+
 // c := gcd(|a|, |b|), never negative; 0 when both are zero. c may be a or b.
 void mp_gcd(const mp_int& a, const mp_int& b, mp_int& c);
 // The number of trailing zero bits of |a|; 0 for zero.
@@ -38,4 +45,4 @@ int32_t popcount32(uint32_t x);
 
 // ---- Start-up -------------------------------------------------------------------------
 
-void mp_numth_startup();  // mp_gcd_use_mod := true
+void mp_numth_startup();  // mp_gcd_use_mod := true, mp_gcd_lehmer_cutoff := 0 (never)
