@@ -4,13 +4,14 @@
 // machine inflates neither side).
 //
 //   primitives [--quick] [--filter SUBSTRING] [--csv FILE] [--sizes N,N,...]
-//              [--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV]
+//              [--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV] [--toom4 MUL,SQR]
 //
 // The products and squares run twice, at the start-up cutoffs and at the
 // tuned ones (mp_set_tuned_cutoffs, rows marked "tuned"); every other row
 // runs at the start-up cutoffs. --cutoffs instead sets the five cutoffs for
-// the whole run (for a sweep of their values on this machine), and --sizes
-// replaces the lengths of the balanced products and squares.
+// the whole run (for a sweep of their values on this machine), --toom4 the
+// two of Toom-4 (unused at start-up), and --sizes replaces the lengths of the
+// balanced products and squares.
 #include <gmp.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "mp/integer.h"
 #include "mp/mp_base.h"
 #include "mp/mp_numth.h"
+#include "storage.h"
 
 namespace {
 
@@ -359,6 +361,131 @@ void bench_digit_vectors() {
   }
 }
 
+// The top of the ladder, the unbalanced shapes and the texts, at the
+// start-up and at the tuned cutoffs (unless --cutoffs fixes them). Run after
+// every other row, so that the rows before keep the operands they always had.
+void bench_ladder_top_and_text(bool fixed_cutoffs) {
+  const mpt::cutoff_guard saved;
+  for (int pass = 0; pass < (fixed_cutoffs ? 1 : 2); ++pass) {
+    const std::string suffix = pass == 1 ? " tuned" : "";
+    if (pass == 1) mp_set_tuned_cutoffs();
+    for (size_t n : {8192, 16320}) {
+      Operand a, b, c;
+      random_operand(a, n);
+      random_operand(b, n);
+      const std::string size = std::to_string(n);
+      report("mp_mul " + size + "x" + size + suffix, [&] { mp_mul(a.m, b.m, c.m); },
+             [&] { mpz_mul(c.z, a.z, b.z); });
+      report("mp_sqr " + size + suffix, [&] { mp_sqr(a.m, c.m); }, [&] { mpz_mul(c.z, a.z, a.z); });
+    }
+    // Unbalanced: 1:2 and 1:8.
+    const size_t shapes[][2] = {{1000, 2000}, {4000, 8000}, {1000, 8000}, {2000, 16000}};
+    for (const auto& sh : shapes) {
+      Operand a, b, c;
+      random_operand(a, sh[0]);
+      random_operand(b, sh[1]);
+      report("mp_mul " + std::to_string(sh[0]) + "x" + std::to_string(sh[1]) + suffix,
+             [&] { mp_mul(a.m, b.m, c.m); }, [&] { mpz_mul(c.z, a.z, b.z); });
+    }
+    // Texts both ways: decimal and radix 16 written, decimal read.
+    for (long dec : {1000L, 12132L, 100000L, 300000L}) {
+      Operand a;
+      const size_t digits = static_cast<size_t>(dec * 3.3219280948873623 / 31) + 1;
+      random_operand(a, digits);
+      std::vector<char> buf(mpz_sizeinbase(a.z, 10) + 2);
+      const std::string count = std::to_string(dec);
+      // At the start-up cutoffs the decimal rows are bench_decimal's.
+      if (pass == 1)
+        report("mp_decimal " + count + " dec. digits" + suffix, [&] { (void)mp_decimal(a.m); },
+               [&] { mpz_get_str(buf.data(), 10, a.z); });
+      const std::string text = mp_decimal(a.m);
+      Operand r;
+      report("reading " + count + " dec. digits" + suffix, [&] { mp::integer x(text); },
+             [&] { mpz_set_str(r.z, text.c_str(), 10); });
+      std::vector<char> hex(mpz_sizeinbase(a.z, 16) + 2);
+      report("mp_radix_str 16 of " + std::to_string(digits) + " digits" + suffix,
+             [&] { (void)mp_radix_str(a.m, 16); }, [&] { mpz_get_str(hex.data(), 16, a.z); });
+    }
+  }
+}
+
+// Peak memory: the most bytes of digit arrays alive at once while the
+// largest products and squares run (tuned cutoffs), the operands' and the
+// result's included, beside the bytes of the operands and the result alone.
+// Each array carries its size in front of it.
+namespace peak {
+size_t live = 0, most = 0;
+constexpr size_t kHead = 16;
+void* allocate(size_t n) {
+  auto* p = static_cast<unsigned char*>(std::malloc(n + kHead));
+  if (p == nullptr) return nullptr;
+  std::memcpy(p, &n, sizeof n);
+  live += n;
+  most = std::max(most, live);
+  return p + kHead;
+}
+void release(void* q) {
+  if (q == nullptr) return;
+  auto* p = static_cast<unsigned char*>(q) - kHead;
+  size_t n = 0;
+  std::memcpy(&n, p, sizeof n);
+  live -= n;
+  std::free(p);
+}
+void* resize(void* q, size_t n) {
+  if (q == nullptr) return allocate(n);
+  auto* p = static_cast<unsigned char*>(q) - kHead;
+  size_t old = 0;
+  std::memcpy(&old, p, sizeof old);
+  auto* r = static_cast<unsigned char*>(std::realloc(p, n + kHead));
+  if (r == nullptr) return nullptr;
+  std::memcpy(r, &n, sizeof n);
+  live = live - old + n;
+  most = std::max(most, live);
+  return r + kHead;
+}
+}  // namespace peak
+
+void report_peak_memory() {
+  if (g_filter != nullptr && std::string("peak memory").find(g_filter) == std::string::npos) return;
+  const mpt::cutoff_guard saved;
+  mp_set_tuned_cutoffs();
+  const size_t shapes[][2] = {{16320, 16320}, {16320, 0}, {2000, 16000}, {4096, 4096}};
+  for (const auto& sh : shapes) {
+    // Every array of the case comes from the counting allocator, the
+    // operands' too; the result's is counted from its first digit.
+    peak::live = peak::most = 0;
+    mp_set_allocator({peak::allocate, peak::resize, peak::release});
+    mp_int a{}, b{}, c{};
+    mp_init(a);
+    mp_init(b);
+    mp_init(c);
+    mp_grow(a, static_cast<uint16_t>(sh[0]));
+    for (size_t i = 0; i < sh[0]; ++i) a.pdigits[i] = (static_cast<mp_digit>(g_rng()) & MP_DIGIT_MASK) | 1;
+    a.used = static_cast<uint16_t>(sh[0]);
+    const bool square = sh[1] == 0;
+    if (!square) {
+      mp_grow(b, static_cast<uint16_t>(sh[1]));
+      for (size_t i = 0; i < sh[1]; ++i) b.pdigits[i] = (static_cast<mp_digit>(g_rng()) & MP_DIGIT_MASK) | 1;
+      b.used = static_cast<uint16_t>(sh[1]);
+    }
+    const size_t digits = square ? 3 * sh[0] : 2 * (sh[0] + sh[1]);  // operands and result
+    if (square)
+      mp_sqr(a, c);
+    else
+      mp_mul(a, b, c);
+    const double ratio = static_cast<double>(peak::most) / static_cast<double>(digits * sizeof(mp_digit));
+    const std::string what = square ? "mp_sqr " + std::to_string(sh[0])
+                                    : "mp_mul " + std::to_string(sh[0]) + "x" + std::to_string(sh[1]);
+    std::printf("peak memory of %-25s %10zu bytes, %5.2f times operands and result\n", (what + " tuned").c_str(),
+                peak::most, ratio);
+    mp_clear(a);
+    mp_clear(b);
+    mp_clear(c);
+    mp_set_allocator(mp_default_allocator());
+  }
+}
+
 // The command line into the globals above; false, after a message, for
 // arguments it does not take. fixed_cutoffs tells whether --cutoffs was given.
 bool read_options(int argc, char** argv, const char*& csv, bool& fixed_cutoffs) {
@@ -390,10 +517,19 @@ bool read_options(int argc, char** argv, const char*& csv, bool& fixed_cutoffs) 
       mp_sqr_cutoff = static_cast<uint16_t>(v[2]);
       mp_toom3_sqr_cutoff = static_cast<uint16_t>(v[3]);
       mp_recdiv_cutoff = static_cast<uint16_t>(v[4]);
+    } else if (std::strcmp(argv[i], "--toom4") == 0 && i + 1 < argc) {
+      fixed_cutoffs = true;
+      unsigned v[2];
+      if (std::sscanf(argv[++i], "%u,%u", &v[0], &v[1]) != 2) {
+        std::fprintf(stderr, "--toom4 wants two numbers: MUL,SQR\n");
+        return false;
+      }
+      mp_toom4_mul_cutoff = static_cast<uint16_t>(v[0]);
+      mp_toom4_sqr_cutoff = static_cast<uint16_t>(v[1]);
     } else {
       std::fprintf(stderr,
                    "usage: primitives [--quick] [--filter SUBSTRING] [--csv FILE] [--sizes N,N,...] "
-                   "[--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV]\n");
+                   "[--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV] [--toom4 MUL,SQR]\n");
       return false;
     }
   }
@@ -428,6 +564,8 @@ int main(int argc, char** argv) {
   // keep the operands they had before it was added, so that their figures
   // stay comparable with earlier runs.
   bench_digit_vectors();
+  bench_ladder_top_and_text(fixed_cutoffs);
+  report_peak_memory();
   if (g_csv != nullptr) std::fclose(g_csv);
   return 0;
 }

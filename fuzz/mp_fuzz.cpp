@@ -51,6 +51,7 @@
 #include "mp/mp_base.h"
 #include "mp/mp_cores.h"
 #include "mp/mp_numth.h"
+#include "radix_internal.h"
 #include "storage.h"
 
 namespace {
@@ -254,9 +255,12 @@ std::string choose_cutoffs(bool tuned) {
 uint32_t size_from(uint8_t cls, uint16_t v) {
   // The methods' switches: the gcd's short operands (up to 4 digits) and
   // Lehmer's method (from 5 at the tuned cutoffs), the products' and
-  // squares' cutoffs, the division's recursion (32, tuned 128).
-  static const uint16_t cutoffs[] = {4,  5,  6,  15, 16, 17, 31,  32,  33,  34,  63,  64,  65, 66,
-                                     95, 96, 97, 98, 127, 128, 129, 191, 192, 193, 256, 257, 258};
+  // squares' cutoffs at start-up and tuned (schoolbook, Karatsuba, Toom-3,
+  // Toom-4, on each kernel set), the division's recursion (32, tuned 128).
+  static const uint16_t cutoffs[] = {4,    5,    6,    15,   16,   17,  31,  32,  33,  34,  63,  64,  65,  66,
+                                     95,   96,   97,   98,   127,  128, 129, 191, 192, 193, 223, 224, 225, 255,
+                                     256,  257,  258,  383,  384,  385, 511, 512, 513, 767, 768, 769, 1023, 1024,
+                                     1025, 2047, 2048, 2049};
   switch (cls % 12) {
     case 0: return 0;
     case 1: return 1 + v % 4;
@@ -412,8 +416,11 @@ void check_registers(Spec& s, Outcome kind, const std::string& msg, const std::s
       mpz_set_ui(M->z[i], 0);
     }
   }
-  if (Alloc::live != kAll)
-    fail(where + ": " + std::to_string(Alloc::live) + " digit arrays alive, expected " + std::to_string(kAll));
+  // The text conversion keeps powers of the radix for later conversions.
+  const long cached = s_mp_radix_cache_arrays();
+  if (Alloc::live != kAll + cached)
+    fail(where + ": " + std::to_string(Alloc::live) + " digit arrays alive, expected " + std::to_string(kAll) +
+         " and the text conversion's " + std::to_string(cached));
 }
 
 // Runs f as the operation described by s and checks everything. Returns true
@@ -1423,6 +1430,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Machine machine;
   M = &machine;
+  // Each input starts without the text conversion's kept powers, so that the
+  // arrays alive are counted from zero (within an input they are reused).
+  mp_radix_release_cache();
   Alloc::live = 0;
   for (int i = 0; i < kAll; ++i) mp_init(machine.r[i]);
   const Bytes in{data, size};
@@ -1437,6 +1447,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    machine.log.size() > logged ? machine.log.c_str() + logged : "(skipped)\n");
   }
   for (int i = 0; i < kAll; ++i) mp_clear(machine.r[i]);
+  mp_radix_release_cache();
   if (Alloc::live != 0) fail("after releasing every register " + std::to_string(Alloc::live) + " digit arrays are alive");
   M = nullptr;
   return 0;

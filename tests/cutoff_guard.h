@@ -24,6 +24,8 @@ class cutoff_guard {
     mp_toom3_mul_cutoff = toom3_mul_;
     mp_toom3_sqr_cutoff = toom3_sqr_;
     mp_gcd_lehmer_cutoff = gcd_lehmer_;
+    mp_toom4_mul_cutoff = toom4_mul_;
+    mp_toom4_sqr_cutoff = toom4_sqr_;
   }
 
  private:
@@ -33,6 +35,8 @@ class cutoff_guard {
   uint16_t toom3_mul_ = mp_toom3_mul_cutoff;
   uint16_t toom3_sqr_ = mp_toom3_sqr_cutoff;
   uint16_t gcd_lehmer_ = mp_gcd_lehmer_cutoff;
+  uint16_t toom4_mul_ = mp_toom4_mul_cutoff;
+  uint16_t toom4_sqr_ = mp_toom4_sqr_cutoff;
 };
 
 }  // namespace mpt

@@ -151,6 +151,38 @@ __attribute__((target("avx512f"), aligned(64))) mp_digit lookahead_avx512(mp_dig
   return carry;
 }
 
+// The same with AVX2, eight digits a step and the tail digit by digit. The
+// digits are below 2^31, so bit 31 of a + b is the carry a lane generates and
+// bit 31 of a − b the borrow; the masks of lanes come from those bits and
+// from comparisons of the low 31 bits with their extreme.
+template <bool kSub>
+__attribute__((target("avx2"))) mp_digit lookahead_avx2(mp_digit* c, const mp_digit* a, const mp_digit* b,
+                                                        uint32_t n) {
+  const __m256i mask = _mm256_set1_epi32(static_cast<int>(MP_DIGIT_MASK));
+  const __m256i lane_bit = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i extreme = kSub ? _mm256_setzero_si256() : mask;
+  uint32_t carry = 0;
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    const __m256i s = kSub ? _mm256_sub_epi32(va, vb) : _mm256_add_epi32(va, vb);
+    const __m256i d = _mm256_and_si256(s, mask);
+    const auto g = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(s)));
+    const auto p =
+        static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(d, extreme))));
+    const uint32_t t = p + ((g << 1) | carry);
+    const uint32_t reached = (t ^ p) & 0xFFu;
+    // Lane k gets 1 where bit k of reached is set.
+    const __m256i bump = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(reached)), lane_bit), one);
+    const __m256i x = kSub ? _mm256_sub_epi32(d, bump) : _mm256_add_epi32(d, bump);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + i), _mm256_and_si256(x, mask));
+    carry = (t >> 8) & 1;
+  }
+  return kSub ? sub_scalar(c + i, a + i, b + i, n - i, carry) : add_scalar(c + i, a + i, b + i, n - i, carry);
+}
+
 __attribute__((target("avx512f"))) void shr_avx512(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
   const __m512i mask = _mm512_set1_epi32(static_cast<int>(MP_DIGIT_MASK));
   const __m128i right = _mm_cvtsi32_si128(z);
@@ -325,6 +357,7 @@ namespace mp_dv {
 mp_digit add_n(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
 #if MP_X86_VECTORS
   if (n >= 16 && has_avx512()) return lookahead_avx512<false>(c, a, b, n);
+  if (n >= 16 && has_avx2()) return lookahead_avx2<false>(c, a, b, n);
 #endif
   return add_scalar(c, a, b, n, 0);
 }
@@ -332,6 +365,7 @@ mp_digit add_n(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
 mp_digit sub_n(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
 #if MP_X86_VECTORS
   if (n >= 16 && has_avx512()) return lookahead_avx512<true>(c, a, b, n);
+  if (n >= 16 && has_avx2()) return lookahead_avx2<true>(c, a, b, n);
 #endif
   return sub_scalar(c, a, b, n, 0);
 }

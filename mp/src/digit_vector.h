@@ -44,6 +44,9 @@
 //                          schoolbook method, for an, bn > 0 and below 2^16 and
 //                          cols <= an + bn; every one of the cols digits is
 //                          written. r overlaps neither operand.
+// sqr_schoolbook(r, a, n)  r[0..2n) := a² for 0 < n < 2^16, each cross product
+//                          formed once and doubled, the squares of the digits
+//                          added; every digit written. r does not overlap a.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +67,7 @@ mp_digit shl(mp_digit* c, const mp_digit* a, uint32_t n, int z);
 mp_digit shr(mp_digit* c, const mp_digit* a, uint32_t n, int z);
 mp_digit divrem_1(mp_digit* q, const mp_digit* a, uint32_t n, mp_digit d);
 void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols);
+void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n);
 
 }  // namespace mp_dv
 

@@ -3,6 +3,8 @@
 #include "mp/integer.h"
 #include "mp/mp_cores.h"
 
+#include "digit_vector.h"
+
 #include <cctype>
 #include <exception>
 #include <ostream>
@@ -41,9 +43,12 @@ MPXMaxDigits too_long() {
 }
 
 // Up to this many chunks a text is read by Horner's rule, one product by a
-// digit per chunk; longer ones by pairing chunks, whose products are long
-// multiplications that the fast methods serve.
+// digit per chunk; longer ones are cut into blocks of this many chunks, each
+// read so, and the blocks paired, whose products are long multiplications
+// that the fast methods serve. (A power of two: the blocks' step is d
+// squared log2 of it times.)
 constexpr size_t kHornerChunks = 64;
+static_assert((kHornerChunks & (kHornerChunks - 1)) == 0);
 
 // A text's sign and its digits without sign and leading zeros (empty for
 // zero); a text that is not an integer in the radix is refused.
@@ -70,8 +75,7 @@ integer_text parse_integer_text(std::string_view text, int radix) {
 // shorter), step = radix^w. Pairing parts doubles w and squares step. The top
 // part is not zero, so every step squared here lies below the value and is
 // within the limit whenever the value is.
-integer sum_of_parts(std::vector<integer>& parts, mp_digit step_digit) {
-  integer step(step_digit);
+integer sum_of_parts(std::vector<integer>& parts, integer step) {
   while (parts.size() > 1) {
     size_t n = 0;
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
@@ -150,19 +154,44 @@ integer::integer(std::string_view text, int radix) {
   size_t first = digits.size() - (count - 1) * e;  // the top chunk may be shorter
   auto chunk = [&](size_t begin, size_t len) { return chunk_value(digits, begin, len, radix); };
 
-  if (count <= kHornerChunks) {
-    mp_int& r = sized(static_cast<uint32_t>(count) + 1);
-    mp_set(r, chunk(0, first));
-    for (size_t pos = first; pos < digits.size(); pos += e) {
-      mp_mul_d(r, d, r);
-      mp_add_d(r, chunk(pos, e), r);
+  // r := the value of the characters [begin, end), a whole number of chunks
+  // after a first one of `lead` characters, by Horner's rule: each chunk one
+  // pass r := r·d + chunk over r's digits (r has room for one digit per
+  // chunk and is zero beyond its digits in use).
+  auto horner = [&](mp_int& r, size_t begin, size_t lead, size_t end) {
+    if (mp_error != MP_OKAY || r.pdigits == nullptr) return;
+    mp_digit* x = r.pdigits;
+    uint32_t n = 0;
+    const mp_digit top = chunk(begin, lead);
+    if (top != 0) x[n++] = top;
+    for (size_t pos = begin + lead; pos < end; pos += e) {
+      // Below d + 1 < 2^31: one digit.
+      const uint64_t above = mp_dv::mul_1(x, x, n, d, chunk(pos, e));
+      if (above != 0) x[n++] = static_cast<mp_digit>(above);
     }
+    r.used = static_cast<uint16_t>(n);
+    r.sign = 0;
+  };
+  if (count <= kHornerChunks) {
+    horner(sized(static_cast<uint32_t>(count) + 1), 0, first, digits.size());
   } else {
+    // Blocks of kHornerChunks chunks from the least significant end; the top
+    // block holds the rest, the short top chunk included.
+    const size_t block_chars = kHornerChunks * static_cast<size_t>(e);
     std::vector<integer> parts;
-    parts.reserve(count);
-    for (size_t pos = digits.size(); pos > first; pos -= e) parts.emplace_back(chunk(pos - e, e));
-    parts.emplace_back(chunk(0, first));
-    *this = sum_of_parts(parts, d);
+    parts.reserve((count + kHornerChunks - 1) / kHornerChunks);
+    size_t end = digits.size();
+    for (; end - first > block_chars; end -= block_chars) {
+      integer block;
+      horner(block.sized(static_cast<uint32_t>(kHornerChunks) + 1), end - block_chars, e, end);
+      parts.push_back(std::move(block));
+    }
+    integer top;
+    horner(top.sized(static_cast<uint32_t>((end - first) / e) + 2), 0, first, end);
+    parts.push_back(std::move(top));
+    integer step(d);
+    for (size_t k = 1; k < kHornerChunks; k *= 2) step *= step;  // d^kHornerChunks
+    *this = sum_of_parts(parts, std::move(step));
   }
   // A sum into a record with spare room may carry beyond the limit, which the
   // library allows; a value read from text stays within it.

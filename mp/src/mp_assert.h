@@ -24,6 +24,12 @@ inline constexpr mp_check_id s_mp_sub_order{"|a| >= |b| in s_mp_sub", "mp_base",
 // number is the line of the engine's source where the check first stood, kept so
 // that the message does not change as that source changes.
 inline constexpr mp_check_id product_work_area{"work area of the product engine", "mp_base", 129};
+// The text conversion divides only by the powers of the radix it has cached,
+// and its quotient estimate by a reciprocal falls short by at most two.
+// Toom-4's interpolation leaves its coefficients non-negative.
+inline constexpr mp_check_id toom4_coefficients{"coefficients of Toom-4 non-negative", "mp_base", 20003};
+inline constexpr mp_check_id radix_power_cached{"power of the radix in the cache", "mp_base", 20001};
+inline constexpr mp_check_id radix_quotient_estimate{"remainder below the power of the radix", "mp_base", 20002};
 }  // namespace mp_check
 
 // Raises MPAssertionFailure for check.

@@ -1,10 +1,12 @@
 // The product dispatcher and the products by a digit and by a 32-bit integer.
 //
 // mp_mul picks the method by the length mn of the shorter operand: schoolbook
-// below mp_mul_cutoff, Karatsuba below mp_toom3_mul_cutoff, Toom-3 above. When
-// the longer operand has at least 2·mn digits, splitting both into halves or
-// thirds would multiply mostly empty pieces, so the longer one is cut instead
-// into slices of mn digits, each multiplied by the whole shorter operand.
+// below mp_mul_cutoff, Karatsuba below mp_toom3_mul_cutoff, Toom-3 above
+// (mp_digits::mul_method makes that choice, for every level). When the longer
+// operand has at least 2·mn digits, splitting both into halves or thirds
+// would multiply mostly empty pieces, so the longer one is cut instead into
+// slices of mn digits, each multiplied by the whole shorter operand; that
+// slicing is in this file, and so is the product by one digit.
 //
 // The product itself is formed by the engine on bare digit arrays
 // (mul_engine.h), which makes the same choice afresh at every level. This
@@ -16,7 +18,7 @@
 
 #include "digit_vector.h"
 #include "mp_internal.h"
-#include "mul_engine.h"
+#include "mul_engine_internal.h"
 
 namespace {
 
@@ -64,6 +66,32 @@ void sliced_near_limit(const mp_int& longer, const mp_int& shorter, mp_int& c) {
 }
 
 }  // namespace
+
+namespace mp_digits {
+
+uint32_t by_digit(mp_digit* r, const mp_digit* a, uint32_t an, mp_digit d) {
+  r[an] = static_cast<mp_digit>(mp_dv::mul_1(r, a, an, d));
+  return clamp(r, an + 1);
+}
+
+// The long operand cut into slices of mn digits, each multiplied by the short
+// one and added at its offset, from the lowest slice up.
+uint32_t sliced(mp_digit* r, const mp_digit* lng, uint32_t mx, const mp_digit* shrt, uint32_t mn, work w) {
+  ++counts.sliced;
+  const uint32_t total = mx + mn;
+  zero(r, total);
+  mp_digit* prod = w.take(2 * mn);
+  const work rest = w.after(2 * mn);
+  for (uint32_t lo = 0; lo < mx; lo += mn) {
+    const uint32_t len = clamp(lng + lo, std::min(mn, mx - lo));
+    if (len == 0) continue;
+    const uint32_t pn = mul_at(prod, lng + lo, len, shrt, mn, rest);
+    add_into(r + lo, total - lo, prod, pn);
+  }
+  return clamp(r, total);
+}
+
+}  // namespace mp_digits
 
 void s_mp_mul_engine(const mp_int& a, const mp_int* b, mp_int& c, uint16_t sign, mp_digits::method top) {
   const uint32_t an = a.used;
@@ -134,28 +162,41 @@ void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
     mp_zero(c);
     return;
   }
-  if (mn < mp_mul_cutoff || mx < 2 * mn) {
-    if (mn < mp_toom3_mul_cutoff && mn < mp_mul_cutoff) {
-      // The schoolbook range: a one-digit operand is a product by a digit;
-      // otherwise the schoolbook method has always asked for one digit more
-      // than the product can have, and refuses from there.
-      if (mn == 1) {
-        mp_mul_d(longer, shorter.pdigits[0], c);
+  const mp_digits::method m = mp_digits::mul_method(mn, mx);
+  if (mx <= mp_digits::kShortDigits && (m == mp_digits::method::by_digit || m == mp_digits::method::schoolbook)) {
+    // A few digits each: the schoolbook product in locals, without the
+    // engine's work area and the kernels' set-up. (The operands are read
+    // before c, which may be one of them, is written.)
+    mp_digit p[2 * mp_digits::kShortDigits];
+    mp_digits::mul_short(p, shorter.pdigits, mn, longer.pdigits, mx);
+    if (m == mp_digits::method::schoolbook) ++mp_digits::counts.schoolbook;
+    mp_digits::store_short(c, p, mn + mx, neg);
+    return;
+  }
+  switch (m) {
+    case mp_digits::method::by_digit:
+      mp_mul_d(longer, shorter.pdigits[0], c);
+      if (mp_failed()) return;
+      c.sign = c.used > 0 ? neg : 0;
+      return;
+    case mp_digits::method::schoolbook:
+      // The schoolbook method has always asked for one digit more than the
+      // product can have, and refuses from there.
+      if (mn + mx + 1 > MP_MAXDIGITS) throw MPXMaxDigits("mp_init_size");
+      break;
+    case mp_digits::method::sliced:
+      if (mn + mx > kNearLimit) {
+        sliced_near_limit(longer, shorter, c);
         if (mp_failed()) return;
         c.sign = c.used > 0 ? neg : 0;
         return;
       }
-      if (mn + mx + 1 > MP_MAXDIGITS) throw MPXMaxDigits("mp_init_size");
-    } else if (mn + mx > MP_MAXDIGITS) {
-      throw MPXMaxDigits("mp_grow");  // Karatsuba and Toom-3 grow the result first
-    }
-  } else if (mn + mx > kNearLimit) {
-    sliced_near_limit(longer, shorter, c);
-    if (mp_failed()) return;
-    c.sign = c.used > 0 ? neg : 0;
-    return;
+      break;
+    default:
+      if (mn + mx > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");  // Karatsuba and Toom-3 grow the result first
+      break;
   }
-  s_mp_mul_engine(a, &b, c, neg, mp_digits::method::by_cutoffs);
+  s_mp_mul_engine(a, &b, c, neg, m);
 }
 
 void mp_mul_d(const mp_int& a, mp_digit d, mp_int& c) {

@@ -31,9 +31,39 @@ inline uint32_t clamp(const mp_digit* x, uint32_t n) {
 // bn digits (for a square: n and n); checked as it is used.
 uint32_t mul_work_size(uint32_t an, uint32_t bn);
 
-// The method of the top level; below it the sub-products choose by the
-// cutoffs, as mp_mul and mp_sqr do.
-enum class method { by_cutoffs, schoolbook, karatsuba, toom3 };
+// The methods. by_cutoffs stands for "whatever mul_method or sqr_method
+// chooses"; the others name one method for the top level of a product, below
+// which the sub-products choose again.
+enum class method { by_cutoffs, by_digit, schoolbook, karatsuba, toom3, toom4, sliced };
+
+// The one choice of method, made here and nowhere else: for a product of an by
+// bn digits and for a square of n digits (an, bn, n > 0). mp_mul and mp_sqr
+// ask it at the top level, to know which limit a product meets first, and the
+// engine at every level below. By the length mn of the shorter operand and mx
+// of the longer one: slices of mn digits when mn >= mp_mul_cutoff and
+// mx >= 2·mn; otherwise Toom-3 from mp_toom3_mul_cutoff, Karatsuba from
+// mp_mul_cutoff, and below it a product by a digit when mn is 1, the
+// schoolbook method otherwise. Squares: Toom-3 from mp_toom3_sqr_cutoff,
+// Karatsuba from mp_sqr_cutoff, the schoolbook square below. Toom-4, which
+// the start-up leaves unused, comes before Toom-3 from mp_toom4_mul_cutoff
+// (mp_toom4_sqr_cutoff for squares).
+// (Inline: a product of a few digits costs about as much as the choice.)
+inline method mul_method(uint32_t an, uint32_t bn) {
+  const uint32_t mn = an < bn ? an : bn;
+  const uint32_t mx = an < bn ? bn : an;
+  if (mn >= mp_mul_cutoff && mx >= 2 * mn) return method::sliced;
+  if (mn >= mp_toom4_mul_cutoff) return method::toom4;
+  if (mn >= mp_toom3_mul_cutoff) return method::toom3;
+  if (mn >= mp_mul_cutoff) return method::karatsuba;
+  return mn == 1 ? method::by_digit : method::schoolbook;
+}
+
+inline method sqr_method(uint32_t n) {
+  if (n >= mp_toom4_sqr_cutoff) return method::toom4;
+  if (n >= mp_toom3_sqr_cutoff) return method::toom3;
+  if (n >= mp_sqr_cutoff) return method::karatsuba;
+  return method::schoolbook;
+}
 
 // r[0..an+bn) := a·b; returns the product's clamped length. The work area is
 // [w, w_end), at least mul_work_size(an, bn) digits. An empty operand gives

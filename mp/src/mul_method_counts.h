@@ -11,5 +11,6 @@
 struct mp_mul_method_counts {
   uint64_t schoolbook, karatsuba, toom3, sliced;
   uint64_t sqr_schoolbook, sqr_karatsuba, sqr_toom3;
+  uint64_t toom4, sqr_toom4;
 };
 mp_mul_method_counts& mp_mul_methods();

@@ -1,11 +1,13 @@
 // Schoolbook multiplication: the layer's product of two digit vectors (its
-// kernels for short and for long operands), and s_mp_mul_digs, the product of
-// the magnitudes truncated to a given number of low digits.
+// kernels for short and for long operands), the product engine's basecase
+// over it, and s_mp_mul_digs, the product of the magnitudes truncated to a
+// given number of low digits.
 #include <algorithm>
 #include <cstring>
 
 #include "digit_vector.h"
 #include "mp_internal.h"
+#include "mul_engine_internal.h"
 
 #if MP_X86_VECTORS
 #include <immintrin.h>
@@ -293,6 +295,124 @@ block_kernel columns_kernel() {
   return k;
 }
 
+// ---- Squares: the triangle of cross products ----
+//
+// The square a² is 2·T plus the diagonal, where T = sum of a[i]·a[j]·2^(31(i+j))
+// over i < j holds every cross product once. T is formed by the AVX2 column
+// blocks above with b = a, except that row i may only add to the columns
+// k = i + j with j > i, that is k > 2i. A block of columns c .. c+15 thus
+// takes the rows with 2i < c whole (every column of the block lies above
+// 2i), the few rows with c <= 2i + 1 <= c + 15 under a lane mask k > 2i (a
+// vector whose columns all lie at or below 2i skipped), and no row beyond.
+// Half the rows of the product reach a block, so T costs about half the digit
+// products of a·a. The reads of b below a masked row's first column fall into
+// the lead of zeros (i < (c + 16)/2, so k − i > −8 > −kLead). Processors with
+// AVX-512 run this kernel too.
+
+// The rows of the triangle that reach the block at c: whole ones [first,
+// whole_end), masked ones [whole_end, end).
+struct triangle_rows {
+  uint32_t first, whole_end, end;
+  triangle_rows(uint32_t c, uint32_t W, uint32_t n)
+      : first(first_row(c, n)), whole_end(0), end(std::min(n, (c + W) / 2)) {
+    whole_end = std::max(first, std::min(end, (c + 1) / 2));
+  }
+};
+
+#if MP_X86_VECTORS
+
+// R rows (1 to 4) from row i under the mask k > 2i into the block at c: per
+// vector the rows' masked products are summed in the lanes (four stay below
+// 2^64) before the split.
+template <int R>
+__attribute__((target("avx2"), always_inline)) inline void masked_rows_avx2(const mp_digit* a, uint32_t i, uint32_t c,
+                                                                            const uint64_t* base, __m256i* lo,
+                                                                            __m256i* hi) {
+  const __m256i mask = _mm256_set1_epi64x(MP_DIGIT_MASK);
+  __m256i u[R], twice[R];
+  for (int k = 0; k < R; ++k) {
+    u[k] = _mm256_set1_epi32(static_cast<int>(a[i + k]));
+    twice[k] = _mm256_set1_epi64x(2 * (i + k));
+  }
+  for (uint32_t v = 0; v < 4; ++v) {
+    if (c + 4 * v + 3 <= 2 * i) continue;  // empty for all R rows
+    const __m256i col = _mm256_add_epi64(_mm256_set1_epi64x(c + 4 * v), _mm256_set_epi64x(3, 2, 1, 0));
+    const uint64_t* p = base + 4 * v - i;
+    __m256i s = _mm256_setzero_si256();
+    for (int k = 0; k < R; ++k) {
+      const __m256i prod = _mm256_mul_epu32(u[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - k)));
+      // Column numbers are small: the signed comparison serves.
+      s = _mm256_add_epi64(s, _mm256_and_si256(_mm256_cmpgt_epi64(col, twice[k]), prod));
+    }
+    lo[v] = _mm256_add_epi64(lo[v], _mm256_and_si256(s, mask));
+    hi[v] = _mm256_add_epi64(hi[v], _mm256_srli_epi64(s, DIGIT_BIT));
+  }
+}
+
+// r[0..2n) := T for 2 <= n <= kPadMax.
+__attribute__((target("avx2"), flatten)) void triangle_avx2(mp_digit* r, const mp_digit* a, uint32_t n) {
+  constexpr uint32_t W = 16;
+  const uint32_t cols = 2 * n;
+  alignas(32) uint64_t bp[kLead + kPadMax + kTail];
+  std::memset(bp, 0, kLead * sizeof(uint64_t));
+  for (uint32_t j = 0; j < n; ++j) bp[kLead + j] = a[j];
+  std::memset(bp + kLead + n, 0, kTail * sizeof(uint64_t));
+  alignas(32) uint64_t lo_lanes[W], hi_lanes[W];
+  uint64_t carry = 0, hi_prev = 0;
+  for (uint32_t c = 0; c < cols; c += W) {
+    __m256i lo[4], hi[4];
+    for (int v = 0; v < 4; ++v) lo[v] = hi[v] = _mm256_setzero_si256();
+    const uint64_t* base = bp + kLead + c;
+    const triangle_rows rows(c, W, n);
+    if (rows.first < rows.whole_end) sum_rows<rows_avx2>(a, rows.first, rows.whole_end, base, lo, hi);
+    uint32_t i = rows.whole_end;
+    for (; i + 4 <= rows.end; i += 4) masked_rows_avx2<4>(a, i, c, base, lo, hi);
+    switch (rows.end - i) {
+      case 3:
+        masked_rows_avx2<3>(a, i, c, base, lo, hi);
+        break;
+      case 2:
+        masked_rows_avx2<2>(a, i, c, base, lo, hi);
+        break;
+      case 1:
+        masked_rows_avx2<1>(a, i, c, base, lo, hi);
+        break;
+      default:
+        break;
+    }
+    for (int v = 0; v < 4; ++v) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(lo_lanes + 4 * v), lo[v]);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(hi_lanes + 4 * v), hi[v]);
+    }
+    settle(r, c, std::min(W, cols - c), lo_lanes, hi_lanes, carry, hi_prev);
+  }
+}
+
+#endif  // MP_X86_VECTORS
+
+// Without vector units, and for operands longer than the padded copy: row i
+// adds a[i]·a[i+1 .. n) from column 2i + 1 on, its carry into column i + n,
+// which no earlier row has reached.
+void triangle_rows_scalar(mp_digit* r, const mp_digit* a, uint32_t n) {
+  std::memset(r, 0, size_t{2 * n} * sizeof(mp_digit));
+  for (uint32_t i = 0; i + 1 < n; ++i) r[i + n] = mp_dv::addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+}
+
+// Below this length the vector product a·a costs less than the triangle:
+// each block's masked rows are a fixed cost, which the whole rows outweigh
+// only from about this many digits on (callgrind: 80 digits 11.4k
+// instructions against 11.7k, 96 digits 15.4k against 14.9k).
+constexpr uint32_t kTriangleMin = 88;
+
+using triangle_kernel = void (*)(mp_digit*, const mp_digit*, uint32_t);
+
+triangle_kernel pick_triangle() {
+#if MP_X86_VECTORS
+  if (mp_vector_level() >= mp_vector_isa::avx2) return triangle_avx2;
+#endif
+  return triangle_rows_scalar;
+}
+
 // ---- Long operands: rows into column sums in memory ----
 
 // One row of the schoolbook product into split column sums: for each j,
@@ -351,6 +471,12 @@ void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit*
     std::swap(a, b);
     std::swap(an, bn);
   }
+  if (bn <= mp_digits::kShortDigits) {
+    mp_digit p[2 * mp_digits::kShortDigits];
+    mp_digits::mul_short(p, a, an, b, bn);
+    mp_digits::copy(r, p, cols);
+    return;
+  }
   if (bn > kPadMax) {
     rows_blocked(r, a, an, b, bn, cols);
     return;
@@ -358,7 +484,41 @@ void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit*
   columns_kernel()(r, a, an, b, bn, cols);
 }
 
+void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n) {
+  static const triangle_kernel triangle = pick_triangle();
+  if (n < kTriangleMin && mp_vector_level() != mp_vector_isa::scalar) {
+    columns_kernel()(r, a, n, a, n, 2 * n);
+    return;
+  }
+  if (n > kPadMax)
+    triangle_rows_scalar(r, a, n);
+  else
+    triangle(r, a, n);
+  // r = 2·T + the diagonal, in one pass: digit k becomes 2·r[k] plus its
+  // half of a[k/2]² plus the carry (below 2^33 in all). T < a²/2, so
+  // 2·T + the diagonal = a² keeps within the 2n digits.
+  uint64_t carry = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t sq = uint64_t{a[i]} * a[i];
+    const uint64_t t0 = (uint64_t{r[2 * i]} << 1) + mp_lo(sq) + carry;
+    const uint64_t t1 = (uint64_t{r[2 * i + 1]} << 1) + mp_hi(sq) + mp_hi(t0);
+    r[2 * i] = mp_lo(t0);
+    r[2 * i + 1] = mp_lo(t1);
+    carry = mp_hi(t1);
+  }
+}
+
 }  // namespace mp_dv
+
+namespace mp_digits {
+
+uint32_t basecase(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  ++counts.schoolbook;
+  mp_dv::mul_schoolbook(r, a, an, b, bn, an + bn);
+  return clamp(r, an + bn);
+}
+
+}  // namespace mp_digits
 
 namespace {
 

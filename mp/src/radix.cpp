@@ -1,6 +1,8 @@
 // Conversion to text: the size bound and the entry points, which choose
 // between the chunked writer (radix_chunked.cpp) and the divide-and-conquer
-// conversion (radix_dc.cpp).
+// conversion (radix_dc.cpp); the radices 2, 4, 8, 16 and 32 read their
+// characters straight from the bits (pow2_text).
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -101,6 +103,56 @@ void cut_at_zero_bytes(std::string& s) {
   s.resize(len);
 }
 
+// The text of a non-zero a in a radix 2^s: each character is s bits of the
+// magnitude, read straight from the digits, so the text costs one pass over
+// the value whatever its length. s digits hold 31·s bits, exactly 31
+// characters: for s <= 4 (radices 2 to 16) each group of s digits is read
+// into one 128-bit word and its 31 characters shifted out of it; radix 32
+// takes each character's bits on their own.
+std::string pow2_text(const mp_int& a, uint16_t radix, bool plus) {
+  const int32_t s = std::countr_zero(static_cast<uint32_t>(radix));
+  const int64_t bits = mp_bitsize(a);
+  const int64_t chars = (bits + s - 1) / s;
+  const size_t sign = a.sign == 1 || plus ? 1 : 0;
+  std::string text(static_cast<size_t>(chars) + sign, '0');
+  if (a.sign == 1) {
+    text[0] = '-';
+  } else if (plus) {
+    text[0] = '+';
+  }
+  const char* alphabet = mp_uppercase ? mp_upper_digits : mp_lower_digits;
+  const mp_digit* d = a.pdigits;
+  const uint32_t mask = radix - 1u;
+  char* const last = text.data() + text.size() - 1;  // character 0, the lowest
+  if (s <= 4) {
+    using u128 = unsigned __int128;
+    for (int64_t first = 0, g = 0; first < chars; first += DIGIT_BIT, ++g) {
+      u128 w = 0;
+      for (int32_t k = s - 1; k >= 0; --k) {
+        const int64_t i = g * s + k;
+        w = (w << DIGIT_BIT) | (i < a.used ? d[i] : 0u);
+      }
+      const int64_t n = std::min<int64_t>(DIGIT_BIT, chars - first);
+      char* out = last - first;
+      for (int64_t c = 0; c < n; ++c) {
+        *out-- = alphabet[static_cast<uint32_t>(w) & mask];
+        w >>= s;
+      }
+    }
+    return text;
+  }
+  for (int64_t k = 0; k < chars; ++k) {
+    // Bits [k s, k s + s) of the magnitude; they may straddle two digits.
+    const int64_t bit = k * s;
+    const auto i = static_cast<uint32_t>(bit / DIGIT_BIT);
+    const auto off = static_cast<int32_t>(bit % DIGIT_BIT);
+    uint64_t w = d[i];
+    if (i + 1u < a.used) w |= uint64_t{d[i + 1]} << DIGIT_BIT;
+    last[-k] = alphabet[(w >> off) & mask];
+  }
+  return text;
+}
+
 }  // namespace
 
 void s_mp_reverse(char* buf, uint16_t len) {
@@ -132,7 +184,8 @@ std::string mp_radix_astr(const mp_int& a, uint16_t radix, bool plus) {
   }
   const int32_t e = mp_radix_exp[radix];
   const bool pow2_radix = (radix & (radix - 1)) == 0;
-  const bool chunked = n <= kChunkedMaxText && (pow2_radix || n < kShortText || kChunkedDigitsPerE * e >= a.used);
+  if (pow2_radix) return pow2_text(a, radix, plus);
+  const bool chunked = n <= kChunkedMaxText && (n < kShortText || kChunkedDigitsPerE * e >= a.used);
   if (!chunked) return s_mp_radix_astr_dc(a, radix, plus, n);
 
   text.assign(static_cast<size_t>(n), '\0');

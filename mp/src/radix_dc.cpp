@@ -15,8 +15,10 @@
 //
 // The top level L is the first j with 2 bitsize(pw[j]) > bitsize(x) + 1,
 // which makes pw[L]^2 >= 2^(2 bitsize(pw[L]) - 2) >= 2^bitsize(x) > x. The
-// work is a few large divisions per level, by divisors computed once per
-// conversion, instead of a quadratic number of single-digit divisions.
+// work is a few large divisions per level instead of a quadratic number of
+// single-digit divisions. The powers and their reciprocals are kept by the
+// thread between conversions (radix_powers.cpp), and each division by a power
+// is two products by its reciprocal.
 #include <cstring>
 #include <span>
 
@@ -129,7 +131,10 @@ void s_mp_toradix_rec(mp_radix_state& st, const mp_int& x, int32_t level) {
   mp_clear_guard guard(q, r);
   mp_init2(q, r);
   if (mp_failed()) return;
-  s_mp_divrem(x, st.pw[level], &q, &r);
+  if (st.cached)
+    s_mp_radix_divrem(st.radix, level, x, q, r);
+  else
+    s_mp_divrem(x, st.pw[level], &q, &r);
   const int32_t half = int32_t{1} << level;
   if (q.used != 0) {
     s_mp_toradix_rec(st, q, level - 1);
@@ -147,9 +152,7 @@ void s_mp_toradix_rec(mp_radix_state& st, const mp_int& x, int32_t level) {
 std::string s_mp_radix_astr_dc(const mp_int& a, uint16_t radix, bool plus, int32_t n) {
   mp_radix_state st;
   mp_int t{};
-  dc_guard guard(st, t);
-  mp_init_multi(st.pw);
-  if (mp_failed()) return {};
+  dc_guard guard(st, t);  // st.pw stays empty: the powers are the cache's
   mp_init(t);
   if (mp_failed()) return {};
   mp_abs(a, t);
@@ -164,15 +167,18 @@ std::string s_mp_radix_astr_dc(const mp_int& a, uint16_t radix, bool plus, int32
   }
   st.alphabet = mp_uppercase ? mp_upper_digits : mp_lower_digits;
 
-  mp_set(st.pw[0], radix);
+  // The powers come from the thread's cache, made there once per radix and
+  // size (radix_powers.cpp).
   const int32_t B = mp_bitsize(t);
   int32_t L = 0;
   for (;; ++L) {
-    if (2 * mp_bitsize(st.pw[L]) > B + 1) break;
-    if (L + 1 >= static_cast<int32_t>(std::size(st.pw))) internal_error();
-    mp_sqr(st.pw[L], st.pw[L + 1]);
+    const mp_int* p = s_mp_radix_power(radix, L);
     if (mp_failed()) return {};
+    if (p == nullptr) internal_error();
+    if (2 * mp_bitsize(*p) > B + 1) break;
+    if (L + 1 >= static_cast<int32_t>(std::size(st.pw))) internal_error();
   }
+  st.cached = true;
 
   st.radix = radix;
   st.radix2 = mp_digit{radix} * radix;

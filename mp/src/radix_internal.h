@@ -28,6 +28,10 @@ struct mp_radix_state {
   bool started = false;   // a non-zero digit has been written
   const char* alphabet = mp_lower_digits;
   mp_int pw[20] = {};  // pw[j] = radix^(2^j)
+  // Set by the conversion: the powers are the thread's cached ones (read
+  // through s_mp_radix_power and divided by s_mp_radix_divrem), and pw is
+  // unused.
+  bool cached = false;
 };
 
 // Appends the digits of x (0 <= x < radix^(2^(level+1))): exactly 2^(level+1) digits
@@ -55,6 +59,19 @@ void s_mp_put_chunk(char* end, mp_digit w, uint16_t radix, const char* alphabet)
 // are converted by machine division (s_mp_radix_chunks) instead of being
 // split further; below it the quadratic chunk loop beats the divisions.
 inline constexpr int32_t mp_radix_base_digits = 128;
+
+// The calling thread's cached power radix^(2^j) (radix_powers.cpp), made on
+// first use; null beyond the largest power any value within the digit limit
+// needs, or in the error state. The power stays where it is until the cache
+// is released or gives the radix's place to another radix.
+const mp_int* s_mp_radix_power(uint16_t radix, int32_t j);
+// The digit arrays the calling thread's cache holds (for checks that count
+// the arrays alive).
+long s_mp_radix_cache_arrays();
+// q, r := x div P, x mod P for P = s_mp_radix_power(radix, j), already made,
+// and 0 <= x < P², through P's cached reciprocal. q and r are distinct
+// records, neither of them x.
+void s_mp_radix_divrem(uint16_t radix, int32_t j, const mp_int& x, mp_int& q, mp_int& r);
 
 // The divide-and-conquer conversion of a non-zero a into a text of at most n
 // characters (n from the size bound); the strategy mp_radix_astr takes for

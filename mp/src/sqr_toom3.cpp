@@ -13,13 +13,32 @@
 //   w3 = (w3 − w2) / 2 − 2c4   = c3
 //   w2 = w2 − c4 − w1          = c2
 //   w1 = w1 − w3               = c1
-// with each magnitude subtraction's minuend at least its subtrahend. The top
-// coefficient is built in b itself, which saves a temporary, and Horner's rule
-// then folds the others into b.
+// with each magnitude subtraction's minuend at least its subtrahend; the five
+// coefficients are then added at their offsets 0, B, .., 4B.
 //
-// The engine (mul_engine.cpp) runs this method on digit arrays; each of the
-// five squares chooses its own method again.
-#include "mp_internal.h"
-#include "mul_engine.h"
+// On digit arrays, with the evaluation and the interpolation of the Toom-3
+// product (mul_toom3.cpp); each of the five squares chooses its own method
+// again.
+#include "mul_engine_internal.h"
+
+namespace mp_digits {
+
+uint32_t toom3_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
+  ++counts.sqr_toom3;
+  const uint32_t total = 2 * n;
+  const uint32_t B = (n + 2) / 3;
+  const thirds x(a, n, B);
+  const toom3_area t(w, B, 1);
+  const toom3_values xv = toom3_evaluate(x, t.at[0]);
+  // Every value a square, so none is negative.
+  const uint32_t w1n = sqr_any(t.w[1], xv.m1.x, xv.m1.n, t.rest);
+  const uint32_t w2n = sqr_any(t.w[2], t.at[0][0], xv.p1n, t.rest);
+  const uint32_t w3n = sqr_any(t.w[3], t.at[0][2], xv.p2n, t.rest);
+  const uint32_t w0n = sqr_any(t.w[0], x.p[0], x.n[0], t.rest);
+  const uint32_t w4n = sqr_any(t.w[4], x.p[2], x.n[2], t.rest);
+  return toom3_finish(r, total, B, t.w[0], w0n, t.w[1], w1n, false, t.w[2], w2n, t.w[3], w3n, t.w[4], w4n);
+}
+
+}  // namespace mp_digits
 
 void s_mp_toom3_sqr(const mp_int& a, mp_int& b) { s_mp_sqr_by(a, b, mp_digits::method::toom3); }

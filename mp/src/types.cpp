@@ -26,6 +26,8 @@ uint16_t mp_sqr_cutoff = kStartSqrCutoff;
 uint16_t mp_recdiv_cutoff = kStartRecdivCutoff;
 uint16_t mp_toom3_mul_cutoff = kStartToom3MulCutoff;
 uint16_t mp_toom3_sqr_cutoff = kStartToom3SqrCutoff;
+uint16_t mp_toom4_mul_cutoff = mp_never;
+uint16_t mp_toom4_sqr_cutoff = mp_never;
 bool mp_show_plus = false;
 bool mp_uppercase = false;
 bool mp_clear_wipe = false;
@@ -101,6 +103,8 @@ void mp_types_startup() {
   mp_recdiv_cutoff = kStartRecdivCutoff;
   mp_toom3_mul_cutoff = kStartToom3MulCutoff;
   mp_toom3_sqr_cutoff = kStartToom3SqrCutoff;
+  mp_toom4_mul_cutoff = mp_never;
+  mp_toom4_sqr_cutoff = mp_never;
   mp_init_radix_tables();
 }
 
@@ -108,19 +112,28 @@ namespace {
 
 struct cutoff_set {
   uint16_t mul, toom3_mul, sqr, toom3_sqr, recdiv;
+  uint16_t toom4_mul, toom4_sqr;
 };
 
 // Measured with bench/primitives --sizes N --cutoffs ... on each kernel set
 // (MP_VECTOR_ISA caps it): the length from which a method with one level of
 // itself over the method below beats the method below, on balanced operands.
 // The vector kernels keep the schoolbook method ahead far longer than the
-// start-up values assume. The squares run the same kernel as the products,
-// so their cutoffs are the products'. The schoolbook division, which runs on
-// 64-bit words, stays ahead of the recursive one up to divisors of about 128
-// digits on every kernel set (divrem 2n/n and n/(n/8), n = 64 .. 16000).
-constexpr cutoff_set kTunedAvx512{224, 768, 224, 768, 128};
-constexpr cutoff_set kTunedAvx2{256, 768, 256, 768, 128};
-constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 128};
+// start-up values assume. The schoolbook square forms each cross product
+// once, which keeps it ahead about twice as long again on the vector units
+// (on AVX2: 512 digits against Karatsuba, 1024 for Toom-3 against
+// Karatsuba); AVX-512 processors run the same square kernel and take the same
+// square cutoffs. Without vector units the square's rows gain less, and
+// Karatsuba stays ahead from the products' cutoff. The schoolbook division,
+// which runs on 64-bit words, stays ahead of the recursive one up to divisors
+// of about 128 digits on every kernel set (divrem 2n/n and n/(n/8), n = 64 ..
+// 16000). Toom-4 (callgrind counts of one level over Toom-3) pays from 2048
+// digits on the vector kernels, 8 % at 4096 and 13 % at 16000, and from 1024
+// on the scalar ones; the AVX-512 row takes the AVX2 values, not measured on
+// an AVX-512 processor.
+constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 128, 2048, 2048};
+constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 128, 2048, 2048};
+constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 128, 1024, 1024};
 
 constexpr uint16_t kTunedGcdLehmerCutoff = 5;
 
@@ -143,6 +156,8 @@ void mp_set_tuned_cutoffs() {
   mp_sqr_cutoff = t.sqr;
   mp_toom3_sqr_cutoff = t.toom3_sqr;
   mp_recdiv_cutoff = t.recdiv;
+  mp_toom4_mul_cutoff = t.toom4_mul;
+  mp_toom4_sqr_cutoff = t.toom4_sqr;
   // Lehmer's gcd beats the binary loop on every kernel set as soon as both
   // operands are longer than the gcd's short-operand path (four digits).
   mp_gcd_lehmer_cutoff = kTunedGcdLehmerCutoff;

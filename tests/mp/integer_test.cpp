@@ -516,9 +516,16 @@ TEST(Integer, TextRoundTripInEveryRadix) {
       EXPECT_MP_VALID(y.raw());
     }
   }
-  // Long texts: GMP reads them too.
+  // Long texts: GMP reads them too. Around whole blocks of 64 chunks of e
+  // characters (the blocks read by Horner's rule, then paired), and a top
+  // chunk that is short, whole or alone beyond them.
   for (const int radix : {2, 3, 7, 10, 16, 36}) {
-    for (const size_t len : {575u, 576u, 577u, 5000u, 40000u}) {
+    const size_t e = static_cast<size_t>(mp_radix_exp[radix]);
+    std::vector<size_t> lengths = {575u, 576u, 577u, 5000u, 40000u};
+    for (const size_t blocks : {1u, 2u, 3u, 5u})
+      for (const size_t extra : {size_t{0}, size_t{1}, e - 1, e, e + 1})
+        lengths.push_back(blocks * 64 * e + extra);
+    for (const size_t len : lengths) {
       std::string text = rng.coin() ? "-" : "";
       text += mp_lower_digits[1 + rng.below(radix - 1)];
       while (text.size() < len) text += mp_lower_digits[rng.below(4) == 0 ? 0 : rng.below(radix)];

@@ -125,6 +125,17 @@ TEST(Memory, ShortTextNeedsNoAllocation) {
     EXPECT_EQ(mp_radix_str(v, 7), want7) << digits << " digits";
     EXPECT_EQ(spy.live, 0);
   }
+  // The power-of-two radices read their characters from the bits, at any
+  // length.
+  for (int digits : {1, 80, 5000}) {
+    Int v;
+    rng.fill(v, digits);
+    const std::string want16 = mpt::gmp_text(v.v, 16), want2 = mpt::gmp_text(v.v, 2);
+    AllocSpy spy(0);
+    EXPECT_EQ(mp_radix_str(v, 16), want16) << digits << " digits";
+    EXPECT_EQ(mp_radix_str(v, 2), want2) << digits << " digits";
+    EXPECT_EQ(spy.live, 0);
+  }
 }
 
 // Every allocation of each composite operation made to fail in turn: the
@@ -181,7 +192,6 @@ TEST(Memory, CompositeOperationsReleaseEverythingOnFailure) {
        }},
       {"mp_decimal, divide and conquer", {&val80.v}, [&](mp_int&, mp_int&) { return mp_decimal(val80); }},
       {"mp_radix_str, radix 7", {&val80.v}, [&](mp_int&, mp_int&) { return mp_radix_str(val80, 7); }},
-      {"mp_radix_astr, radix 16", {&val80.v}, [&](mp_int&, mp_int&) { return mp_radix_astr(val80, 16, true); }},
       {"mp_gcd with a remainder step", {&g40.v, &g5.v},
        [&](mp_int& q, mp_int&) { mp_gcd(g40, g5, q); return mpt::to_dec(q); }},
       {"mp_gcd, binary loop", {&u12.v, &v11.v},
@@ -243,6 +253,59 @@ TEST(Memory, CompositeOperationsReleaseEverythingOnFailure) {
       ++failures;
     }
     EXPECT_GT(failures, 0) << "the operation allocates nothing";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The text conversion keeps powers of the radix and their reciprocals
+// between calls. Made to fail at every allocation in turn, a conversion
+// raises MPXMemory and leaves the cache usable: the next conversion, with
+// memory, is right. Everything the conversions made is gone once the cache
+// is released.
+TEST(Memory, TextPowersSurviveFailedAllocations) {
+  mpt::Rng rng(2028);
+  Int v;
+  rng.fill(v, 700);
+  const std::string want = mpt::gmp_text(v.v, 10);
+  mp_radix_release_cache();
+  for (int ok = 0;; ++ok) {
+    ASSERT_LT(ok, 5000);
+    bool raised = false;
+    std::string got;
+    long live = 0;
+    {
+      AllocSpy spy(ok);
+      try {
+        // Three conversions: the powers are made by the first, their
+        // reciprocals once they have been divided by a few times.
+        for (int k = 0; k < 3; ++k) got = mp_decimal(v);
+      } catch (const MPXMemory& e) {
+        raised = true;
+        EXPECT_TRUE(is_memory_message(e.what())) << e.what();
+      }
+      mp_radix_release_cache();
+      live = spy.live;
+    }
+    const std::string when = "failing after " + std::to_string(ok) + " allocations";
+    EXPECT_EQ(live, 0) << when;
+    if (!raised) {
+      EXPECT_EQ(got, want) << when;
+      EXPECT_GT(ok, 0);
+      break;
+    }
+    // A failure part way through leaves what was made usable.
+    {
+      AllocSpy spy(ok);
+      try {
+        for (int k = 0; k < 3; ++k) (void)mp_decimal(v);
+      } catch (const MPXMemory&) {
+      }
+    }
+    EXPECT_EQ(mp_decimal(v), want) << "after " << when;
+    mp_radix_release_cache();
   }
 }
 

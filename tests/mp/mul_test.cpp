@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "cutoff_guard.h"
+#include "mul_engine.h"
 #include "mul_method_counts.h"
 #include "mul_test_util.h"
 
@@ -379,7 +380,7 @@ TEST(Mul, ErrorStateChangesNothing) {
 // as MPXMemory, no digit array is leaked, the operands are unchanged and the
 // result stays a record that can be released.
 TEST(Mul, FailedAllocationLeaksNothing) {
-  const size_t shapes[][2] = {{10, 12}, {16, 24}, {40, 45}, {16, 70}};
+  const size_t shapes[][2] = {{1, 1}, {2, 3}, {8, 8}, {10, 12}, {16, 24}, {40, 45}, {16, 70}};
   mpt::Rng rng(41);
   for (const auto& s : shapes) {
     Int a, b;
@@ -434,16 +435,102 @@ TEST(MulDiff, AroundEveryCutoff) {
   }
 }
 
+// Every pair of lengths up to a few digits past the short products, which are
+// formed in locals instead of by the vector kernels, both ways round.
+TEST(MulDiff, ShortOperands) {
+  mpt::Rng rng(20261218);
+  int iter = 0;
+  for (size_t na = 1; na <= 12; ++na)
+    for (size_t nb = 1; nb <= 12; ++nb)
+      for (int rep = 0; rep < 3; ++rep) ASSERT_TRUE(check_product(rng, na, nb, iter++));
+}
+
+// Operands whose digits are all 2^31 − 1 give the largest column sums and the
+// longest carries: (2^j − 1)(2^k − 1) = 2^(j+k) − 2^j − 2^k + 1.
+TEST(MulDiff, AllOnesDigits) {
+  const size_t shapes[][2] = {{1, 1},  {2, 2},   {1, 8},    {8, 8},     {8, 9},     {9, 9},   {15, 16},
+                              {16, 16}, {31, 33}, {32, 32},  {16, 64},   {64, 64},   {100, 7}, {300, 300},
+                              {240, 700}, {800, 800}, {1000, 3000}, {2100, 2100}};
+  for (const auto& s : shapes) {
+    Int a, b, c;
+    mpt::set_digits(a, std::vector<mp_digit>(s[0], MP_DIGIT_MASK), false);
+    mpt::set_digits(b, std::vector<mp_digit>(s[1], MP_DIGIT_MASK), true);
+    Z want;
+    gmp_mul(a, b, want);
+    mp_mul(a, b, c);
+    EXPECT_TRUE(same(c, want, [&] { return "all ones" + operands(a, b); }));
+  }
+}
+
+// Toom-4, unused at start-up, at low cutoffs so that it meets short pieces,
+// empty top quarters and every method below it; and on its own at the top
+// level on shapes the choice would not give it. Products and squares.
+TEST(MulDiff, Toom4AgainstGmp) {
+  mpt::Rng rng(20261219);
+  int iter = 0;
+  for (const uint16_t cut : {uint16_t{40}, uint16_t{100}}) {
+    const mpt::cutoff_guard saved;
+    mp_toom4_mul_cutoff = cut;
+    mp_toom4_sqr_cutoff = cut;
+    for (size_t mn : {size_t{cut} - 1, size_t{cut}, size_t{cut} + 1, size_t{cut} + 3, 4 * size_t{cut} + 2, size_t{700}}) {
+      for (size_t mx : {mn, mn + 1, mn + 3, 2 * mn - 1, 2 * mn + 5}) {
+        ASSERT_TRUE(check_product(rng, mn, mx, iter++));
+        ASSERT_TRUE(check_product(rng, mx, mn, iter++));
+      }
+      Int a, b;
+      rng.fill(a, mn);
+      Z want;
+      gmp_mul(a, a, want);
+      mp_sqr(a, b);
+      EXPECT_TRUE(same(b, want, [&] { return "mp_sqr of " + std::to_string(mn) + " digits, Toom-4 from " + std::to_string(cut); }));
+    }
+  }
+  const size_t shapes[][2] = {{1, 1}, {2, 9}, {5, 5}, {9, 30}, {13, 13}, {30, 9}, {64, 64}, {97, 130}, {130, 97}, {400, 401}};
+  for (const auto& sh : shapes) {
+    for (int rep = 0; rep < 3; ++rep) {
+      Int a, b, c;
+      rng.fill(a, sh[0]);
+      rng.fill(b, sh[1]);
+      Z want;
+      gmp_mul(a, b, want);
+      mpz_abs(want, want);
+      s_mp_mul_recursive(a, b, c, mp_digits::method::toom4);
+      EXPECT_TRUE(same(c, want, [&] { return "Toom-4 at the top" + operands(a, b); }));
+      Z sq;
+      gmp_mul(a, a, sq);
+      s_mp_sqr_by(a, c, mp_digits::method::toom4);
+      EXPECT_TRUE(same(c, sq, [&] { return "Toom-4 square at the top of " + mult::describe(a); }));
+    }
+  }
+}
+
+// All-ones operands through Toom-4: the largest values at every point.
+TEST(MulDiff, Toom4AllOnes) {
+  for (size_t n : {40, 41, 43, 160, 161, 1000}) {
+    Int a, b, c;
+    mpt::set_digits(a, std::vector<mp_digit>(n, MP_DIGIT_MASK), false);
+    mpt::set_digits(b, std::vector<mp_digit>(n + n / 3, MP_DIGIT_MASK), true);
+    Z want, sq;
+    gmp_mul(a, b, want);
+    mpz_abs(want, want);
+    s_mp_mul_recursive(a, b, c, mp_digits::method::toom4);
+    EXPECT_TRUE(same(c, want, [&] { return "all ones, Toom-4" + operands(a, b); }));
+    gmp_mul(a, a, sq);
+    s_mp_sqr_by(a, c, mp_digits::method::toom4);
+    EXPECT_TRUE(same(c, sq, [&] { return "all ones, Toom-4 square of " + std::to_string(n); }));
+  }
+}
+
 // The same shapes around the tuned cutoffs, where each method meets much
 // longer operands than at the start-up values; the start-up values are put
 // back afterwards, also when an assertion fails.
 TEST(MulDiff, AroundTheTunedCutoffs) {
   const mpt::cutoff_guard saved;
   mp_set_tuned_cutoffs();
-  const size_t k = mp_mul_cutoff, t = mp_toom3_mul_cutoff;
+  const size_t k = mp_mul_cutoff, t = mp_toom3_mul_cutoff, t4 = mp_toom4_mul_cutoff;
   mpt::Rng rng(20261217);
   int iter = 0;
-  for (size_t mn : {k - 1, k, k + 1, t - 1, t, t + 1, size_t{53}, size_t{131}, size_t{162}}) {
+  for (size_t mn : {k - 1, k, k + 1, t - 1, t, t + 1, t4 - 1, t4, t4 + 1, size_t{53}, size_t{131}, size_t{162}}) {
     for (size_t mx : {mn, mn + 1, 2 * mn - 1, 2 * mn, 3 * mn + 1, size_t{1326}}) {
       if (mx < mn) continue;
       ASSERT_TRUE(check_product(rng, mn, mx, iter++));
@@ -451,7 +538,8 @@ TEST(MulDiff, AroundTheTunedCutoffs) {
     }
   }
   for (size_t n : {size_t{mp_sqr_cutoff} - 1, size_t{mp_sqr_cutoff}, size_t{mp_toom3_sqr_cutoff} - 1,
-                   size_t{mp_toom3_sqr_cutoff}, 2 * size_t{mp_toom3_sqr_cutoff} + 5}) {
+                   size_t{mp_toom3_sqr_cutoff}, 2 * size_t{mp_toom3_sqr_cutoff} + 5, size_t{mp_toom4_sqr_cutoff} - 1,
+                   size_t{mp_toom4_sqr_cutoff}, 4 * size_t{mp_toom4_sqr_cutoff} + 3}) {
     Int a, b;
     rng.fill(a, n);
     Z want;

@@ -1,9 +1,13 @@
 // Conversion to text: every radix against GMP, both strategies on the same
 // values around their switch points, signs and letter case, the size bound,
-// and the chunked writer's buffer rules.
+// the chunked writer's buffer rules, and the cached powers of a radix with
+// the division by their reciprocals.
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "radix_internal.h"
 #include "test_util.h"
@@ -279,7 +283,7 @@ TEST(Radix, LargeValues) {
   Int x;
   for (size_t used : {1000u, 3000u, 10000u}) {
     rng.fill(x, used);
-    for (uint16_t radix : {10, 3, 36}) {
+    for (uint16_t radix : {10, 3, 36, 2, 7, 16}) {
       EXPECT_EQ(mp_radix_astr(x, radix, false), mpt::gmp_text(x, radix)) << "radix " << radix << " used " << used;
     }
   }
@@ -470,6 +474,109 @@ TEST(Radix, RecursionGuardsItsInvariant) {
   s_mp_put_zeros(st, 3);
   s_mp_put_zeros(st, -2);
   EXPECT_EQ(st.text.substr(0, st.pos), "99000");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The cached powers and the division by their reciprocals ----------------------
+
+// x div P and x mod P through the reciprocal, for the powers P = radix^(2^j)
+// that the conversion divides by, against GMP: the extremes of its range
+// (x = P² − 1, the largest quotient and remainder; P² − P, remainder zero;
+// P and P − 1, quotient one and zero), all-ones and run-of-bits values below
+// P², and values just under multiples of P where the estimate falls short.
+TEST(RadixPowers, DivisionByTheReciprocalAtTheExtremes) {
+  mpt::Rng rng(0xd1f0u);
+  for (const uint16_t radix : {3, 7, 10, 36}) {
+    for (int32_t j = 0;; ++j) {
+      const mp_int* p = s_mp_radix_power(radix, j);
+      ASSERT_NE(p, nullptr);
+      if (p->used > 9000) break;
+      if (p->used < 8) continue;
+      Z zp, pp;
+      mpt::to_mpz(*p, zp);
+      mpz_mul(pp, zp, zp);
+      std::vector<Z> xs(6);
+      mpz_sub_ui(xs[0], pp, 1);
+      mpz_sub(xs[1], pp, zp);
+      mpz_set(xs[2], zp);
+      mpz_sub_ui(xs[3], zp, 1);
+      mpz_sub_ui(xs[4], zp, 1);
+      mpz_mul(xs[4], xs[4], zp);
+      mpz_add(xs[4], xs[4], xs[3]);  // (P − 1)·P + P − 1 = P² − 1 by another road
+      mpz_mul_ui(xs[5], zp, 12345);
+      mpz_sub_ui(xs[5], xs[5], 1);
+      for (int k = 0; k < 4; ++k) {
+        Int r;
+        rng.fill(r, 2 * p->used);
+        Z z;
+        mpt::to_mpz(r, z);
+        mpz_abs(z, z);
+        mpz_mod(z, z, pp);
+        xs.emplace_back();
+        mpz_set(xs.back(), z);
+      }
+      // The first divisions by a power may be long ones (its reciprocal is
+      // made once it is used more): every value twice.
+      for (int pass = 0; pass < 2; ++pass) {
+        for (const Z& z : xs) {
+          Int x, q(3), rem(4);
+          mpt::from_mpz(z, x);
+          s_mp_radix_divrem(radix, j, x, q, rem);
+          Z wq, wr;
+          mpz_tdiv_qr(wq, wr, z, zp);
+          EXPECT_EQ(mpt::to_dec(q), mpt::to_dec(wq)) << "radix " << radix << " level " << j;
+          EXPECT_EQ(mpt::to_dec(rem), mpt::to_dec(wr)) << "radix " << radix << " level " << j;
+          EXPECT_MP_VALID(q.v);
+          EXPECT_MP_VALID(rem.v);
+        }
+      }
+    }
+  }
+}
+
+// More radices in turn than the thread keeps: each conversion is right
+// whether its powers are kept, made again or displace another radix's; then
+// the cache is released and made again.
+TEST(RadixPowers, RadicesTakeTurnsInTheCache) {
+  const mpt::text_flag_scope flags;
+  mpt::Rng rng(0xcac4eu);
+  Int x;
+  for (int round = 0; round < 3; ++round) {
+    for (const uint16_t radix : {3, 7, 10, 36, 11, 5, 10}) {
+      rng.fill(x, 300 + 500 * static_cast<size_t>(round));
+      ASSERT_EQ(mp_radix_astr(x, radix, false), mpt::gmp_text(x, radix)) << "radix " << radix << " round " << round;
+    }
+    if (round == 1) mp_radix_release_cache();
+  }
+}
+
+// Each thread converts with its own powers: values of different lengths in
+// the same radices on several threads at once, against texts made before.
+TEST(RadixPowers, EachThreadHasItsOwnPowers) {
+  mpt::Rng rng(0x7ead5u);
+  constexpr int kThreads = 4;
+  std::vector<Int> values(kThreads);
+  std::vector<std::string> want10(kThreads), want7(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    rng.fill(values[t], 200 + 900 * static_cast<size_t>(t));
+    want10[t] = mpt::gmp_text(values[t].v, 10);
+    want7[t] = mpt::gmp_text(values[t].v, 7);
+  }
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 20; ++k) {
+        if (mp_decimal(values[t]) != want10[t]) ++wrong[t];
+        if (mp_radix_str(values[t], 7) != want7[t]) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST(Sqr, EveryMethodAgreesWithGmpAndMul) {
   };
   mpt::Rng rng(7);
   for (const auto& core : cores) {
-    for (size_t n : {0, 1, 2, 3, 4, 5, 7, 31, 32, 33, 63, 64, 65, 100, 191, 192, 193, 500}) {
+    for (size_t n : {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 31, 32, 33, 63, 64, 65, 100, 191, 192, 193, 500}) {
       Int a, b;
       rng.fill(a, n);
       Z want;
@@ -112,7 +112,7 @@ TEST(Sqr, EveryMethodAgreesWithGmpAndMul) {
 // All digits 2^31 − 1: every step of the schoolbook rows carries as far as it
 // can. (2^k − 1)² = 2^2k − 2^(k+1) + 1.
 TEST(Sqr, AllOnesDigits) {
-  for (size_t n : {1, 2, 3, 15, 16, 30, 31, 32, 33, 63, 64, 65, 200, 1000}) {
+  for (size_t n : {1, 2, 3, 7, 8, 9, 15, 16, 30, 31, 32, 33, 63, 64, 65, 200, 1000, 2048, 2049}) {
     Int a, b;
     mpt::set_digits(a, std::vector<mp_digit>(n, MP_DIGIT_MASK), n % 2 == 1);
     Z want, t;
@@ -124,6 +124,31 @@ TEST(Sqr, AllOnesDigits) {
     EXPECT_TRUE(same(b, want, [&] { return "all ones, " + std::to_string(n) + " digits"; }));
     s_mp_sqr(a, b);
     EXPECT_TRUE(same(b, want, [&] { return "schoolbook, all ones, " + std::to_string(n) + " digits"; }));
+  }
+}
+
+// The schoolbook square's kernel forms each cross product once: a block of
+// columns takes some rows whole and some under a mask. Every length from the
+// short squares to past the one from which the kernel replaces the full
+// product (about 88 digits; below it, and without vector units, other
+// kernels run), both sides of block widths and row groups, the longest
+// operand the column kernel takes (2048 digits) and longer ones, which take
+// rows of products instead; random, all-ones and run-of-bits digits.
+TEST(SqrKernel, TriangleMatchesGmp) {
+  mpt::Rng rng(2027);
+  std::vector<size_t> sizes;
+  for (size_t n = 8; n <= 140; ++n) sizes.push_back(n);
+  for (size_t n : {255, 256, 257, 500, 1023, 2047, 2048, 2049, 2100, 3000})
+    sizes.push_back(n);
+  for (size_t n : sizes) {
+    for (int rep = 0; rep < 3; ++rep) {
+      Int a, b;
+      rng.fill(a, n);
+      Z want;
+      gmp_sqr(a, want);
+      s_mp_sqr(a, b);
+      EXPECT_TRUE(same(b, want, [&] { return "s_mp_sqr of " + mult::describe(a); }));
+    }
   }
 }
 
@@ -186,7 +211,7 @@ TEST(Sqr, ErrorStateChangesNothing) {
 // digit array is leaked and the operand is unchanged.
 TEST(Sqr, FailedAllocationLeaksNothing) {
   mpt::Rng rng(19);
-  for (size_t n : {10, 40, 70}) {
+  for (size_t n : {2, 8, 10, 40, 70}) {
     Int a;
     rng.fill(a, n);
     Int a0(a);
@@ -201,7 +226,7 @@ TEST(Sqr, FailedAllocationLeaksNothing) {
 TEST(SqrDiff, AgainstGmp) {
   mpt::Rng rng(424242);
   std::vector<size_t> sizes;
-  for (size_t n : {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 96, 97, 127, 128, 191, 192, 193})
+  for (size_t n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 96, 97, 127, 128, 191, 192, 193})
     for (int rep = 0; rep < 4; ++rep) sizes.push_back(n);
   for (int i = 0; i < 40; ++i) sizes.push_back(1 + rng.below(8000));
   int iter = 0;

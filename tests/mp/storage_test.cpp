@@ -19,6 +19,9 @@ TEST(Storage, StartupDefaults) {
   EXPECT_EQ(mp_recdiv_cutoff, 32);
   EXPECT_EQ(mp_toom3_mul_cutoff, 32);
   EXPECT_EQ(mp_toom3_sqr_cutoff, 64);
+  // Methods beyond the documented ones stay unused at start-up.
+  EXPECT_EQ(mp_toom4_mul_cutoff, mp_never);
+  EXPECT_EQ(mp_toom4_sqr_cutoff, mp_never);
   EXPECT_FALSE(mp_show_plus);
   EXPECT_FALSE(mp_uppercase);
   EXPECT_FALSE(mp_clear_wipe);

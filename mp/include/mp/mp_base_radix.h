@@ -23,3 +23,8 @@ std::string mp_radix_astr(const mp_int& a, uint16_t radix, bool plus);
 // (negative a or mp_show_plus) and one terminating zero byte. 0 while mp_error
 // is set.
 int32_t mp_radix_size(const mp_int& a, uint16_t radix);
+// Releases the powers of radices that the conversions of the calling thread
+// keep for later conversions (at most a few radices, each bounded by the
+// digit limit). They are also released when the thread ends; a conversion
+// after this call makes them again.
+void mp_radix_release_cache();

@@ -35,6 +35,12 @@ extern uint16_t mp_sqr_cutoff;        // schoolbook -> Karatsuba for squares
 extern uint16_t mp_recdiv_cutoff;     // divisor length above which division recurses
 extern uint16_t mp_toom3_mul_cutoff;  // Karatsuba -> Toom-3 for products
 extern uint16_t mp_toom3_sqr_cutoff;  // Karatsuba -> Toom-3 for squares
+// Methods beyond the documented ones, each with its own cutoff, which the
+// start-up sets to mp_never (the method is not used) and mp_set_tuned_cutoffs
+// to its measured value.
+inline constexpr uint16_t mp_never = 0xFFFF;
+extern uint16_t mp_toom4_mul_cutoff;  // Toom-3 -> Toom-4 for products
+extern uint16_t mp_toom4_sqr_cutoff;  // Toom-3 -> Toom-4 for squares
 extern bool mp_show_plus;             // text conversion writes "+" before non-negative values
 extern bool mp_uppercase;             // digit values 10..35 as upper-case letters
 extern bool mp_clear_wipe;            // mp_clear zeroes the digits in use before release
@@ -98,9 +104,11 @@ class MPAssertionFailure : public std::logic_error {
 // no start-up has run.
 void mp_types_startup();
 
-// Sets the five cutoffs, and the gcd's mp_gcd_lehmer_cutoff (mp_numth.h), to
-// the values measured best for the digit kernels this processor runs (one row
-// per kernel set: AVX-512, AVX2, scalar, as capped by MP_VECTOR_ISA). The start-up leaves them at their documented defaults; a
+// Sets the five cutoffs, the gcd's mp_gcd_lehmer_cutoff (mp_numth.h) and
+// those of the methods the start-up leaves unused (mp_toom4_mul_cutoff,
+// mp_toom4_sqr_cutoff) to the values measured best for the digit kernels this
+// processor runs (one row per kernel set: AVX-512, AVX2, scalar, as capped by
+// MP_VECTOR_ISA). The start-up leaves them at their documented defaults; a
 // program that wants the faster values calls this once after the units'
 // start-up, before any computation and before other threads start. Values
 // and errors of every operation are the same under either set.

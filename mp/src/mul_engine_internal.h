@@ -1,0 +1,329 @@
+// The product engine's own pieces, shared by the files that hold its methods
+// (mul_karatsuba.cpp, mul_toom3.cpp, sqr_karatsuba.cpp, sqr_toom3.cpp, the
+// slicing in mul.cpp, the basecases in mul_schoolbook.cpp and sqr.cpp) and by
+// its dispatch in mul_engine.cpp; not part of the public interface.
+//
+// Conventions as in mul_engine.h: a digit array with its length, lengths
+// clamped, 0 for the value zero; a product written to r fills all an + bn
+// digits of r, and r overlaps neither an operand nor the work area.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+
+#include "digit_vector.h"
+#include "mp_assert.h"
+#include "mp_internal.h"
+#include "mul_engine.h"
+#include "mul_method_counts.h"
+
+namespace mp_digits {
+
+inline void zero(mp_digit* r, uint32_t n) {
+  if (n > 0) std::memset(r, 0, size_t{n} * sizeof(mp_digit));
+}
+
+inline void copy(mp_digit* r, const mp_digit* a, uint32_t n) {
+  if (n > 0) std::memcpy(r, a, size_t{n} * sizeof(mp_digit));
+}
+
+inline int32_t cmp(const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  if (an != bn) return an > bn ? 1 : -1;
+  for (uint32_t i = an; i-- > 0;)
+    if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
+  return 0;
+}
+
+// r := a + b; r may be a or b. Returns the clamped length (r holds
+// max(an, bn) + 1 digits).
+inline uint32_t add(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  if (an < bn) {
+    std::swap(a, b);
+    std::swap(an, bn);
+  }
+  const mp_digit carry = mp_dv::add_1(r + bn, a + bn, an - bn, mp_dv::add_n(r, a, b, bn));
+  r[an] = carry;
+  return carry != 0 ? an + 1 : clamp(r, an);
+}
+
+// r := a − b for a ≥ b; r may be a or b. Returns the clamped length.
+inline uint32_t sub(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  mp_dv::sub_1(r + bn, a + bn, an - bn, mp_dv::sub_n(r, a, b, bn));
+  return clamp(r, an);
+}
+
+// r[0..rn) += a[0..an); the sum fits rn digits.
+inline void add_into(mp_digit* r, uint32_t rn, const mp_digit* a, uint32_t an) {
+  mp_dv::add_1(r + an, r + an, rn - an, mp_dv::add_n(r, r, a, an));
+}
+
+// A signed value: magnitude x[0..n) and a sign (never negative when n = 0).
+struct signed_digits {
+  mp_digit* x;
+  uint32_t n;
+  bool neg;
+};
+
+// r := a − b on magnitudes of either order; r may be a or b.
+inline signed_digits sub_signed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  if (cmp(a, an, b, bn) >= 0) return {r, sub(r, a, an, b, bn), false};
+  const uint32_t n = sub(r, b, bn, a, an);
+  return {r, n, n > 0};
+}
+
+// The work area: [w, end). Each method takes its own intermediates from the
+// front and hands the rest to its sub-products. The size mul_work_size()
+// promises is checked at every level, so that a wrong bound is a failed
+// consistency check and never a write past the area.
+struct work {
+  mp_digit* w;
+  mp_digit* end;
+  mp_digit* take(uint32_t n) const {
+    MP_ASSERT(n <= static_cast<size_t>(end - w), mp_check::product_work_area);
+    return w;
+  }
+  work after(uint32_t n) const { return {w + n, end}; }
+};
+
+// How often each method ran on this thread (mul_method_counts.h).
+extern thread_local mp_mul_method_counts counts;
+
+// The dispatch (mul_engine.cpp): each takes the method that mul_method or
+// sqr_method names for the lengths. an, bn, n > 0.
+uint32_t mul_at(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w);
+uint32_t sqr_at(mp_digit* r, const mp_digit* a, uint32_t n, work w);
+
+// The same for possibly empty operands: r[0..an+bn) := a·b, r[0..2n) := a².
+inline uint32_t mul_any(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w) {
+  if (an == 0 || bn == 0) {
+    zero(r, an + bn);
+    return 0;
+  }
+  return mul_at(r, a, an, b, bn, w);
+}
+
+inline uint32_t sqr_any(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
+  if (n == 0) return 0;
+  return sqr_at(r, a, n, w);
+}
+
+// The methods, each in the file that explains it. Operands non-empty.
+uint32_t by_digit(mp_digit* r, const mp_digit* a, uint32_t an, mp_digit d);  // mul.cpp
+uint32_t basecase(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn);  // mul_schoolbook.cpp
+uint32_t karatsuba(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w);
+uint32_t toom3(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w);
+uint32_t toom4(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w);
+// lng has mx >= 2·mn digits (mul.cpp).
+uint32_t sliced(mp_digit* r, const mp_digit* lng, uint32_t mx, const mp_digit* shrt, uint32_t mn, work w);
+uint32_t sqr_basecase(mp_digit* r, const mp_digit* a, uint32_t n);  // sqr.cpp
+uint32_t karatsuba_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
+uint32_t toom3_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
+uint32_t toom4_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
+
+// The parts of Toom-3 that its product and its square share (mul_toom3.cpp).
+//
+// The pieces of a split: x = x2·X² + x1·X + x0, each clamped.
+struct thirds {
+  const mp_digit* p[3];
+  uint32_t n[3];
+  thirds(const mp_digit* x, uint32_t xn, uint32_t B) {
+    for (uint32_t k = 0; k < 3; ++k) {
+      const uint32_t lo = k * B;
+      const uint32_t hi = k == 2 ? xn : std::min(xn, lo + B);
+      p[k] = x + lo;
+      n[k] = hi > lo ? clamp(x + lo, hi - lo) : 0;
+    }
+  }
+};
+
+// The work area of one Toom-3 level, carved from the front of the level's
+// area: for each split operand (two for a product, one for a square) its
+// values at 1, −1 and 2, then the five products p(0), p(−1), p(1), p(2) and
+// p(∞). A value at 1 or 2 stays below B + 3 digits and one at −1 below B + 2,
+// so B + 4 digits hold any of them, and twice that any product of two.
+struct toom3_area {
+  static constexpr uint32_t kValueMargin = 4;
+  mp_digit* at[2][3]{};  // at[operand]: the values at 1, −1 and 2
+  mp_digit* w[5]{};      // the products, in the order above
+  work rest{};           // for the sub-products
+
+  static uint32_t size(uint32_t B, uint32_t operands) {
+    return operands * 3 * (B + kValueMargin) + 5 * 2 * (B + kValueMargin);
+  }
+  toom3_area(work area, uint32_t B, uint32_t operands) {
+    const uint32_t value = B + kValueMargin, product = 2 * value;
+    mp_digit* p = area.take(size(B, operands));
+    rest = area.after(size(B, operands));
+    for (uint32_t i = 0; i < operands; ++i)
+      for (mp_digit*& v : at[i]) {
+        v = p;
+        p += value;
+      }
+    for (mp_digit*& v : w) {
+      v = p;
+      p += product;
+    }
+  }
+};
+
+// The values of a split operand at 1, −1 (signed) and 2, in at[0..3).
+struct toom3_values {
+  uint32_t p1n;
+  signed_digits m1;
+  uint32_t p2n;
+};
+toom3_values toom3_evaluate(const thirds& x, mp_digit* const at[3]);
+
+// From the values at 0, −1, 1, 2 and ∞ (w0, ±w1, w2, w3, w4) to the five
+// coefficients, then r[0..total) := their sum at offsets 0, B, .., 4B.
+uint32_t toom3_finish(mp_digit* r, uint32_t total, uint32_t B, mp_digit* w0, uint32_t w0n, mp_digit* w1,
+                      uint32_t w1n, bool w1neg, mp_digit* w2, uint32_t w2n, mp_digit* w3, uint32_t w3n,
+                      mp_digit* w4, uint32_t w4n);
+
+// The parts of Toom-4 that its product and its square share (mul_toom4.cpp).
+//
+// The pieces of a split: x = x3·X³ + x2·X² + x1·X + x0, each clamped.
+struct quarters {
+  const mp_digit* p[4];
+  uint32_t n[4];
+  quarters(const mp_digit* x, uint32_t xn, uint32_t B) {
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint32_t lo = k * B;
+      const uint32_t hi = k == 3 ? xn : std::min(xn, lo + B);
+      p[k] = x + lo;
+      n[k] = hi > lo ? clamp(x + lo, hi - lo) : 0;
+    }
+  }
+};
+
+// The work area of one Toom-4 level: for each split operand six values of
+// B + 4 digits (at 1, −1, 2, −2, 8 times at 1/2, and one for the steps
+// between; each below 15·X, B + 1 digits, and one more while it is formed),
+// then the seven products and one more place for the interpolation's
+// multiples, 2B + 8 digits each (a product of two values has at most 2B + 2
+// digits, and the interpolation's sums one or two more).
+struct toom4_area {
+  static constexpr uint32_t kValueMargin = 4, kProductMargin = 8;
+  mp_digit* at[2][6]{};
+  mp_digit* w[7]{};
+  mp_digit* tmp = nullptr;
+  work rest{};
+
+  static uint32_t size(uint32_t B, uint32_t operands) {
+    return operands * 6 * (B + kValueMargin) + 8 * (2 * B + kProductMargin);
+  }
+  toom4_area(work area, uint32_t B, uint32_t operands) {
+    mp_digit* p = area.take(size(B, operands));
+    rest = area.after(size(B, operands));
+    for (uint32_t i = 0; i < operands; ++i)
+      for (mp_digit*& v : at[i]) {
+        v = p;
+        p += B + kValueMargin;
+      }
+    for (mp_digit*& v : w) {
+      v = p;
+      p += 2 * B + kProductMargin;
+    }
+    tmp = p;
+  }
+};
+
+// The values of a split operand at 1, −1, 2, −2 and 8 times at 1/2.
+struct toom4_values {
+  signed_digits p1, m1, p2, m2, h;
+};
+toom4_values toom4_evaluate(const quarters& x, mp_digit* const at[6]);
+
+// The seven products: at 0, 1, −1, 2, −2, 64 times at 1/2, and ∞.
+struct toom4_products {
+  signed_digits v0, v1, vm1, v2, vm2, vh, vinf;
+};
+// The coefficients from the products (whose places it overwrites), then
+// r[0..total) := their sum at offsets 0, B, .., 6B. tmp: 2B + 8 digits.
+uint32_t toom4_finish(mp_digit* r, uint32_t total, uint32_t B, toom4_products& w, mp_digit* tmp);
+
+// Products of operands of at most this many digits are formed row by row in
+// plain words: below it the vector kernels' set-up (a padded copy of one
+// operand, the lanes turned into digits) and the engine's work area cost more
+// than the digit products themselves.
+inline constexpr uint32_t kShortDigits = 8;
+
+// r[0..an+bn) := a·b for 0 < an, bn <= kShortDigits, row by row: each row
+// adds a[i]·b to the digits from i up with a running carry (a digit product
+// plus a digit plus a carry stays below 2^63).
+inline void mul_short(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  uint64_t carry = 0;
+  const uint64_t a0 = a[0];
+  for (uint32_t j = 0; j < bn; ++j) {
+    const uint64_t t = a0 * b[j] + carry;
+    r[j] = mp_lo(t);
+    carry = mp_hi(t);
+  }
+  r[bn] = static_cast<mp_digit>(carry);
+  for (uint32_t i = 1; i < an; ++i) {
+    const uint64_t u = a[i];
+    carry = 0;
+    for (uint32_t j = 0; j < bn; ++j) {
+      const uint64_t t = u * b[j] + r[i + j] + carry;
+      r[i + j] = mp_lo(t);
+      carry = mp_hi(t);
+    }
+    r[i + bn] = static_cast<mp_digit>(carry);
+  }
+}
+
+// r[0..2n) := a² for 0 < n <= kShortDigits: each cross product a[i]·a[j]
+// (i < j) once, in rows as mul_short forms them, the sum doubled by a shift,
+// then the squares a[i]² added on the diagonal.
+inline void sqr_short(mp_digit* r, const mp_digit* a, uint32_t n) {
+  r[0] = 0;
+  r[2 * n - 1] = 0;
+  if (n > 1) {
+    mul_short(r + 1, a + 1, n - 1, a, 1);  // row 0: a[0]·a[1..n)
+    for (uint32_t i = 1; i + 1 < n; ++i) {
+      const uint64_t u = a[i];
+      uint64_t carry = 0;
+      for (uint32_t j = i + 1; j < n; ++j) {
+        const uint64_t t = u * a[j] + r[i + j] + carry;
+        r[i + j] = mp_lo(t);
+        carry = mp_hi(t);
+      }
+      r[i + n] = static_cast<mp_digit>(carry);
+    }
+    // The cross sum is below a² / 2, so the doubling does not leave 2n digits.
+    mp_digit up = 0;
+    for (uint32_t k = 1; k < 2 * n; ++k) {
+      const mp_digit d = r[k];
+      r[k] = ((d << 1) | up) & MP_DIGIT_MASK;
+      up = d >> (DIGIT_BIT - 1);
+    }
+  }
+  uint64_t carry = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t sq = uint64_t{a[i]} * a[i];
+    uint64_t t = uint64_t{r[2 * i]} + mp_lo(sq) + carry;
+    r[2 * i] = mp_lo(t);
+    t = uint64_t{r[2 * i + 1]} + mp_hi(sq) + mp_hi(t);
+    r[2 * i + 1] = mp_lo(t);
+    carry = mp_hi(t);
+  }
+}
+
+// c := the value of p[0..n) with the given sign for a non-zero value: the
+// end of the products of one or two digits, which are formed in locals (the
+// operands read before c, which may be one of them, is written). c grows
+// first if it is short of room.
+inline void store_short(mp_int& c, const mp_digit* p, uint32_t n, uint16_t sign) {
+  if (c.alloc < n) {
+    mp_grow(c, static_cast<uint16_t>(n));
+    if (mp_failed()) return;
+  }
+  const uint32_t olduse = c.used;
+  copy(c.pdigits, p, n);
+  for (uint32_t i = n; i < olduse; ++i) c.pdigits[i] = 0;
+  const uint32_t len = clamp(p, n);
+  c.used = static_cast<uint16_t>(len);
+  c.sign = len > 0 ? sign : 0;
+}
+
+}  // namespace mp_digits

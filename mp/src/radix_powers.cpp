@@ -1,0 +1,202 @@
+// The powers of a radix that the divide-and-conquer conversion divides by,
+// kept between conversions, and the division by them through a reciprocal.
+//
+// The cache. The conversion of a value of m digits divides by the powers
+// P_j = radix^(2^j) for every level j below the top, and the same powers
+// serve every value of that size or less in that radix. Each thread keeps
+// them for the last few radices it converted (kRadices), each level with its
+// reciprocal once a few divisions have needed it, so that a run of
+// conversions (the numerators of a table) squares and inverts each power
+// once. A level
+// exists only when a value asked for it, so the powers of a radix are
+// within the digit limit, together less than twice it, and the reciprocals
+// (only of powers of at most half the limit) no more; the least recently
+// used radix makes room for a new one.
+// The thread's cache is released when the thread ends, or at once by
+// mp_radix_release_cache().
+//
+// The division. For P of n digits (top digit non-zero) and
+// R = floor(B^(2n) / P), B = 2^31, and any 0 <= x < B^(2n):
+//   q' = floor(floor(x / B^(n−1)) · R / B^(n+1))
+// satisfies q − 2 <= q' <= q for the true quotient q = floor(x / P) (the
+// classical bound of Barrett's reduction: each of the two floors loses less
+// than one unit of the quotient). So x − q'·P is non-negative and below 3P,
+// and at most two subtractions of P give the remainder. Two products of
+// about n digits replace a long division; the products run at the product
+// engine's pace, the long division at the schoolbook's.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "mp_assert.h"
+#include "mp_internal.h"
+#include "radix_internal.h"
+
+namespace {
+
+// One level: P = radix^(2^j) and, once a division needed it, its reciprocal
+// (empty until then).
+struct level {
+  mp_int p{};
+  mp_int inv{};
+  uint32_t divisions = 0;  // by this power, on this thread, so far
+};
+
+// Making a reciprocal costs about one long division by its power; the first
+// divisions by a power are long divisions, and from this one on the
+// reciprocal is made and used. A conversion of one value divides once by its
+// top power, twice by the next, and so on, so a single conversion inverts
+// only the powers it divides by often; a run of conversions inverts every
+// power it keeps using.
+constexpr uint32_t kDivisionsBeforeReciprocal = 2;
+
+struct radix_entry {
+  uint16_t radix = 0;  // 0: a free entry
+  uint64_t last_use = 0;
+  std::vector<level> levels;
+};
+
+void release(radix_entry& e) {
+  for (level& l : e.levels) {
+    mp_clear(l.p);
+    mp_clear(l.inv);
+  }
+  e.levels.clear();
+  e.radix = 0;
+}
+
+constexpr size_t kRadices = 4;
+
+// Levels a radix can hold: radix 2's powers reach the digit limit at level
+// 20; reserved at once, so that the powers never move.
+constexpr size_t kMaxLevels = 22;
+
+class radix_cache {
+ public:
+  radix_cache() = default;
+  radix_cache(const radix_cache&) = delete;
+  radix_cache& operator=(const radix_cache&) = delete;
+  ~radix_cache() { clear(); }
+
+  void clear() {
+    for (radix_entry& e : entries_) release(e);
+  }
+
+  long arrays() const {
+    long n = 0;
+    for (const radix_entry& e : entries_)
+      for (const level& l : e.levels) n += (l.p.pdigits != nullptr ? 1 : 0) + (l.inv.pdigits != nullptr ? 1 : 0);
+    return n;
+  }
+
+  // The entry of the radix, made (in place of the least recently used one)
+  // when there is none.
+  radix_entry& entry(uint16_t radix) {
+    ++clock_;
+    radix_entry* oldest = &entries_[0];
+    for (radix_entry& e : entries_) {
+      if (e.radix == radix) {
+        e.last_use = clock_;
+        return e;
+      }
+      if (e.last_use < oldest->last_use) oldest = &e;
+    }
+    release(*oldest);
+    oldest->radix = radix;
+    oldest->last_use = clock_;
+    return *oldest;
+  }
+
+ private:
+  std::array<radix_entry, kRadices> entries_{};
+  uint64_t clock_ = 0;
+};
+
+thread_local radix_cache cache;
+
+}  // namespace
+
+const mp_int* s_mp_radix_power(uint16_t radix, int32_t j) {
+  if (mp_failed()) return nullptr;
+  radix_entry& e = cache.entry(radix);
+  if (e.levels.empty()) {
+    e.levels.reserve(kMaxLevels);
+    mp_int p{};
+    mp_clear_guard guard(p);
+    mp_init(p);
+    mp_set(p, radix);
+    if (mp_failed()) return nullptr;
+    e.levels.push_back(level{p, mp_int{}, 0});
+    p = mp_int{};  // the cache owns it now
+  }
+  while (static_cast<int32_t>(e.levels.size()) <= j) {
+    const mp_int& last = e.levels.back().p;
+    // A conversion asks for the next power only while the last one's square
+    // stays within its value's bits, hence within the digit limit; the
+    // reserved levels are more than that needs, which keeps the powers where
+    // they are while a conversion uses them.
+    if (e.levels.size() >= kMaxLevels) return nullptr;
+    mp_int p{};
+    mp_clear_guard guard(p);
+    mp_init(p);
+    mp_sqr(last, p);
+    if (mp_failed()) return nullptr;
+    e.levels.push_back(level{p, mp_int{}, 0});
+    p = mp_int{};
+  }
+  return &e.levels[static_cast<size_t>(j)].p;
+}
+
+void s_mp_radix_divrem(uint16_t radix, int32_t j, const mp_int& x, mp_int& q, mp_int& r) {
+  if (mp_failed()) return;
+  radix_entry& e = cache.entry(radix);
+  MP_ASSERT(j >= 0 && static_cast<size_t>(j) < e.levels.size(), mp_check::radix_power_cached);
+  level& l = e.levels[static_cast<size_t>(j)];
+  const uint32_t n = l.p.used;
+  // The reciprocal's numerator B^(2n) and the product of the estimate by it
+  // must stay within the digit limit; the top powers of the longest values
+  // divide as before.
+  if (2 * n + 2 > MP_MAXDIGITS || (l.inv.pdigits == nullptr && l.divisions < kDivisionsBeforeReciprocal)) {
+    ++l.divisions;
+    s_mp_divrem(x, l.p, &q, &r);
+    return;
+  }
+  if (x.used < n) {  // then x < P
+    mp_zero(q);
+    mp_copy(x, r);
+    return;
+  }
+  if (l.inv.pdigits == nullptr) {
+    mp_int num{}, inv{};
+    mp_clear_guard guard(num, inv);
+    mp_init2(num, inv);
+    mp_set(num, 1);
+    mp_lshd(num, static_cast<int32_t>(2 * n));
+    s_mp_divrem(num, l.p, &inv, nullptr);
+    if (mp_failed()) return;
+    mp_exch(inv, l.inv);  // the guard releases the empty record
+  }
+  mp_int t{};
+  mp_clear_guard guard(t);
+  mp_init(t);
+  mp_int w{};
+  s_mp_digit_window(x, static_cast<uint16_t>(n - 1), static_cast<uint16_t>(x.used - 1), w);
+  mp_mul(w, l.inv, t);  // floor(x / B^(n−1)) · R
+  if (t.used > n + 1) {
+    s_mp_digit_window(t, static_cast<uint16_t>(n + 1), static_cast<uint16_t>(t.used - 1), w);
+    mp_copy(w, q);
+  } else {
+    mp_zero(q);
+  }
+  mp_mul(q, l.p, t);
+  s_mp_sub(x, t, r);  // q <= the true quotient: no borrow
+  for (int k = 0; k < 2 && mp_cmp_mag(r, l.p) >= 0; ++k) {
+    s_mp_sub(r, l.p, r);
+    mp_add_d(q, 1, q);
+  }
+  MP_ASSERT(mp_cmp_mag(r, l.p) < 0, mp_check::radix_quotient_estimate);
+}
+
+void mp_radix_release_cache() { cache.clear(); }
+
+long s_mp_radix_cache_arrays() { return cache.arrays(); }
