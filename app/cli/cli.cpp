@@ -29,6 +29,7 @@
 #include "progress_estimate.h"
 #include "report.h"
 #include "tangent_table.h"
+#include "zeta_table.h"
 
 #ifndef BZ_VERSION
 #define BZ_VERSION "unknown"
@@ -46,9 +47,9 @@ constexpr const char* help_text =
     "even index below N, so all even indices from 2 to the last one are computed;\n"
     "those asked for are written. B(N) of an odd N above 1 is 0.\n"
     "\n"
-    "Indices lie between 2 and 5000 (20000 with --method=tangent): decimal with\n"
-    "optional leading blanks and sign, or hexadecimal after $, x or 0x. An odd\n"
-    "LOWER starts at the next even index.\n"
+    "Indices lie between 2 and 5000 (20000 with --method=tangent, 82250 with\n"
+    "--method=zeta): decimal with optional leading blanks and sign, or\n"
+    "hexadecimal after $, x or 0x. An odd LOWER starts at the next even index.\n"
     "\n"
     "  --format=report     the report of the window: for each index B(n), its\n"
     "                      numerator and denominator in digit groups, then the\n"
@@ -62,6 +63,9 @@ constexpr const char* help_text =
     "                      the window does, with its counts (the default)\n"
     "  --method=tangent    compute by tangent numbers: the same values, far faster\n"
     "                      for long ranges, with this method's own counts\n"
+    "  --method=zeta       compute from the zeta function: the fastest for tables\n"
+    "                      and for single values, from UPPER down to LOWER only\n"
+    "  --threads=N         threads for --method=zeta (default: the processors)\n"
     "  --progress          show the index reached, the share done and the time\n"
     "                      left on stderr (the default when stderr is a terminal)\n"
     "  --no-progress       show no progress\n"
@@ -87,6 +91,8 @@ struct cli_options {
   output_format format = output_format::report;
   bool utf8 = true;
   bool tangent = false;
+  bool zeta = false;
+  int32_t threads = 0;  // 0: the processor count
   bool progress = false;
   bool quiet = false;
   std::vector<std::string> indices;
@@ -147,7 +153,11 @@ struct option_spec {
   char short_name;                            // 0: none
   std::vector<std::string_view> values;       // empty: a flag
   void (*apply)(cli_options&, std::string_view value);
+  bool numeric = false;  // takes a count from 1 to kMaxThreads instead of a word
 };
+
+// More threads than this help no run.
+constexpr int32_t kMaxThreads = 64;
 
 const std::vector<option_spec>& option_table() {
   static const std::vector<option_spec> table = {
@@ -159,8 +169,13 @@ const std::vector<option_spec>& option_table() {
        }},
       {"encoding", 0, {"utf-8", "cp1252"},
        [](cli_options& o, std::string_view v) { o.utf8 = v == "utf-8"; }},
-      {"method", 0, {"recurrence", "tangent"},
-       [](cli_options& o, std::string_view v) { o.tangent = v == "tangent"; }},
+      {"method", 0, {"recurrence", "tangent", "zeta"},
+       [](cli_options& o, std::string_view v) {
+         o.tangent = v == "tangent";
+         o.zeta = v == "zeta";
+       }},
+      {"threads", 0, {"a count from 1 to 64"},
+       [](cli_options& o, std::string_view v) { o.threads = std::stoi(std::string(v)); }, true},
       {"progress", 0, {}, [](cli_options& o, std::string_view) { o.progress = true; }},
       {"no-progress", 0, {}, [](cli_options& o, std::string_view) { o.progress = false; }},
       {"quiet", 'q', {}, [](cli_options& o, std::string_view) { o.quiet = true; }},
@@ -209,7 +224,11 @@ void parse_arguments(int argc, const char* const* argv, cli_options& opt) {
       else
         throw usage_error(dashed + " needs a value: " + value_list(spec->values));
       bool known = false;
-      for (std::string_view v : spec->values) known = known || v == value;
+      if (spec->numeric)
+        known = !value.empty() && value.size() <= 2 && value.find_first_not_of("0123456789") == std::string_view::npos &&
+                value[0] != '0' && std::stoi(std::string(value)) <= kMaxThreads;
+      else
+        for (std::string_view v : spec->values) known = known || v == value;
       if (!known)
         throw usage_error(dashed + " must be " + value_list(spec->values) + ", not " + quoted(value));
       spec->apply(opt, value);
@@ -234,19 +253,19 @@ void parse_arguments(int argc, const char* const* argv, cli_options& opt) {
 }
 
 // An index argument read with the window's integer-text rules and checked
-// against the range the command accepts: up to max_index, or up to
-// tangent_max_upper with the tangent method.
-int32_t read_index(const std::string& text, const char* name, bool tangent) {
-  const std::string range = " between " + std::to_string(min_index) + " and " +
-                            std::to_string(tangent ? tangent_max_upper : max_index) +
-                            (tangent ? " with --method=tangent" : "");
+// against the range the command accepts: up to max_index, or up to the
+// method's own limit with the tangent or the zeta method.
+int32_t read_index(const std::string& text, const char* name, const cli_options& opt) {
+  const int32_t top = opt.zeta ? zeta_max_upper : opt.tangent ? tangent_max_upper : max_index;
+  const std::string range = " between " + std::to_string(min_index) + " and " + std::to_string(top) +
+                            (opt.zeta ? " with --method=zeta" : opt.tangent ? " with --method=tangent" : "");
   int32_t v = 0;
   try {
     v = text_to_int32(text);
   } catch (const integer_text_error&) {
     throw usage_error(std::string(name) + " must be an integer" + range + ", not " + quoted(text));
   }
-  if (v < min_index || v > (tangent ? tangent_max_upper : max_index))
+  if (v < min_index || v > top)
     throw usage_error(std::string(name) + " must lie" + range + " (got " + std::to_string(v) + ")");
   return v;
 }
@@ -319,8 +338,9 @@ class cli_front_end final : public report_sink,
         shared_terminal_(progress_ && isatty(fileno(out)) == 1),
         zero_index_(zero_index),
         upper_(upper),
-        estimate_(opt.tangent ? progress_estimate(upper, tangent_cost_model(lower, upper))
-                              : progress_estimate(upper)) {
+        estimate_(opt.zeta      ? progress_estimate(upper, zeta_cost_model(lower, upper))
+                  : opt.tangent ? progress_estimate(upper, tangent_cost_model(lower, upper))
+                                : progress_estimate(upper)) {
     interrupt_state& s = interrupts();
     std::lock_guard<std::timed_mutex> hold(s.output);
     s.out = out;
@@ -533,11 +553,11 @@ struct run_range {
 run_range read_run_range(const cli_options& opt) {
   run_range r;
   if (opt.indices.size() == 1) {
-    r.lower = r.upper = read_index(opt.indices[0], "N", opt.tangent);
+    r.lower = r.upper = read_index(opt.indices[0], "N", opt);
     if (r.upper % 2 != 0) r.zero_index = r.upper;
   } else if (opt.indices.size() == 2) {
-    r.lower = read_index(opt.indices[0], "LOWER", opt.tangent);
-    r.upper = read_index(opt.indices[1], "UPPER", opt.tangent);
+    r.lower = read_index(opt.indices[0], "LOWER", opt);
+    r.upper = read_index(opt.indices[1], "UPPER", opt);
     if (r.lower > r.upper)
       throw usage_error("LOWER must not lie above UPPER (got " + std::to_string(r.lower) + " and " +
                         std::to_string(r.upper) + ")");
@@ -568,8 +588,11 @@ run_outcome run_table(std::FILE* out, std::FILE* err, const cli_options& opt, co
                         .values = &fe};
   try {
     fe.write_csv_header();
-    o.result = opt.tangent ? run_tangent_table(range.lower, range.upper, ports)
-                           : run_bernoulli_table(std::to_string(range.lower), std::to_string(range.upper), ports);
+    const int32_t threads =
+        opt.threads > 0 ? opt.threads : std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+    o.result = opt.zeta      ? run_zeta_table(range.lower, range.upper, ports, threads)
+               : opt.tangent ? run_tangent_table(range.lower, range.upper, ports)
+                             : run_bernoulli_table(std::to_string(range.lower), std::to_string(range.upper), ports);
   } catch (const write_error& e) {
     o.status = 1;
     o.message = std::string("bernoulli: ") + e.what();
