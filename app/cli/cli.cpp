@@ -47,7 +47,7 @@ constexpr const char* help_text =
     "even index below N, so all even indices from 2 to the last one are computed;\n"
     "those asked for are written. B(N) of an odd N above 1 is 0.\n"
     "\n"
-    "Indices lie between 2 and 5000 (20000 with --method=tangent, 82250 with\n"
+    "Indices lie between 2 and 5000 (20000 with --method=tangent, 82618 with\n"
     "--method=zeta): decimal with optional leading blanks and sign, or\n"
     "hexadecimal after $, x or 0x. An odd LOWER starts at the next even index.\n"
     "\n"

@@ -18,44 +18,49 @@
 //
 // THE PLAN (zeta_plan). L(n) bounds the bits of |N| from above:
 //   log2 |N| <= log2 D + 1 + log2 n! - n log2(2 pi) + log2 zeta(4),
-// in doubles, plus two bits of margin. The guard bits are g(n) = bitlength(n) + 6,
+// in doubles, plus two bits of margin. The guard bits are g(n) = 2 bitlength(n) + 4,
 // and, going upward from n = 4,
-//   F(n) = max(L(n) + g(n), F(n - 2) + ceil(2 log2 J*(n - 2)) + 1),
+//   F(n) = max(L(n) + g(n), F(n - 2) + ceil(2 log2 J*(n - 2))),
 //   J(n) = the smallest odd J with (n - 1) log2 J + log2(2(n - 1)) >= F(n) + 1/2,
 //   J*(n) = max(J(n), J*(n - 2)),  the powers summed at n: odd j <= J*(n).
-// The second term of F makes every step contract the error of a power: it
-// grows by the factor j^2 2^-(F(n) - F(n-2)) <= 1/2.
+// The second term of F keeps a step from enlarging the error of a power:
+// it is multiplied by j^2 2^-(F(n) - F(n-2)) <= 1.
 //
-// THE ERROR BOUND, per value; each part is carried in doubles rounded upward
-// and the sum is checked at run time:
+// THE ERROR BOUND, per value; each part is carried as a bound (long_real.h:
+// a double and an exponent, rounded upward) and the sum is checked at run time:
 //  1. Terms left out: for odd j >= J + 2, j^-n <= (1/2) integral from j-2 to j
 //     of x^-n, so their sum is below J^(1-n) / (2 (n-1)) <= 2^-(F + 1/2):
 //     less than one unit of 2^-F.
 //  2. Each power: floor(2^F / j^n) is below by less than one unit; a step
-//     makes an error e into e j^(2t) 2^-dF + 1 (the product is exact, the shift
-//     truncates), so every power stays within E_pow <= 2 units (1 at the top,
-//     a contraction by 1/2 or better per step). With c powers summed,
-//     |S~ - S| 2^F <= c E_pow + 1 =: E_S (the sum itself is exact).
+//     makes an error e into e J*^(2t) 2^-dF + 1 <= e + 1 (the product is
+//     exact, the shift truncates), so after s steps every power is within
+//     E_pow <= s + 1 units. With c powers summed, |S~ - S| 2^F <= c E_pow + 1
+//     =: E_S (the sum itself is exact); c <= J/2 and s <= n/2.
 //  3. Z = sum over k of floor(S / 2^(kn)) for kn <= F: each floor loses less
 //     than a unit, the terms with kn > F add less than 2.14 units together
 //     (S < 2), and the error of S is multiplied by 1/(1 - 2^-n) <= 1.07:
 //     E_Z = 1.07 E_S + K + 3 units of 2^-F.
 //  4. pf is a long real (long_real.h) whose relative error rel_pf bounds every
 //     rounding of pi, 1/(2 pi), the powers, the factorial, the products and the
-//     divisions by words that made it.
-//  5. A = D pf Z~ is formed as the product of D m (m the mantissa of pf) and
-//     Z~, keeping 16 fractional bits; the product truncates by less than
-//     `leaves` units of 2^-16.
-// So |A - |N|| <= A (rel_pf + (1 + rel_pf) E_Z 2^-F) (1.01) + leaves 2^-16,
-// with A < 2^(L(n)) the bound is below 2^-g(n) E_Z + tiny, and g(n) makes
-// it far below 1/4 (about 2^-9 at every n). |N| is the integer nearest to A.
-// The run checks that the bound is below 1/4 and that A lies within the bound
-// of its nearest integer; either failing is an internal error, never a value.
+//     divisions by words that made it (about 2^-(F + 25)); multiplied by D and,
+//     near the top of the range only, cut to fit: rel_md.
+//  5. A = D pf Z~ is formed as D m + D m z' 2^-F (Z~ 2^F = 2^F + z', m the
+//     mantissa of pf), keeping 16 fractional bits; the two truncations lose
+//     less than `leaves` units of 2^-16.
+// So |A - |N|| <= A (rel_md + (1 + rel_md) E_Z 2^-F) (1.01) + leaves 2^-16.
+// With A < 2^L(n) and F >= L + g the middle term is below 1.01 E_Z 2^-g(n),
+// and E_Z < 2^(g(n) - 4) at every n (a test goes through the whole range);
+// the others are far smaller, so the bound stays below 1/4. |N| is
+// the integer nearest to A. The run checks that the bound is below 1/4 and
+// that A lies within the bound of its nearest integer; either failing is an
+// internal error, never a value.
 //
 // THE RANGE. F(n) must stay a few hundred bits below the digit limit
-// (kFitBits, 32636 digits of 31 bits) for pi and the prefactor; products and
-// quotients longer than that are cut by long_real.h. zeta_max_upper is the
-// largest even n with F(n) + 256 <= kFitBits.
+// (kFitBits, 32636 digits of 31 bits): pi is computed to F + 88 bits and its
+// square root of 10005 has 7 bits more; products and quotients longer than
+// the limit are cut by long_real.h. zeta_max_upper is the largest even n with
+// F(n) + 256 <= kFitBits: 82618, where F = 1011422 and the numerator has at
+// most 1011274 bits (the limit for any value is 1011840).
 #include "zeta_table.h"
 
 #include <algorithm>
@@ -143,9 +148,9 @@ plan_t make_plan(int32_t upper) {
     const double x = log_d[static_cast<size_t>(n / 2)] + 1 + std::lgamma(n + 1.0) / std::log(2.0) -
                      n * std::log2(2 * M_PI) + log2_zeta4;
     const int32_t l = static_cast<int32_t>(std::floor(x + 1e-9 * std::fabs(x))) + 3;
-    int32_t f = l + bit_length(n) + 6;
+    int32_t f = l + 2 * bit_length(n) + 4;
     if (n > zeta_min_index)
-      f = std::max(f, prev_f + static_cast<int32_t>(std::ceil(2 * std::log2(static_cast<double>(prev_j)))) + 1);
+      f = std::max(f, prev_f + static_cast<int32_t>(std::ceil(2 * std::log2(static_cast<double>(prev_j)))));
     const double need = f + 0.5 - std::log2(2.0 * (n - 1));
     int64_t j = static_cast<int64_t>(std::ceil(std::exp2(need / (n - 1))));
     if (j < 1) j = 1;
@@ -236,6 +241,7 @@ void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan, const r
   initial_powers(top, plan(top).precision, plan(top).terms_bound, x, init_helpers);
   lr::bound e_pow(1.0);  // the error bound of every power, in units of 2^-F
   real pf;
+  real step = c.step_factor;
   integer s, z, zt, md, a;
   for (int32_t n = top; n >= bottom; n -= stride) {
     const zeta_point& at = plan(n);
@@ -244,13 +250,36 @@ void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan, const r
     if (n == top) {
       pf = prefactor_at(n, prec, c);
     } else {
-      // Step from n + stride: powers by j^stride, shifted by dF.
-      const int32_t up = n + stride;
-      const int32_t df = plan(up).precision - f;
+      // pf(n) = pf(n + stride) (2 pi)^stride / ((n + 1) ... (n + stride)), with
+      // the factor cut to the precision at hand (it shrinks as n does).
+      if (lr::log2_abs(step) > 0 && mp_bitsize(step.m.raw()) > prec + 8) step = lr::mul_word(step, 1, prec + 8);
+      pf = lr::mul(pf, step, prec);
+      uint64_t w = 1;
+      for (int32_t i = 1; i <= stride; ++i) {
+        if (w * static_cast<uint64_t>(n + i) >= (uint64_t{1} << 31)) {
+          pf = lr::div_word(pf, static_cast<uint32_t>(w), prec);
+          w = 1;
+        }
+        w *= static_cast<uint64_t>(n + i);
+      }
+      pf = lr::div_word(pf, static_cast<uint32_t>(w), prec);
+      // The powers above J*(n) are dropped; the others step from n + stride
+      // by j^stride and the shift by dF (in the loop of the sum below).
       for (size_t i = static_cast<size_t>(at.terms_bound / 2) + 1; i < x.size(); ++i) x[i] = integer();
       x.resize(static_cast<size_t>(at.terms_bound / 2) + 1);
-      for (int32_t j = 3; j <= at.terms_bound; j += 2) {
-        mp_int& xj = x[static_cast<size_t>(j / 2)].raw();
+      e_pow = e_pow * lr::bound(std::pow(static_cast<double>(at.terms_bound), stride) *
+                                std::ldexp(1.0, -(plan(n + stride).precision - f))) +
+              lr::bound(1.0);
+    }
+    const int32_t df = n == top ? 0 : plan(n + stride).precision - f;
+    // S 2^F = 2^F + the powers, smallest first so that the partial sums stay
+    // short; each power is stepped just before it is added.
+    mp_zero(s.raw());
+    mp_grow(s.raw(), static_cast<uint16_t>(f / DIGIT_BIT + 2));
+    int32_t count = 0;
+    for (int32_t j = at.terms_bound; j >= 3; j -= 2) {
+      mp_int& xj = x[static_cast<size_t>(j / 2)].raw();
+      if (n != top) {
         int32_t left = stride;
         while (left > 0) {
           uint64_t w = 1;
@@ -264,25 +293,6 @@ void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan, const r
         }
         mp_shr(xj, df, xj);
       }
-      e_pow = e_pow * lr::bound(std::pow(static_cast<double>(at.terms_bound), stride) * std::ldexp(1.0, -df)) +
-              lr::bound(1.0);
-      // pf(n) = pf(n + stride) (2 pi)^stride / ((n + 1) ... (n + stride)).
-      pf = lr::mul(pf, c.step_factor, prec);
-      uint64_t w = 1;
-      for (int32_t i = 1; i <= stride; ++i) {
-        if (w * static_cast<uint64_t>(n + i) >= (uint64_t{1} << 31)) {
-          pf = lr::div_word(pf, static_cast<uint32_t>(w), prec);
-          w = 1;
-        }
-        w *= static_cast<uint64_t>(n + i);
-      }
-      pf = lr::div_word(pf, static_cast<uint32_t>(w), prec);
-    }
-    // S 2^F = 2^F + the powers, smallest first so that the partial sums stay short.
-    s = 0;
-    int32_t count = 0;
-    for (int32_t j = at.terms_bound - (at.terms_bound % 2 == 0 ? 1 : 0); j >= 3; j -= 2) {
-      mp_int& xj = x[static_cast<size_t>(j / 2)].raw();
       if (zeta_fault_hook != nullptr) zeta_fault_hook(n, j, xj);
       mp_add(s.raw(), xj, s.raw());
       ++count;
@@ -290,7 +300,7 @@ void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan, const r
     mp_setbit(s.raw(), f);
     const lr::bound e_s = lr::bound(count) * e_pow + lr::bound(1.0);
     // Z = S / (1 - 2^-n) = sum of S / 2^(kn).
-    z = s;
+    mp_copy(s.raw(), z.raw());
     int32_t k = 0;
     for (int64_t sh = n; sh <= f; sh += n) {
       mp_shr(s.raw(), static_cast<int32_t>(sh), zt.raw());
@@ -301,12 +311,28 @@ void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan, const r
     // A 2^16 = D m Z 2^(e + 16 - F).
     md = pf.m;
     for (const uint32_t p : staudt_primes(n)) mp_mul_d(md.raw(), p, md.raw());
-    const int64_t drop = int64_t{f} - 16 - pf.e;
-    const int32_t leaves = lr::mul_shr(md, z, static_cast<int32_t>(drop), a);
+    int64_t md_e = pf.e;
+    lr::bound md_rel = pf.rel;
+    if (mp_bitsize(md.raw()) > lr::kFitBits - 64) {  // only near the top of the range
+      const int32_t cut = mp_bitsize(md.raw()) - (lr::kFitBits - 64);
+      mp_shr(md.raw(), cut, md.raw());
+      md_e += cut;
+      md_rel = md_rel + lr::bound::pow2(2 - mp_bitsize(md.raw()));
+    }
+    const int64_t drop = int64_t{f} - 16 - md_e;
+    // Z 2^F = 2^F + z' with z' < 2^(F - 1.58 n): D m Z = D m + D m z' 2^-F, the
+    // long product only over the bits of z'. Two truncations: one unit each.
+    mp_mod_2d(z.raw(), f, z.raw());
+    int32_t leaves = lr::mul_shr(md, z, static_cast<int32_t>(drop), a) + 1;
+    if (drop - f >= 0)
+      mp_shr(md.raw(), static_cast<int32_t>(drop - f), md.raw());
+    else
+      mp_shl(md.raw(), static_cast<int32_t>(f - drop), md.raw());
+    mp_add(a.raw(), md.raw(), a.raw());
     // A < 2^(bits - 16); the error bound of part 5 above.
     const int64_t a_bits = mp_bitsize(a.raw()) - 16;
     const lr::bound total =
-        lr::ldexp(pf.rel + (lr::bound(1.0) + pf.rel) * lr::ldexp(e_z, -f), a_bits) * lr::bound(1.01) +
+        lr::ldexp(md_rel + (lr::bound(1.0) + md_rel) * lr::ldexp(e_z, -f), a_bits) * lr::bound(1.01) +
         lr::ldexp(lr::bound(leaves), -16);
     const double bound = total.to_double();
     if (!(bound < 0.25)) fault(n, "exceeds the error bound of the zeta method");

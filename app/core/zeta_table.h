@@ -32,7 +32,7 @@ inline constexpr int32_t zeta_min_index = 4;
 // working precision F(n) (the numerator's bits plus guard bits, and the room
 // for the rounding of pi) stays below the library's digit limit of 32640
 // digits of 31 bits; see zeta_table.cpp. A test recomputes it.
-inline constexpr int32_t zeta_max_upper = 82250;
+inline constexpr int32_t zeta_max_upper = 82618;
 
 // The working precision in bits at index n of a run up to upper (for tests
 // and the bound above): the fixed-point bits of the power sums.
