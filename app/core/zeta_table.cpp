@@ -18,7 +18,7 @@
 //
 // THE PLAN (zeta_plan). L(n) bounds the bits of |N| from above:
 //   log2 |N| <= log2 D + 1 + log2 n! - n log2(2 pi) + log2 zeta(4),
-// in doubles, plus two bits of margin. The guard bits are g(n) = 2 bitlength(n) + 4,
+// in doubles, plus two bits of margin. The guard bits are g(n) = 2 bitlength(n) + 6,
 // and, going upward from n = 4,
 //   F(n) = max(L(n) + g(n), F(n - 2) + ceil(2 log2 J*(n - 2))),
 //   J(n) = the smallest odd J with (n - 1) log2 J + log2(2(n - 1)) >= F(n) + 1/2,
@@ -49,8 +49,9 @@
 //     less than `leaves` units of 2^-16.
 // So |A - |N|| <= A (rel_md + (1 + rel_md) E_Z 2^-F) (1.01) + leaves 2^-16.
 // With A < 2^L(n) and F >= L + g the middle term is below 1.01 E_Z 2^-g(n),
-// and E_Z < 2^(g(n) - 4) at every n (a test goes through the whole range);
-// the others are far smaller, so the bound stays below 1/4. |N| is
+// which stays below 1/16 along the longest descents of the range (a test
+// runs the recursion of E_pow through them); the other terms are far smaller,
+// so the bound stays below 1/4. |N| is
 // the integer nearest to A. The run checks that the bound is below 1/4 and
 // that A lies within the bound of its nearest integer; either failing is an
 // internal error, never a value.
@@ -148,7 +149,7 @@ plan_t make_plan(int32_t upper) {
     const double x = log_d[static_cast<size_t>(n / 2)] + 1 + std::lgamma(n + 1.0) / std::log(2.0) -
                      n * std::log2(2 * M_PI) + log2_zeta4;
     const int32_t l = static_cast<int32_t>(std::floor(x + 1e-9 * std::fabs(x))) + 3;
-    int32_t f = l + 2 * bit_length(n) + 4;
+    int32_t f = l + 2 * bit_length(n) + 6;
     if (n > zeta_min_index)
       f = std::max(f, prev_f + static_cast<int32_t>(std::ceil(2 * std::log2(static_cast<double>(prev_j)))));
     const double need = f + 0.5 - std::log2(2.0 * (n - 1));
@@ -496,8 +497,8 @@ run_result run_zeta_table(int32_t lower, int32_t upper, const run_ports& ports, 
       if (zeta_numerator_hook != nullptr) zeta_numerator_hook(n, num.raw());
       integer den(1);
       const std::vector<uint32_t> primes = staudt_primes(n);
+      for (const uint32_t q : primes) mp_mul_d(den.raw(), q, den.raw());
       for (const uint32_t q : primes) {
-        mp_mul_d(den.raw(), q, den.raw());
         mp_digit rem = 0;
         mp_div_d(num.raw(), q, nullptr, rem);
         if (rem == 0)
