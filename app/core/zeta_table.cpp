@@ -13,8 +13,8 @@
 // pf(n - 2) = pf(n) (2 pi)^2 / (n (n - 1)): one long product and a division
 // by a word. With t threads, thread c takes the indices top - 2c, top - 2c - 2t,
 // ... and steps by 2t (products by j^(2t), (2 pi)^(2t)); each starts from its
-// own top with x_j = floor(2^F / j^n) from the exact power j^n, and
-// pf(top) = 2 top! / (2 pi)^top from pi (long_real.h).
+// own top with x_j ~ 2^F / j^n (initial_powers), and pf(top) = 2 top! / (2 pi)^top
+// from pi (long_real.h).
 //
 // THE PLAN (zeta_plan). L(n) bounds the bits of |N| from above:
 //   log2 |N| <= log2 D + 1 + log2 n! - n log2(2 pi) + log2 zeta(4),
@@ -31,10 +31,12 @@
 //  1. Terms left out: for odd j >= J + 2, j^-n <= (1/2) integral from j-2 to j
 //     of x^-n, so their sum is below J^(1-n) / (2 (n-1)) <= 2^-(F + 1/2):
 //     less than one unit of 2^-F.
-//  2. Each power: floor(2^F / j^n) is below by less than one unit; a step
-//     makes an error e into e J*^(2t) 2^-dF + 1 <= e + 1 (the product is
-//     exact, the shift truncates), so after s steps every power is within
-//     E_pow <= s + 1 units. With c powers summed, |S~ - S| 2^F <= c E_pow + 1
+//  2. Each power starts below 2^F / j^n by less than err[j] units (see
+//     initial_powers: 1 for a prime by exact division, the long real's bound
+//     for a prime by powering, err[a] + err[b] + 2 for j = a b; at most 30 up to
+//     the top of the range); a step makes an error e into
+//     e J*^(2t) 2^-dF + 1 <= e + 1 (the product is exact, the shift
+//     truncates), so after s steps every power is within E_pow <= 30 + s units. With c powers summed, |S~ - S| 2^F <= c E_pow + 1
 //     =: E_S (the sum itself is exact); c <= J/2 and s <= n/2.
 //  3. Z = sum over k of floor(S / 2^(kn)) for kn <= F: each floor loses less
 //     than a unit, the terms with kn > F add less than 2.14 units together
@@ -195,21 +197,9 @@ struct descent_result {
   std::vector<zeta_value_trace> trace;
 };
 
-// x_j = floor(2^F / j^n) for the odd j from 3 to jmax, spread over `helpers`
-// threads (the powers with j = 3 + 2i, i = h mod helpers, go to helper h).
-void initial_powers(int32_t n, int32_t f, int32_t jmax, std::vector<integer>& x, int32_t helpers) {
-  x.assign(static_cast<size_t>(jmax / 2) + 1, integer());
-  auto work = [&](int32_t h) {
-    integer one, power;
-    mp_2expt(one.raw(), f);
-    int32_t i = 0;
-    for (int32_t j = 3; j <= jmax; j += 2, ++i) {
-      if (i % helpers != h) continue;
-      if (n * std::log2(static_cast<double>(j)) > f + 2.0) continue;  // j^-n 2^F < 1/2
-      mp_set_power(power.raw(), j, n);
-      mp_div(one.raw(), power.raw(), x[static_cast<size_t>(j / 2)].raw());
-    }
-  };
+// Runs work(h) for h = 0..helpers-1, on helpers threads; rethrows the first error.
+template <class F>
+void on_threads(int32_t helpers, const F& work) {
   if (helpers <= 1) {
     work(0);
     return;
@@ -234,13 +224,94 @@ void initial_powers(int32_t n, int32_t f, int32_t jmax, std::vector<integer>& x,
     if (e) std::rethrow_exception(e);
 }
 
+// x_j ~ 2^F / j^n for the odd j from 3 to jmax, each below the true value by
+// less than err[j] units; returns the largest err[j].
+//  - A prime p: floor(2^F / p^n) from the exact power, when p^n is short
+//    (small p: a long quotient by a short divisor), else from the long real
+//    (1/p)^n to the bits the quotient has (large p: the exact power would be
+//    long and the quotient short); the real's bound gives err[p] (about 1).
+//  - j = a b (a the smallest prime factor): floor(x_a' x_b' / 2^(F - s)) with
+//    x_a, x_b cut by s_a, s_b bits, so that each cut changes the product by
+//    less than half a unit: err[j] = err[a] + err[b] + 2 (x_a, x_b < 2^F).
+// The primes are spread over `helpers` threads, then the composites by their
+// number of prime factors, each kind after the one before.
+double initial_powers(int32_t n, int32_t f, int32_t jmax, std::vector<integer>& x, int32_t helpers) {
+  x.assign(static_cast<size_t>(jmax / 2) + 1, integer());
+  std::vector<double> err(x.size(), 0.0);
+  std::vector<int32_t> spf(static_cast<size_t>(jmax) + 1, 0), omega(static_cast<size_t>(jmax) + 1, 0);
+  for (int32_t i = 2; i <= jmax; ++i)
+    if (spf[i] == 0)
+      for (int32_t k = i; k <= jmax; k += i)
+        if (spf[k] == 0) spf[k] = i;
+  int32_t most = 1;
+  for (int32_t j = 2; j <= jmax; ++j) {
+    omega[j] = j == spf[j] ? 1 : omega[j / spf[j]] + 1;
+    most = std::max(most, omega[j]);
+  }
+  auto prime_power = [&](int32_t p) {
+    integer& out = x[static_cast<size_t>(p / 2)];
+    const double d = n * std::log2(static_cast<double>(p));
+    if (d > f + 2.0) {  // p^-n 2^F < 1/4
+      err[static_cast<size_t>(p / 2)] = 1;
+      return;
+    }
+    const double mp_bits = f - d;
+    const double exact_cost = (2 + 3 * (mp_bits / d + 1)) * std::pow(d, 1.5);
+    const double real_cost = 1.5 * std::log2(static_cast<double>(n)) * std::pow(mp_bits + 64, 1.5);
+    if (exact_cost <= real_cost) {
+      integer one, power;
+      mp_2expt(one.raw(), f);
+      mp_set_power(power.raw(), p, n);
+      mp_div(one.raw(), power.raw(), out.raw());
+      err[static_cast<size_t>(p / 2)] = 1;
+    } else {
+      const int32_t prec = static_cast<int32_t>(mp_bits) + 2 * bit_length(n) + 16;
+      const real u = lr::div_word(lr::exact(integer(1)), static_cast<uint32_t>(p), prec);
+      lr::bound e;
+      out = lr::to_fixed(lr::pow(u, n, prec), f, e);
+      err[static_cast<size_t>(p / 2)] = e.to_double() + 1;
+    }
+  };
+  auto product = [&](int32_t j) {
+    const int32_t a = spf[j], b = j / a;
+    const integer& xa = x[static_cast<size_t>(a / 2)];
+    const integer& xb = x[static_cast<size_t>(b / 2)];
+    integer& out = x[static_cast<size_t>(j / 2)];
+    err[static_cast<size_t>(j / 2)] = err[static_cast<size_t>(a / 2)] + err[static_cast<size_t>(b / 2)] + 2;
+    const int32_t ba = mp_bitsize(xa.raw()), bb = mp_bitsize(xb.raw());
+    const int32_t sa = std::max(0, f - bb - 1), sb = std::max(0, f - ba - 1);
+    const int32_t back = f - sa - sb;
+    if (ba == 0 || bb == 0 || back < 0) {
+      out = integer();
+      return;
+    }
+    integer ta, tb;
+    mp_shr(xa.raw(), sa, ta.raw());
+    mp_shr(xb.raw(), sb, tb.raw());
+    mp_mul(ta.raw(), tb.raw(), out.raw());
+    mp_shr(out.raw(), back, out.raw());
+  };
+  for (int32_t kind = 1; kind <= most; ++kind) {
+    std::vector<int32_t> todo;
+    for (int32_t j = 3; j <= jmax; j += 2)
+      if (omega[j] == kind) todo.push_back(j);
+    on_threads(helpers, [&](int32_t h) {
+      for (size_t i = static_cast<size_t>(h); i < todo.size(); i += static_cast<size_t>(helpers))
+        kind == 1 ? prime_power(todo[i]) : product(todo[i]);
+    });
+  }
+  double worst = 1;
+  for (const double e : err) worst = std::max(worst, e);
+  return worst;
+}
+
 // Computes N(n) for n = top, top - stride, ... >= bottom into values[n / 2].
 void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan, const run_constants& c,
              std::vector<integer>& values, std::vector<zeta_value_trace>& trace, int32_t init_helpers) {
   const int32_t stride = 2 * t;
   std::vector<integer> x;
-  initial_powers(top, plan(top).precision, plan(top).terms_bound, x, init_helpers);
-  lr::bound e_pow(1.0);  // the error bound of every power, in units of 2^-F
+  // The error bound of every power, in units of 2^-F.
+  lr::bound e_pow(initial_powers(top, plan(top).precision, plan(top).terms_bound, x, init_helpers));
   real pf;
   real step = c.step_factor;
   integer s, z, zt, md, a;

@@ -232,7 +232,7 @@ TEST(ZetaErrorBound, PowersStayWithinTheBoundOverTheWholeRange) {
   const std::vector<bz::zeta_point> plan = bz::zeta_plan(bz::zeta_max_upper);
   for (int32_t t : {1, 2}) {
     for (int32_t top : {bz::zeta_max_upper, bz::zeta_max_upper - 2}) {
-      double e_pow = 1, worst = 0;
+      double e_pow = 30, worst = 0;  // the largest error of a power at the start
       for (int32_t n = top; n >= bz::zeta_min_index; n -= 2 * t) {
         const bz::zeta_point& at = plan[n / 2];
         if (n != top)
