@@ -226,10 +226,10 @@ void on_threads(int32_t helpers, const F& work) {
 
 // x_j ~ 2^F / j^n for the odd j from 3 to jmax, each below the true value by
 // less than err[j] units; returns the largest err[j].
-//  - A prime p: floor(2^F / p^n) from the exact power, when p^n is short
-//    (small p: a long quotient by a short divisor), else from the long real
-//    (1/p)^n to the bits the quotient has (large p: the exact power would be
-//    long and the quotient short); the real's bound gives err[p] (about 1).
+//  - A prime p: from the exact power p^n, cut to the bits the quotient needs,
+//    when its squarings cost less, else from the long real (1/p)^n to the bits
+//    the quotient has (p near J, where the quotient is short); within 1 unit,
+//    or the real's bound (about 2).
 //  - j = a b (a the smallest prime factor): floor(x_a' x_b' / 2^(F - s)) with
 //    x_a, x_b cut by s_a, s_b bits, so that each cut changes the product by
 //    less than half a unit: err[j] = err[a] + err[b] + 2 (x_a, x_b < 2^F).
@@ -255,13 +255,22 @@ double initial_powers(int32_t n, int32_t f, int32_t jmax, std::vector<integer>& 
       err[static_cast<size_t>(p / 2)] = 1;
       return;
     }
+    // Costs in products of the lengths at hand (a product of k bits ~ k^1.5):
+    // the exact power's squarings, then a quotient of mp_bits bits by the
+    // divisor's leading mp_bits + 64 bits; or log2 n products of mp_bits bits.
     const double mp_bits = f - d;
-    const double exact_cost = (2 + 3 * (mp_bits / d + 1)) * std::pow(d, 1.5);
+    const double divisor = std::min(d, mp_bits + 64);
+    const double exact_cost = 1.5 * std::pow(d / 2, 1.5) + 3 * (mp_bits / divisor + 1) * std::pow(divisor, 1.5);
     const double real_cost = 1.5 * std::log2(static_cast<double>(n)) * std::pow(mp_bits + 64, 1.5);
     if (exact_cost <= real_cost) {
+      // floor(2^(F-s) / floor(p^n / 2^s)) with s cutting p^n to mp_bits + 64
+      // bits lies above 2^F / p^n by less than 2^-60 and below it by less
+      // than one unit: within 1 of it either way.
       integer one, power;
-      mp_2expt(one.raw(), f);
       mp_set_power(power.raw(), p, n);
+      const int32_t cut = std::max(0, mp_bitsize(power.raw()) - (static_cast<int32_t>(mp_bits) + 64));
+      mp_shr(power.raw(), cut, power.raw());
+      mp_2expt(one.raw(), f - cut);
       mp_div(one.raw(), power.raw(), out.raw());
       err[static_cast<size_t>(p / 2)] = 1;
     } else {
