@@ -384,7 +384,7 @@ double log2_abs(const real& v) {
 // T = sum_k a(k) P(a, k+1) Q(k+1, b), so that T / Q = sum_(k=a)^(b-1) a(k)
 // prod_(i=a)^k p(i)/q(i) (with p(0) = q(0) = 1). Halves combine as
 // P = P1 P2, Q = Q1 Q2, T = T1 Q2 + P1 T2. Where the exact P, Q, T of a range
-// would grow past a quarter of the digit limit, the range is carried as the
+// would grow past the digit limit (less 256 bits), the range is carried as the
 // two reals P/Q and T/Q instead, combined as P/Q = (P1/Q1)(P2/Q2) and
 // T/Q = T1/Q1 + (P1/Q1)(T2/Q2).
 
@@ -434,7 +434,7 @@ struct ratio_pair {
 };
 
 ratio_pair bs_real(int64_t a, int64_t b, int32_t prec) {
-  if (b - a == 1 || q_bits(a, b) <= kFitBits / 4.0) {
+  if (b - a == 1 || q_bits(a, b) <= kFitBits - 256.0) {
     pqt e;
     bs_exact(a, b, e);
     return {div(exact(e.p), exact(e.q), prec), div(exact(e.t), exact(e.q), prec)};
