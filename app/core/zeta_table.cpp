@@ -31,10 +31,11 @@
 //  1. Terms left out: for odd j >= J + 2, j^-n <= (1/2) integral from j-2 to j
 //     of x^-n, so their sum is below J^(1-n) / (2 (n-1)) <= 2^-(F + 1/2):
 //     less than one unit of 2^-F.
-//  2. Each power starts below 2^F / j^n by less than err[j] units (see
-//     initial_powers: 1 for a prime by exact division, the long real's bound
-//     for a prime by powering, err[a] + err[b] + 2 for j = a b; at most 30 up to
-//     the top of the range); a step makes an error e into
+//  2. Each power starts within err[j] units of 2^F / j^n (see initial_powers:
+//     1 for a prime by exact division, the long real's bound for a prime by
+//     powering, err[a] + err[b] + 2 for j = a b, one more for each further
+//     part of a product cut to fit; at most 30 up to the top of the range,
+//     and the run takes the largest it found); a step makes an error e into
 //     e J*^(2t) 2^-dF + 1 <= e + 1 (the product is exact, the shift
 //     truncates), so after s steps every power is within E_pow <= 30 + s units. With c powers summed, |S~ - S| 2^F <= c E_pow + 1
 //     =: E_S (the sum itself is exact); c <= J/2 and s <= n/2.
@@ -224,8 +225,8 @@ void on_threads(int32_t helpers, const F& work) {
     if (e) std::rethrow_exception(e);
 }
 
-// x_j ~ 2^F / j^n for the odd j from 3 to jmax, each below the true value by
-// less than err[j] units; returns the largest err[j].
+// x_j ~ 2^F / j^n for the odd j from 3 to jmax, each within err[j] units of
+// the true value; returns the largest err[j].
 //  - A prime p: from the exact power p^n, cut to the bits the quotient needs,
 //    when its squarings cost less, else from the long real (1/p)^n to the bits
 //    the quotient has (p near J, where the quotient is short); within 1 unit,
@@ -297,8 +298,10 @@ double initial_powers(int32_t n, int32_t f, int32_t jmax, std::vector<integer>& 
     integer ta, tb;
     mp_shr(xa.raw(), sa, ta.raw());
     mp_shr(xb.raw(), sb, tb.raw());
-    mp_mul(ta.raw(), tb.raw(), out.raw());
-    mp_shr(out.raw(), back, out.raw());
+    // Near the top of the range the product may not fit: mul_shr cuts it
+    // into parts, each truncated (one unit more per part).
+    const int32_t leaves = lr::mul_shr(ta, tb, back, out);
+    err[static_cast<size_t>(j / 2)] += leaves - 1;
   };
   for (int32_t kind = 1; kind <= most; ++kind) {
     std::vector<int32_t> todo;
@@ -390,16 +393,19 @@ void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan, const r
     }
     const lr::bound e_z = lr::bound(1.07) * e_s + lr::bound(k + 3.0);
     // A 2^16 = D m Z 2^(e + 16 - F).
+    integer den(1);
+    for (const uint32_t p : staudt_primes(n)) mp_mul_d(den.raw(), p, den.raw());
     md = pf.m;
-    for (const uint32_t p : staudt_primes(n)) mp_mul_d(md.raw(), p, md.raw());
     int64_t md_e = pf.e;
     lr::bound md_rel = pf.rel;
-    if (mp_bitsize(md.raw()) > lr::kFitBits - 64) {  // only near the top of the range
-      const int32_t cut = mp_bitsize(md.raw()) - (lr::kFitBits - 64);
+    const int32_t room = lr::kFitBits - 64 - mp_bitsize(den.raw());
+    if (mp_bitsize(md.raw()) > room) {  // only near the top of the range
+      const int32_t cut = mp_bitsize(md.raw()) - room;
       mp_shr(md.raw(), cut, md.raw());
       md_e += cut;
-      md_rel = md_rel + lr::bound::pow2(2 - mp_bitsize(md.raw()));
+      md_rel = md_rel + lr::bound::pow2(1 - mp_bitsize(md.raw()));
     }
+    mp_mul(md.raw(), den.raw(), md.raw());
     const int64_t drop = int64_t{f} - 16 - md_e;
     // Z 2^F = 2^F + z' with z' < 2^(F - 1.58 n): D m Z = D m + D m z' 2^-F, the
     // long product only over the bits of z'. Two truncations: one unit each.
