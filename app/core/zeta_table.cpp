@@ -48,8 +48,9 @@
 //     divisions by words that made it (about 2^-(F + 25)); multiplied by D and,
 //     near the top of the range only, cut to fit: rel_md.
 //  5. A = D pf Z~ is formed as D m + D m z' 2^-F (Z~ 2^F = 2^F + z', m the
-//     mantissa of pf), keeping 16 fractional bits; the two truncations lose
-//     less than `leaves` units of 2^-16.
+//     mantissa of pf; z' < 2^(F - 1.58 n), so D m is cut to the bits that
+//     reach a unit of the product), keeping 16 fractional bits; the cut and
+//     the truncations lose less than `leaves` units of 2^-16.
 // So |A - |N|| <= A (rel_md + (1 + rel_md) E_Z 2^-F) (1.01) + leaves 2^-16.
 // With A < 2^L(n) and F >= L + g the middle term is below 1.01 E_Z 2^-g(n),
 // which stays below 1/16 along the longest descents of the range (a test
@@ -326,7 +327,7 @@ void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan, const r
   lr::bound e_pow(initial_powers(top, plan(top).precision, plan(top).terms_bound, x, init_helpers));
   real pf;
   real step = c.step_factor;
-  integer s, z, zt, md, a;
+  integer s, z, zt, md, mdt, a;
   for (int32_t n = top; n >= bottom; n -= stride) {
     const zeta_point& at = plan(n);
     const int32_t f = at.precision;
@@ -409,8 +410,13 @@ void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan, const r
     const int64_t drop = int64_t{f} - 16 - md_e;
     // Z 2^F = 2^F + z' with z' < 2^(F - 1.58 n): D m Z = D m + D m z' 2^-F, the
     // long product only over the bits of z'. Two truncations: one unit each.
+    // The product D m z' 2^-drop needs D m only to the bits that reach a unit:
+    // cutting `cut` bits off it changes the product by less than
+    // 2^(cut + bits(z') - drop) <= 1/2 unit (one unit more).
     mp_mod_2d(z.raw(), f, z.raw());
-    int32_t leaves = lr::mul_shr(md, z, static_cast<int32_t>(drop), a) + 1;
+    const int64_t cut = std::max<int64_t>(0, std::min<int64_t>(drop - mp_bitsize(z.raw()) - 1, mp_bitsize(md.raw())));
+    mp_shr(md.raw(), static_cast<int32_t>(cut), mdt.raw());
+    int32_t leaves = lr::mul_shr(mdt, z, static_cast<int32_t>(drop - cut), a) + 2;
     if (drop - f >= 0)
       mp_shr(md.raw(), static_cast<int32_t>(drop - f), md.raw());
     else
