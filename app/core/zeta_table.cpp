@@ -73,6 +73,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -319,12 +320,16 @@ double initial_powers(int32_t n, int32_t f, int32_t jmax, std::vector<integer>& 
 }
 
 // Computes N(n) for n = top, top - stride, ... >= bottom into values[n / 2].
-void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan, const run_constants& c,
-             std::vector<integer>& values, std::vector<zeta_value_trace>& trace, int32_t init_helpers) {
+// The constants come from a thread of their own; the starting powers, which
+// do not need them, are formed meanwhile.
+void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan,
+             const std::shared_future<run_constants>& constants, std::vector<integer>& values,
+             std::vector<zeta_value_trace>& trace, int32_t init_helpers) {
   const int32_t stride = 2 * t;
   std::vector<integer> x;
   // The error bound of every power, in units of 2^-F.
   lr::bound e_pow(initial_powers(top, plan(top).precision, plan(top).terms_bound, x, init_helpers));
+  const run_constants& c = constants.get();
   real pf;
   real step = c.step_factor;
   integer s, z, zt, md, mdt, a;
@@ -541,7 +546,8 @@ run_result run_zeta_table(int32_t lower, int32_t upper, const run_ports& ports, 
   if (zeta_first <= last) {
     const int32_t zcount = (last - zeta_first) / 2 + 1;
     const int32_t classes = std::min(threads, zcount);
-    const run_constants c = make_constants(plan(last).precision, classes);
+    const std::shared_future<run_constants> c =
+        std::async(std::launch::async, make_constants, plan(last).precision, classes).share();
     traces.resize(static_cast<size_t>(classes));
     std::vector<std::exception_ptr> errors(static_cast<size_t>(classes));
     std::vector<std::thread> pool;
