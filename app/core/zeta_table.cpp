@@ -37,8 +37,10 @@
 //     part of a product cut to fit; at most 30 up to the top of the range,
 //     and the run takes the largest it found); a step makes an error e into
 //     e J*^(2t) 2^-dF + 1 <= e + 1 (the product is exact, the shift
-//     truncates), so after s steps every power is within E_pow <= 30 + s units. With c powers summed, |S~ - S| 2^F <= c E_pow + 1
-//     =: E_S (the sum itself is exact); c <= J/2 and s <= n/2.
+//     truncates), so after s steps every power is within E_pow <= 30 + s
+//     units (far less where J*^2 is far below 2^dF, as at every large n).
+//     With c powers summed, |S~ - S| 2^F <= c E_pow + 1 =: E_S (the sum itself
+//     is exact); c <= J/2 and s <= n/2.
 //  3. Z = sum over k of floor(S / 2^(kn)) for kn <= F: each floor loses less
 //     than a unit, the terms with kn > F add less than 2.14 units together
 //     (S < 2), and the error of S is multiplied by 1/(1 - 2^-n) <= 1.07:
@@ -55,10 +57,16 @@
 // With A < 2^L(n) and F >= L + g the middle term is below 1.01 E_Z 2^-g(n),
 // which stays below 1/16 along the longest descents of the range (a test
 // runs the recursion of E_pow through them); the other terms are far smaller,
-// so the bound stays below 1/4. |N| is
-// the integer nearest to A. The run checks that the bound is below 1/4 and
-// that A lies within the bound of its nearest integer; either failing is an
-// internal error, never a value.
+// so the bound stays below 1/4. |N| is the integer nearest to A. The run
+// checks that the bound is below 1/4 and that A lies within the bound of its
+// nearest integer; either failing is an internal error, never a value.
+//
+// THE CHECKS, before a value is written: the error bound as above; the
+// numerator prime to D (von Staudt and Clausen: then N/D is in lowest terms);
+// the numerator mod p against B(n) D mod p from bernoulli_mod_p.h, for a word
+// prime p > UPPER + 1 (the tangent numbers mod p, m^2/2 steps on a thread of
+// their own while the values are computed, or Voronoi's congruence per value
+// when that is cheaper). B(2) comes from the tangent numbers (tangent_table.h).
 //
 // THE RANGE. F(n) must stay a few hundred bits below the digit limit
 // (kFitBits, 32636 digits of 31 bits): pi is computed to F + 88 bits and its
@@ -69,7 +77,6 @@
 #include "zeta_table.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -464,7 +471,7 @@ std::vector<zeta_point> zeta_plan(int32_t upper) { return make_plan(upper).at; }
 std::function<double(int32_t n)> zeta_cost_model(int32_t lower, int32_t upper) {
   // Units: one step of a power over one bit. Per index n: the powers' steps
   // (J/2 powers of F / log2 J bits each on average, times 1.5 for the sum),
-  // two long products (about F^1.5 / 8), and the text (0.075 F^2 as for the
+  // two long products (about F^1.5 / 4 together), and the text (0.075 F^2 as for the
   // tangent method). Everything is computed before the first value is written.
   const plan_t plan = make_plan(upper);
   const int32_t lo = std::max(lower + (lower % 2), zeta_min_index);
@@ -504,6 +511,9 @@ run_result run_zeta_table(int32_t lower, int32_t upper, const run_ports& ports, 
   // of its own while the values are computed.
   const int32_t count = first <= last ? (last - first) / 2 + 1 : 0;
   const int32_t m = last / 2;
+  // Voronoi's congruence costs p / 2 powers of about 17 products each per
+  // value, the table m^2 / 2 steps for all; the table takes the largest word
+  // prime that serves (the strongest check), the congruence one above 2^16.
   const uint32_t small_p = check_prime(last, 65537);
   const bool by_table = static_cast<double>(count) * small_p * 8.5 > 0.5 * m * m;
   const uint32_t p = by_table ? large_check_prime(last) : small_p;
