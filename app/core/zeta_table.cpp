@@ -469,18 +469,17 @@ struct value_text {
 std::vector<zeta_point> zeta_plan(int32_t upper) { return make_plan(upper).at; }
 
 std::function<double(int32_t n)> zeta_cost_model(int32_t lower, int32_t upper) {
-  // Units: one step of a power over one bit. Per index n: the powers' steps
-  // (J/2 powers of F / log2 J bits each on average, times 1.5 for the sum),
-  // two long products (about F^1.5 / 4 together), and the text (0.075 F^2 as for the
-  // tangent method). Everything is computed before the first value is written.
+  // The text of a value of b bits costs about 0.075 b^2 (as for the tangent
+  // method); computing it, its two long products and its sum of powers, about
+  // 0.55 times the text of F(n) bits: measured with this library on 2..4000 and
+  // 2..10000, where the computation takes 0.55 to 0.6 of the time of the texts.
+  // Everything is computed before the first value is written.
   const plan_t plan = make_plan(upper);
   const int32_t lo = std::max(lower + (lower % 2), zeta_min_index);
   double compute = 0;
   for (int32_t n = lo; n <= upper; n += 2) {
-    const zeta_point& p = plan(n);
-    const double f = p.precision;
-    compute += 1.5 * f * (p.terms_bound / 2.0) / std::max(1.0, std::log2(p.terms_bound + 1.0)) +
-               std::pow(f, 1.5) / 4;
+    const double f = plan(n).precision;
+    compute += 0.55 * 0.075 * f * f;
   }
   auto cum = std::make_shared<std::vector<double>>(static_cast<size_t>(upper / 2) + 1, compute);
   double text = compute;
