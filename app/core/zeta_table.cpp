@@ -349,7 +349,7 @@ void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan,
     } else {
       // pf(n) = pf(n + stride) (2 pi)^stride / ((n + 1) ... (n + stride)), with
       // the factor cut to the precision at hand (it shrinks as n does).
-      if (lr::log2_abs(step) > 0 && mp_bitsize(step.m.raw()) > prec + 8) step = lr::mul_word(step, 1, prec + 8);
+      if (mp_bitsize(step.m.raw()) > prec + 8) step = lr::mul_word(step, 1, prec + 8);
       pf = lr::mul(pf, step, prec);
       uint64_t w = 1;
       for (int32_t i = 1; i <= stride; ++i) {
