@@ -333,7 +333,9 @@ TEST(ZetaCheck, ResiduesModPAgreeWithTheExactValues) {
       mp_div_d(den, p, nullptr, rd);
       const uint32_t want = bz::mul_mod(bz::signed_residue(rn, num.sign != 0, p), bz::inverse_mod(rd, p), p);
       EXPECT_EQ(table[k], want) << "B(" << 2 * k << ")";
-      if (k % 37 == 1 && p < 1000000) EXPECT_EQ(bz::bernoulli_mod_p(2 * k, p), want) << "B(" << 2 * k << ")";
+      if (k % 37 == 1 && p < 1000000) {
+        EXPECT_EQ(bz::bernoulli_mod_p(2 * k, p), want) << "B(" << 2 * k << ")";
+      }
     }
     mp_clear(num);
     mp_clear(den);
