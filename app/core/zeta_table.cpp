@@ -182,16 +182,9 @@ plan_t make_plan(int32_t upper) {
 struct run_constants {
   real inv_two_pi;   // 1 / (2 pi)
   real step_factor;  // (2 pi)^(2 t)
+  int32_t top = 0;   // when not 0: the prefactor at this index is top_prefactor
+  real top_prefactor;
 };
-
-run_constants make_constants(int32_t precision, int32_t t) {
-  const int32_t wp = precision + 64;
-  const real two_pi = lr::mul_word(lr::pi(wp + 8), 2, wp + 8);
-  run_constants c;
-  c.inv_two_pi = lr::div(lr::exact(integer(1)), two_pi, wp);
-  c.step_factor = lr::pow(two_pi, 2 * t, wp);
-  return c;
-}
 
 // The prefactor 2 n! / (2 pi)^n from scratch.
 real prefactor_at(int32_t n, int32_t prec, const run_constants& c) {
@@ -199,6 +192,22 @@ real prefactor_at(int32_t n, int32_t prec, const run_constants& c) {
   real pf = lr::mul(lr::factorial_range(1, n, wp), lr::pow(c.inv_two_pi, n, wp), prec);
   pf.e += 1;
   return pf;
+}
+
+// The constants for t threads; with top != 0 also the prefactor at top to
+// prec bits (for a single descent, whose starting powers take every thread
+// while this runs).
+run_constants make_constants(int32_t precision, int32_t t, int32_t top, int32_t prec) {
+  const int32_t wp = precision + 64;
+  const real two_pi = lr::mul_word(lr::pi(wp + 8), 2, wp + 8);
+  run_constants c;
+  c.inv_two_pi = lr::div(lr::exact(integer(1)), two_pi, wp);
+  c.step_factor = lr::pow(two_pi, 2 * t, wp);
+  if (top != 0) {
+    c.top_prefactor = prefactor_at(top, prec, c);
+    c.top = top;
+  }
+  return c;
 }
 
 // ---- One thread's descent --------------------------------------------------------
@@ -345,7 +354,7 @@ void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan,
     const int32_t f = at.precision;
     const int32_t prec = f + 32;
     if (n == top) {
-      pf = prefactor_at(n, prec, c);
+      pf = c.top == n ? c.top_prefactor : prefactor_at(n, prec, c);
     } else {
       // pf(n) = pf(n + stride) (2 pi)^stride / ((n + 1) ... (n + stride)), with
       // the factor cut to the precision at hand (it shrinks as n does).
@@ -556,7 +565,9 @@ run_result run_zeta_table(int32_t lower, int32_t upper, const run_ports& ports, 
     const int32_t zcount = (last - zeta_first) / 2 + 1;
     const int32_t classes = std::min(threads, zcount);
     const std::shared_future<run_constants> c =
-        std::async(std::launch::async, make_constants, plan(last).precision, classes).share();
+        std::async(std::launch::async, make_constants, plan(last).precision, classes, classes == 1 ? last : 0,
+                   plan(last).precision + 32)
+            .share();
     traces.resize(static_cast<size_t>(classes));
     std::vector<std::exception_ptr> errors(static_cast<size_t>(classes));
     std::vector<std::thread> pool;
