@@ -4,18 +4,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "bernoulli_driver.h"
 #include "options.h"
 #include "output.h"
 #include "report.h"
 #include "tangent_table.h"
+#include "zeta_table.h"
 
 #ifndef BZ_VERSION
 #define BZ_VERSION "unknown"
@@ -64,9 +67,20 @@ run_outcome run_table(std::FILE* out, std::FILE* err, const cli_options& opt, co
                         .values = &fe};
   try {
     fe.write_csv_header();
-    o.result = opt.method == table_method::tangent
-                   ? run_tangent_table(range.lower, range.upper, ports)
-                   : run_bernoulli_table(std::to_string(range.lower), std::to_string(range.upper), ports);
+    const int32_t threads = opt.threads > 0 ? opt.threads
+                                            : std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1,
+                                                         kMaxThreads);
+    switch (opt.method) {
+      case table_method::zeta:
+        o.result = run_zeta_table(range.lower, range.upper, ports, threads);
+        break;
+      case table_method::tangent:
+        o.result = run_tangent_table(range.lower, range.upper, ports);
+        break;
+      case table_method::recurrence:
+        o.result = run_bernoulli_table(std::to_string(range.lower), std::to_string(range.upper), ports);
+        break;
+    }
   } catch (const write_error& e) {
     o.status = 1;
     o.message = std::string("bernoulli: ") + e.what();

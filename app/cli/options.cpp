@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "tangent_table.h"
+#include "zeta_table.h"
 
 namespace bz {
 
@@ -10,12 +11,13 @@ const char* const help_text =
     "       bernoulli [OPTIONS]              B(500)\n"
     "\n"
     "Computes Bernoulli numbers exactly, as reduced fractions. B(N) needs every\n"
-    "even index below N, so all even indices from 2 to the last one are computed;\n"
-    "those asked for are written. B(N) of an odd N above 1 is 0.\n"
+    "even index below N, so all even indices from 2 to the last one are computed\n"
+    "(by the zeta method only those asked for); those asked for are written.\n"
+    "B(N) of an odd N above 1 is 0.\n"
     "\n"
-    "Indices lie between 2 and 5000 (20000 with --method=tangent): decimal with\n"
-    "optional leading blanks and sign, or hexadecimal after $, x or 0x. An odd\n"
-    "LOWER starts at the next even index.\n"
+    "Indices lie between 2 and 5000 (20000 with --method=tangent, 82618 with\n"
+    "--method=zeta): decimal with optional leading blanks and sign, or\n"
+    "hexadecimal after $, x or 0x. An odd LOWER starts at the next even index.\n"
     "\n"
     "  --format=report     the report of the window: for each index B(n), its\n"
     "                      numerator and denominator in digit groups, then the\n"
@@ -29,6 +31,8 @@ const char* const help_text =
     "                      the window does, with its counts (the default)\n"
     "  --method=tangent    compute by tangent numbers: the same values, far faster\n"
     "                      for long ranges, with this method's own counts\n"
+    "  --method=zeta       the zeta function: fastest; computes only LOWER..UPPER\n"
+    "  --threads=N         threads for --method=zeta (default: the processors)\n"
     "  --progress          show the index reached, the share done and the time\n"
     "                      left on stderr (the default when stderr is a terminal)\n"
     "  --no-progress       show no progress\n"
@@ -85,6 +89,7 @@ struct option_spec {
   char short_name;                            // 0: none
   std::vector<std::string_view> values;       // empty: a flag
   void (*apply)(cli_options&, std::string_view value);
+  bool numeric = false;  // takes a count from 1 to kMaxThreads instead of a word
 };
 
 const std::vector<option_spec>& option_table() {
@@ -97,10 +102,14 @@ const std::vector<option_spec>& option_table() {
        }},
       {"encoding", 0, {"utf-8", "cp1252"},
        [](cli_options& o, std::string_view v) { o.utf8 = v == "utf-8"; }},
-      {"method", 0, {"recurrence", "tangent"},
+      {"method", 0, {"recurrence", "tangent", "zeta"},
        [](cli_options& o, std::string_view v) {
-         o.method = v == "tangent" ? table_method::tangent : table_method::recurrence;
+         o.method = v == "tangent" ? table_method::tangent
+                    : v == "zeta"  ? table_method::zeta
+                                   : table_method::recurrence;
        }},
+      {"threads", 0, {"a count from 1 to 64"},
+       [](cli_options& o, std::string_view v) { o.threads = std::stoi(std::string(v)); }, true},
       {"progress", 0, {}, [](cli_options& o, std::string_view) { o.progress = true; }},
       {"no-progress", 0, {}, [](cli_options& o, std::string_view) { o.progress = false; }},
       {"quiet", 'q', {}, [](cli_options& o, std::string_view) { o.quiet = true; }},
@@ -121,19 +130,23 @@ std::string value_list(const std::vector<std::string_view>& values) {
 }
 
 // An index argument read with the window's integer-text rules and checked
-// against the range the command accepts: up to max_index, or up to
-// tangent_max_upper with the tangent method.
-int32_t read_index(const std::string& text, const char* name, bool tangent) {
-  const std::string range = " between " + std::to_string(min_index) + " and " +
-                            std::to_string(tangent ? tangent_max_upper : max_index) +
-                            (tangent ? " with --method=tangent" : "");
+// against the range the command accepts: up to max_index, or up to the
+// method's own limit with the tangent or the zeta method.
+int32_t read_index(const std::string& text, const char* name, table_method method) {
+  const int32_t top = method == table_method::zeta      ? zeta_max_upper
+                      : method == table_method::tangent ? tangent_max_upper
+                                                        : max_index;
+  const std::string range = " between " + std::to_string(min_index) + " and " + std::to_string(top) +
+                            (method == table_method::zeta      ? " with --method=zeta"
+                             : method == table_method::tangent ? " with --method=tangent"
+                                                               : "");
   int32_t v = 0;
   try {
     v = text_to_int32(text);
   } catch (const integer_text_error&) {
     throw usage_error(std::string(name) + " must be an integer" + range + ", not " + quoted(text));
   }
-  if (v < min_index || v > (tangent ? tangent_max_upper : max_index))
+  if (v < min_index || v > top)
     throw usage_error(std::string(name) + " must lie" + range + " (got " + std::to_string(v) + ")");
   return v;
 }
@@ -167,7 +180,11 @@ void parse_arguments(int argc, const char* const* argv, cli_options& opt) {
       else
         throw usage_error(dashed + " needs a value: " + value_list(spec->values));
       bool known = false;
-      for (std::string_view v : spec->values) known = known || v == value;
+      if (spec->numeric)
+        known = !value.empty() && value.size() <= 2 && value.find_first_not_of("0123456789") == std::string_view::npos &&
+                value[0] != '0' && std::stoi(std::string(value)) <= kMaxThreads;
+      else
+        for (std::string_view v : spec->values) known = known || v == value;
       if (!known)
         throw usage_error(dashed + " must be " + value_list(spec->values) + ", not " + quoted(value));
       spec->apply(opt, value);
@@ -192,14 +209,13 @@ void parse_arguments(int argc, const char* const* argv, cli_options& opt) {
 }
 
 run_range read_run_range(const cli_options& opt) {
-  const bool tangent = opt.method == table_method::tangent;
   run_range r;
   if (opt.indices.size() == 1) {
-    r.lower = r.upper = read_index(opt.indices[0], "N", tangent);
+    r.lower = r.upper = read_index(opt.indices[0], "N", opt.method);
     if (r.upper % 2 != 0) r.zero_index = r.upper;
   } else if (opt.indices.size() == 2) {
-    r.lower = read_index(opt.indices[0], "LOWER", tangent);
-    r.upper = read_index(opt.indices[1], "UPPER", tangent);
+    r.lower = read_index(opt.indices[0], "LOWER", opt.method);
+    r.upper = read_index(opt.indices[1], "UPPER", opt.method);
     if (r.lower > r.upper)
       throw usage_error("LOWER must not lie above UPPER (got " + std::to_string(r.lower) + " and " +
                         std::to_string(r.upper) + ")");

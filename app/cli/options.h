@@ -14,13 +14,14 @@ namespace bz {
 
 enum class output_format { report, plain, csv };
 enum class action { run, help, version };
-enum class table_method { recurrence, tangent };
+enum class table_method { recurrence, tangent, zeta };
 
 struct cli_options {
   action what = action::run;
   output_format format = output_format::report;
   bool utf8 = true;
   table_method method = table_method::recurrence;
+  int32_t threads = 0;  // 0: the processor count
   bool progress = false;
   bool quiet = false;
   std::vector<std::string> indices;
@@ -31,6 +32,9 @@ class usage_error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// More threads than this help no run.
+inline constexpr int32_t kMaxThreads = 64;
 
 // The text of --help.
 extern const char* const help_text;

@@ -10,6 +10,7 @@
 #include "interrupt.h"
 #include "report.h"
 #include "tangent_table.h"
+#include "zeta_table.h"
 
 namespace bz {
 
@@ -30,8 +31,14 @@ std::string erasing_text(size_t shown) {
 namespace {
 
 progress_estimate estimate_for(const cli_options& opt, const run_range& range) {
-  if (opt.method == table_method::tangent)
-    return progress_estimate(range.upper, tangent_cost_model(range.lower, range.upper));
+  switch (opt.method) {
+    case table_method::zeta:
+      return progress_estimate(range.upper, zeta_cost_model(range.lower, range.upper));
+    case table_method::tangent:
+      return progress_estimate(range.upper, tangent_cost_model(range.lower, range.upper));
+    case table_method::recurrence:
+      break;
+  }
   return progress_estimate(range.upper);
 }
 

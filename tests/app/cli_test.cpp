@@ -453,9 +453,16 @@ TEST(BernoulliProgram, InterruptLeavesWholeBlocks) {
   const struct {
     int signal;
     const char* format;
-  } cases[] = {{SIGINT, "--format=plain"}, {SIGTERM, "--format=report"}, {SIGINT, "--format=csv"}};
+    const char* method;
+    const char* upper;
+  } cases[] = {{SIGINT, "--format=plain", "--method=recurrence", "5000"},
+               {SIGTERM, "--format=report", "--method=recurrence", "5000"},
+               {SIGINT, "--format=csv", "--method=recurrence", "5000"},
+               // The zeta method writes once every value is computed: the
+               // signal comes while it writes.
+               {SIGINT, "--format=report", "--method=zeta", "12000"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.format);
+    SCOPED_TRACE(std::string(c.format) + " " + c.method);
     char dir[] = "/tmp/bernoulli_interrupt_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string out_path = std::string(dir) + "/out", err_path = std::string(dir) + "/err";
@@ -463,7 +470,7 @@ TEST(BernoulliProgram, InterruptLeavesWholeBlocks) {
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&files, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const char* argv[] = {BZ_BERNOULLI_PROGRAM, "--progress", c.format, "2", "5000", nullptr};
+    const char* argv[] = {BZ_BERNOULLI_PROGRAM, "--progress", c.format, c.method, "--threads=1", "2", c.upper, nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, const_cast<char* const*>(argv), environ), 0);
     posix_spawn_file_actions_destroy(&files);
@@ -566,8 +573,8 @@ TEST(BernoulliCommandMethod, TangentRange) {
       {{"--method=tangent", "abc"}, "N must be an integer between 2 and 20000 with --method=tangent, not 'abc'"},
       {{"--method=tangent", "7", "3"}, "LOWER must not lie above UPPER (got 7 and 3)"},
       {{"--method=recurrence", "2", "6000"}, "UPPER must lie between 2 and 5000 (got 6000)"},
-      {{"--method=fast", "2"}, "--method must be recurrence or tangent, not 'fast'"},
-      {{"2", "--method"}, "--method needs a value: recurrence or tangent"},
+      {{"--method=fast", "2"}, "--method must be recurrence, tangent or zeta, not 'fast'"},
+      {{"2", "--method"}, "--method needs a value: recurrence, tangent or zeta"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

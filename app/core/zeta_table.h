@@ -1,0 +1,77 @@
+// The Bernoulli table by the zeta function: a third method, for long tables
+// and for single values of large index.
+//
+// For even n, |B(n)| = 2 n! zeta(n) / (2 pi)^n, and the denominator D(n) is
+// the product of the primes p with p - 1 dividing n (von Staudt and Clausen),
+// so the numerator is the integer nearest to D(n) 2 n! zeta(n) / (2 pi)^n.
+// The run computes it from n = UPPER downward to LOWER in fixed point (see
+// zeta_table.cpp for the method and its error bound), and writes the values in
+// ascending order. Every value is checked before it is written: its distance
+// to the nearest integer must lie within the error bound, its numerator must
+// be prime to D(n), and the numerator modulo a word prime p > UPPER + 1 must
+// agree with B(n) mod p from an independent word recurrence (tangent numbers
+// mod p for a table, Voronoi's congruence for a few values). A value that
+// fails raises internal_error and is not written.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "bernoulli_driver.h"
+#include "mp/mp_base.h"
+#include "tangent_table.h"
+
+namespace bz {
+
+// The smallest index the zeta method computes; B(2) comes from the tangent
+// numbers (its sum would need thousands of terms for a few bits).
+inline constexpr int32_t zeta_min_index = 4;
+
+// The largest upper index the zeta method accepts: the largest even n whose
+// working precision F(n) (the numerator's bits plus guard bits, and the room
+// for the rounding of pi) stays below the library's digit limit of 32640
+// digits of 31 bits; see zeta_table.cpp. A test recomputes it.
+inline constexpr int32_t zeta_max_upper = 82618;
+
+// The working precision in bits at index n of a run up to upper (for tests
+// and the bound above): the fixed-point bits of the power sums.
+struct zeta_point {
+  int32_t numerator_bits;  // an upper bound of the bit length of |N(n)|
+  int32_t precision;       // F(n)
+  int32_t terms_bound;     // the largest odd j whose power is summed
+};
+std::vector<zeta_point> zeta_plan(int32_t upper);
+
+// What the computation of one value found (for tests of the error bound).
+struct zeta_value_trace {
+  int32_t n = 0;
+  double error_bound = 0;  // the proven bound on |computed - numerator|
+  double distance = 0;     // the computed value's distance to the nearest integer
+};
+
+// One run of the zeta method for 2 <= lower, upper <= zeta_max_upper (the caller
+// has checked them), with the given number of threads (at least 1): every even n
+// from lower to upper is computed, and reported through ports as the tangent
+// method reports them (index blocks in ascending order, progress at every
+// multiple of 20, the summary block). Counts: per value, one product by a word
+// and one addition for each power summed, two long products; one reduction
+// per reported value; the same for every thread count. A library error or an
+// internal_error passes through with the blocks reported so far left in the
+// report. When trace is given it receives one entry per value computed.
+run_result run_zeta_table(int32_t lower, int32_t upper, const run_ports& ports, int32_t threads = 1,
+                          std::vector<zeta_value_trace>* trace = nullptr);
+
+// The cost of a run of the zeta method from lower to upper until index n is
+// written, up to a constant factor, for the progress estimate.
+std::function<double(int32_t n)> zeta_cost_model(int32_t lower, int32_t upper);
+
+// For tests: called with each power j^-n (scaled) of the sum at index n after
+// it is formed and before it is summed; a test alters it there to stand for a
+// fault in the arithmetic.
+extern void (*zeta_fault_hook)(int32_t n, int32_t j, mp_int& power);
+
+// For tests: called with each numerator before it is checked and written.
+extern void (*zeta_numerator_hook)(int32_t n, mp_int& numerator);
+
+}  // namespace bz
