@@ -64,6 +64,18 @@ struct signed_digits {
   bool neg;
 };
 
+// r[0..total) := c[0] + c[1]·X + .. + c[K−1]·X^(K−1) for X = 2^(31·B), clamped:
+// the last step of every Toom method, whatever its number of coefficients.
+// They are non-negative (their signs are not read) and the sum fits total.
+template <uint32_t K>
+inline uint32_t recompose(mp_digit* r, uint32_t total, uint32_t B, const signed_digits (&c)[K]) {
+  zero(r, total);
+  copy(r, c[0].x, c[0].n);
+#pragma GCC unroll 8
+  for (uint32_t k = 1; k < K; ++k) add_into(r + k * B, total - k * B, c[k].x, c[k].n);
+  return clamp(r, total);
+}
+
 // r := a − b on magnitudes of either order; r may be a or b.
 inline signed_digits sub_signed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
   if (cmp(a, an, b, bn) >= 0) return {r, sub(r, a, an, b, bn), false};
