@@ -350,25 +350,24 @@ bool has_avx2() { return vector_isa() >= mp_vector_isa::avx2; }
 
 #endif  // MP_X86_VECTORS
 
+// The choice of kernel for add_n and sub_n, written once: the two differ only
+// in whether the carry is added or borrowed, which every kernel takes as kSub.
+template <bool kSub>
+inline mp_digit add_or_sub_n(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
+#if MP_X86_VECTORS
+  if (n >= 16 && has_avx512()) return lookahead_avx512<kSub>(c, a, b, n);
+  if (n >= 16 && has_avx2()) return lookahead_avx2<kSub>(c, a, b, n);
+#endif
+  return kSub ? sub_scalar(c, a, b, n, 0) : add_scalar(c, a, b, n, 0);
+}
+
 }  // namespace
 
 namespace mp_dv {
 
-mp_digit add_n(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
-#if MP_X86_VECTORS
-  if (n >= 16 && has_avx512()) return lookahead_avx512<false>(c, a, b, n);
-  if (n >= 16 && has_avx2()) return lookahead_avx2<false>(c, a, b, n);
-#endif
-  return add_scalar(c, a, b, n, 0);
-}
+mp_digit add_n(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) { return add_or_sub_n<false>(c, a, b, n); }
 
-mp_digit sub_n(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
-#if MP_X86_VECTORS
-  if (n >= 16 && has_avx512()) return lookahead_avx512<true>(c, a, b, n);
-  if (n >= 16 && has_avx2()) return lookahead_avx2<true>(c, a, b, n);
-#endif
-  return sub_scalar(c, a, b, n, 0);
-}
+mp_digit sub_n(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) { return add_or_sub_n<true>(c, a, b, n); }
 
 mp_digit add_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d) {
   // d enters digit 0 as a carry enters every digit: a 32-bit sum whose bit 31

@@ -64,6 +64,18 @@ struct signed_digits {
   bool neg;
 };
 
+// r[0..total) := c[0] + c[1]·X + .. + c[K−1]·X^(K−1) for X = 2^(31·B), clamped:
+// the last step of every Toom method, whatever its number of coefficients.
+// They are non-negative (their signs are not read) and the sum fits total.
+template <uint32_t K>
+inline uint32_t recompose(mp_digit* r, uint32_t total, uint32_t B, const signed_digits (&c)[K]) {
+  zero(r, total);
+  copy(r, c[0].x, c[0].n);
+#pragma GCC unroll 8
+  for (uint32_t k = 1; k < K; ++k) add_into(r + k * B, total - k * B, c[k].x, c[k].n);
+  return clamp(r, total);
+}
+
 // r := a − b on magnitudes of either order; r may be a or b.
 inline signed_digits sub_signed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
   if (cmp(a, an, b, bn) >= 0) return {r, sub(r, a, an, b, bn), false};
@@ -120,21 +132,27 @@ uint32_t karatsuba_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
 uint32_t toom3_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
 uint32_t toom4_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
 
-// The parts of Toom-3 that its product and its square share (mul_toom3.cpp).
-//
-// The pieces of a split: x = x2·X² + x1·X + x0, each clamped.
-struct thirds {
-  const mp_digit* p[3];
-  uint32_t n[3];
-  thirds(const mp_digit* x, uint32_t xn, uint32_t B) {
-    for (uint32_t k = 0; k < 3; ++k) {
+// The K pieces of a split in X = 2^(31·B): x = x[K−1]·X^(K−1) + .. + x1·X + x0,
+// each clamped; the top piece takes whatever lies above (K−1)·B. Toom-3 and
+// Toom-4 split the same way and differ only in K, so the cut is written once.
+template <uint32_t K>
+struct toom_split {
+  const mp_digit* p[K];
+  uint32_t n[K];
+  toom_split(const mp_digit* x, uint32_t xn, uint32_t B) {
+    for (uint32_t k = 0; k < K; ++k) {
       const uint32_t lo = k * B;
-      const uint32_t hi = k == 2 ? xn : std::min(xn, lo + B);
+      const uint32_t hi = k == K - 1 ? xn : std::min(xn, lo + B);
       p[k] = x + lo;
       n[k] = hi > lo ? clamp(x + lo, hi - lo) : 0;
     }
   }
 };
+
+// The parts of Toom-3 that its product and its square share (mul_toom3.cpp).
+//
+// The pieces of a split: x = x2·X² + x1·X + x0.
+using thirds = toom_split<3>;
 
 // The work area of one Toom-3 level, carved from the front of the level's
 // area: for each split operand (two for a product, one for a square) its
@@ -182,19 +200,8 @@ uint32_t toom3_finish(mp_digit* r, uint32_t total, uint32_t B, mp_digit* w0, uin
 
 // The parts of Toom-4 that its product and its square share (mul_toom4.cpp).
 //
-// The pieces of a split: x = x3·X³ + x2·X² + x1·X + x0, each clamped.
-struct quarters {
-  const mp_digit* p[4];
-  uint32_t n[4];
-  quarters(const mp_digit* x, uint32_t xn, uint32_t B) {
-    for (uint32_t k = 0; k < 4; ++k) {
-      const uint32_t lo = k * B;
-      const uint32_t hi = k == 3 ? xn : std::min(xn, lo + B);
-      p[k] = x + lo;
-      n[k] = hi > lo ? clamp(x + lo, hi - lo) : 0;
-    }
-  }
-};
+// The pieces of a split: x = x3·X³ + x2·X² + x1·X + x0.
+using quarters = toom_split<4>;
 
 // The work area of one Toom-4 level: for each split operand six values of
 // B + 4 digits (at 1, −1, 2, −2, 8 times at 1/2, and one for the steps

@@ -215,9 +215,18 @@ __attribute__((target("avx2"))) inline void rows_avx2<R>::run(const mp_digit* a,
   }
 }
 
-__attribute__((target("avx2"), flatten)) void columns_avx2(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b,
-                                                  uint32_t bn, uint32_t cols) {
-  constexpr uint32_t W = 16;
+constexpr uint32_t kBlockAvx2 = 16;  // columns per AVX2 block
+
+// The AVX2 column blocks that the product and the square's triangle share:
+// b in 64-bit lanes between the zeros, then for each block of 16 columns at
+// c the rows that add_rows(c, base, lo, hi) sums (b[c − i] is base[−i]),
+// turned into digits r[c ..). Only the choice of rows differs between the
+// two, so the blocks are written once. The kernels and their add_rows are
+// flattened, so that the rows' steps are inlined as they were.
+template <class AddRows>
+__attribute__((target("avx2"), always_inline)) inline void blocks_avx2(mp_digit* r, const mp_digit* b, uint32_t bn,
+                                                                       uint32_t cols, AddRows add_rows) {
+  constexpr uint32_t W = kBlockAvx2;
   alignas(32) uint64_t bp[kLead + kPadMax + kTail];
   std::memset(bp, 0, kLead * sizeof(uint64_t));
   for (uint32_t j = 0; j < bn; ++j) bp[kLead + j] = b[j];
@@ -227,14 +236,21 @@ __attribute__((target("avx2"), flatten)) void columns_avx2(mp_digit* r, const mp
   for (uint32_t c = 0; c < cols; c += W) {
     __m256i lo[4], hi[4];
     for (int v = 0; v < 4; ++v) lo[v] = hi[v] = _mm256_setzero_si256();
-    const uint64_t* base = bp + kLead + c;
-    sum_rows<rows_avx2>(a, first_row(c, bn), end_row(c, W, an), base, lo, hi);
+    add_rows(c, bp + kLead + c, lo, hi);
     for (int v = 0; v < 4; ++v) {
       _mm256_store_si256(reinterpret_cast<__m256i*>(lo_lanes + 4 * v), lo[v]);
       _mm256_store_si256(reinterpret_cast<__m256i*>(hi_lanes + 4 * v), hi[v]);
     }
     settle(r, c, std::min(W, cols - c), lo_lanes, hi_lanes, carry, hi_prev);
   }
+}
+
+__attribute__((target("avx2"), flatten)) void columns_avx2(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b,
+                                                  uint32_t bn, uint32_t cols) {
+  blocks_avx2(r, b, bn, cols,
+              [&](uint32_t c, const uint64_t* base, __m256i* lo, __m256i* hi) __attribute__((target("avx2"), flatten)) {
+                sum_rows<rows_avx2>(a, first_row(c, bn), end_row(c, kBlockAvx2, an), base, lo, hi);
+              });
 }
 
 #endif  // MP_X86_VECTORS
@@ -351,41 +367,26 @@ __attribute__((target("avx2"), always_inline)) inline void masked_rows_avx2(cons
 
 // r[0..2n) := T for 2 <= n <= kPadMax.
 __attribute__((target("avx2"), flatten)) void triangle_avx2(mp_digit* r, const mp_digit* a, uint32_t n) {
-  constexpr uint32_t W = 16;
-  const uint32_t cols = 2 * n;
-  alignas(32) uint64_t bp[kLead + kPadMax + kTail];
-  std::memset(bp, 0, kLead * sizeof(uint64_t));
-  for (uint32_t j = 0; j < n; ++j) bp[kLead + j] = a[j];
-  std::memset(bp + kLead + n, 0, kTail * sizeof(uint64_t));
-  alignas(32) uint64_t lo_lanes[W], hi_lanes[W];
-  uint64_t carry = 0, hi_prev = 0;
-  for (uint32_t c = 0; c < cols; c += W) {
-    __m256i lo[4], hi[4];
-    for (int v = 0; v < 4; ++v) lo[v] = hi[v] = _mm256_setzero_si256();
-    const uint64_t* base = bp + kLead + c;
-    const triangle_rows rows(c, W, n);
-    if (rows.first < rows.whole_end) sum_rows<rows_avx2>(a, rows.first, rows.whole_end, base, lo, hi);
-    uint32_t i = rows.whole_end;
-    for (; i + 4 <= rows.end; i += 4) masked_rows_avx2<4>(a, i, c, base, lo, hi);
-    switch (rows.end - i) {
-      case 3:
-        masked_rows_avx2<3>(a, i, c, base, lo, hi);
-        break;
-      case 2:
-        masked_rows_avx2<2>(a, i, c, base, lo, hi);
-        break;
-      case 1:
-        masked_rows_avx2<1>(a, i, c, base, lo, hi);
-        break;
-      default:
-        break;
-    }
-    for (int v = 0; v < 4; ++v) {
-      _mm256_store_si256(reinterpret_cast<__m256i*>(lo_lanes + 4 * v), lo[v]);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(hi_lanes + 4 * v), hi[v]);
-    }
-    settle(r, c, std::min(W, cols - c), lo_lanes, hi_lanes, carry, hi_prev);
-  }
+  blocks_avx2(r, a, n, 2 * n,
+              [&](uint32_t c, const uint64_t* base, __m256i* lo, __m256i* hi) __attribute__((target("avx2"), flatten)) {
+                const triangle_rows rows(c, kBlockAvx2, n);
+                if (rows.first < rows.whole_end) sum_rows<rows_avx2>(a, rows.first, rows.whole_end, base, lo, hi);
+                uint32_t i = rows.whole_end;
+                for (; i + 4 <= rows.end; i += 4) masked_rows_avx2<4>(a, i, c, base, lo, hi);
+                switch (rows.end - i) {
+                  case 3:
+                    masked_rows_avx2<3>(a, i, c, base, lo, hi);
+                    break;
+                  case 2:
+                    masked_rows_avx2<2>(a, i, c, base, lo, hi);
+                    break;
+                  case 1:
+                    masked_rows_avx2<1>(a, i, c, base, lo, hi);
+                    break;
+                  default:
+                    break;
+                }
+              });
 }
 
 #endif  // MP_X86_VECTORS

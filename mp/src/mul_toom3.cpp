@@ -81,18 +81,12 @@ uint32_t toom3_finish(mp_digit* r, uint32_t total, uint32_t B, mp_digit* w0, uin
   w2n = sub(w2, w2, w2n, w1, w1n);
   w1n = sub(w1, w1, w1n, w3, w3n);
 
-  zero(r, total);
-  copy(r, w0, w0n);
-  add_into(r + B, total - B, w1, w1n);
-  add_into(r + 2 * B, total - 2 * B, w2, w2n);
-  add_into(r + 3 * B, total - 3 * B, w3, w3n);
-  add_into(r + 4 * B, total - 4 * B, w4, w4n);
-  return clamp(r, total);
+  return recompose(r, total, B,
+                   {{w0, w0n, false}, {w1, w1n, false}, {w2, w2n, false}, {w3, w3n, false}, {w4, w4n, false}});
 }
 
 uint32_t toom3(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w) {
   ++counts.toom3;
-  const uint32_t total = an + bn;
   const uint32_t B = (std::max(an, bn) + 2) / 3;
   const thirds x(a, an, B), y(b, bn, B);
   const toom3_area t(w, B, 2);
@@ -105,7 +99,7 @@ uint32_t toom3(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, u
   const uint32_t w3n = mul_any(t.w[3], t.at[0][2], xv.p2n, t.at[1][2], yv.p2n, t.rest);  // p(2)
   const uint32_t w0n = mul_any(t.w[0], x.p[0], x.n[0], y.p[0], y.n[0], t.rest);         // p(0)
   const uint32_t w4n = mul_any(t.w[4], x.p[2], x.n[2], y.p[2], y.n[2], t.rest);         // p(∞)
-  return toom3_finish(r, total, B, t.w[0], w0n, t.w[1], w1n, w1neg, t.w[2], w2n, t.w[3], w3n, t.w[4], w4n);
+  return toom3_finish(r, an + bn, B, t.w[0], w0n, t.w[1], w1n, w1neg, t.w[2], w2n, t.w[3], w3n, t.w[4], w4n);
 }
 
 }  // namespace mp_digits

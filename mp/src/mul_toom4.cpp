@@ -127,11 +127,7 @@ uint32_t toom4_finish(mp_digit* r, uint32_t total, uint32_t B, toom4_products& w
   const sval c1 = s_add(d.x, d, c5);
   MP_ASSERT(!c1.neg && !c2.neg && !c3.neg && !c4.neg && !c5.neg, mp_check::toom4_coefficients);
 
-  zero(r, total);
-  copy(r, c0.x, c0.n);
-  const sval c[] = {c1, c2, c3, c4, c5, c6};
-  for (uint32_t k = 1; k <= 6; ++k) add_into(r + k * B, total - k * B, c[k - 1].x, c[k - 1].n);
-  return clamp(r, total);
+  return recompose(r, total, B, {c0, c1, c2, c3, c4, c5, c6});
 }
 
 uint32_t toom4(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w) {

@@ -114,6 +114,21 @@ class radix_cache {
 
 thread_local radix_cache cache;
 
+// Appends the next level, its power made by make(p) in a fresh integer; false
+// (the entry as it was) when that fails. The first level and every square
+// after it are kept the same way, so the hand-over is written once.
+template <class Make>
+bool add_level(radix_entry& e, Make make) {
+  mp_int p{};
+  mp_clear_guard guard(p);
+  mp_init(p);
+  make(p);
+  if (mp_failed()) return false;
+  e.levels.push_back(level{p, mp_int{}, 0});
+  p = mp_int{};  // the cache owns it now
+  return true;
+}
+
 }  // namespace
 
 const mp_int* s_mp_radix_power(uint16_t radix, int32_t j) {
@@ -121,28 +136,16 @@ const mp_int* s_mp_radix_power(uint16_t radix, int32_t j) {
   radix_entry& e = cache.entry(radix);
   if (e.levels.empty()) {
     e.levels.reserve(kMaxLevels);
-    mp_int p{};
-    mp_clear_guard guard(p);
-    mp_init(p);
-    mp_set(p, radix);
-    if (mp_failed()) return nullptr;
-    e.levels.push_back(level{p, mp_int{}, 0});
-    p = mp_int{};  // the cache owns it now
+    if (!add_level(e, [radix](mp_int& p) { mp_set(p, radix); })) return nullptr;
   }
   while (static_cast<int32_t>(e.levels.size()) <= j) {
-    const mp_int& last = e.levels.back().p;
     // A conversion asks for the next power only while the last one's square
     // stays within its value's bits, hence within the digit limit; the
     // reserved levels are more than that needs, which keeps the powers where
     // they are while a conversion uses them.
     if (e.levels.size() >= kMaxLevels) return nullptr;
-    mp_int p{};
-    mp_clear_guard guard(p);
-    mp_init(p);
-    mp_sqr(last, p);
-    if (mp_failed()) return nullptr;
-    e.levels.push_back(level{p, mp_int{}, 0});
-    p = mp_int{};
+    const mp_int& last = e.levels.back().p;
+    if (!add_level(e, [&last](mp_int& p) { mp_sqr(last, p); })) return nullptr;
   }
   return &e.levels[static_cast<size_t>(j)].p;
 }

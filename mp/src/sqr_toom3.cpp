@@ -25,7 +25,6 @@ namespace mp_digits {
 
 uint32_t toom3_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
   ++counts.sqr_toom3;
-  const uint32_t total = 2 * n;
   const uint32_t B = (n + 2) / 3;
   const thirds x(a, n, B);
   const toom3_area t(w, B, 1);
@@ -36,7 +35,7 @@ uint32_t toom3_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
   const uint32_t w3n = sqr_any(t.w[3], t.at[0][2], xv.p2n, t.rest);
   const uint32_t w0n = sqr_any(t.w[0], x.p[0], x.n[0], t.rest);
   const uint32_t w4n = sqr_any(t.w[4], x.p[2], x.n[2], t.rest);
-  return toom3_finish(r, total, B, t.w[0], w0n, t.w[1], w1n, false, t.w[2], w2n, t.w[3], w3n, t.w[4], w4n);
+  return toom3_finish(r, 2 * n, B, t.w[0], w0n, t.w[1], w1n, false, t.w[2], w2n, t.w[3], w3n, t.w[4], w4n);
 }
 
 }  // namespace mp_digits
