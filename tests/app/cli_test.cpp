@@ -460,7 +460,7 @@ TEST(BernoulliProgram, InterruptLeavesWholeBlocks) {
                {SIGINT, "--format=csv", "--method=recurrence", "5000"},
                // The zeta method writes once every value is computed: the
                // signal comes while it writes.
-               {SIGINT, "--format=report", "--method=zeta", "12000"}};
+               {SIGINT, "--format=report", "--method=zeta", "8000"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + c.method);
     char dir[] = "/tmp/bernoulli_interrupt_XXXXXX";
