@@ -20,40 +20,16 @@
 #include <vector>
 
 #include "cli.h"
+#include "command_runner.h"
 #include "mp/mp_base.h"
 #include "storage.h"
 #include "tangent_table.h"
 
 namespace {
 
-struct outcome {
-  int status;
-  std::string out, err;
-};
-
-std::string read_all(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string s;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  return s;
-}
-
-outcome command(std::vector<std::string> args) {
-  args.insert(args.begin(), "bernoulli");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = bz::bernoulli_command(static_cast<int>(args.size()), argv.data(), out, err);
-  outcome r{status, read_all(out), read_all(err)};
-  std::fclose(out);
-  std::fclose(err);
-  return r;
-}
+using bzt::command;
+using bzt::outcome;
+using bzt::read_all;
 
 // "<time> s" with the time in the general format, either separator.
 bool is_time_caption(std::string_view s) {

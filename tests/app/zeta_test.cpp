@@ -13,6 +13,7 @@
 #include "bernoulli_driver.h"
 #include "bernoulli_mod_p.h"
 #include "cli.h"
+#include "command_runner.h"
 #include "long_real.h"
 #include "mp/mp_base.h"
 #include "mp/mp_prime.h"
@@ -21,34 +22,8 @@
 
 namespace {
 
-struct outcome {
-  int status;
-  std::string out, err;
-};
-
-std::string read_all(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string s;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  return s;
-}
-
-outcome command(std::vector<std::string> args) {
-  args.insert(args.begin(), "bernoulli");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = bz::bernoulli_command(static_cast<int>(args.size()), argv.data(), out, err);
-  outcome r{status, read_all(out), read_all(err)};
-  std::fclose(out);
-  std::fclose(err);
-  return r;
-}
+using bzt::command;
+using bzt::outcome;
 
 // The text without its last `lines` lines.
 std::string without_last_lines(const std::string& s, int lines) {

@@ -772,22 +772,28 @@ TEST(Div, LongDividendWithShortQuotientFitsItsTemporaries) {
   }
 }
 
+// Random operands of each shape, reps times, against GMP.
+template <size_t N>
+void check_shapes(const DivCase (&cases)[N], int reps, uint64_t seed, const std::string& label) {
+  mpt::Rng rng(seed);
+  Int a, b;
+  for (const auto& c : cases) {
+    for (int rep = 0; rep < reps; ++rep) {
+      rng.fill(a, c.na);
+      rng.fill(b, c.nb);
+      ASSERT_NO_FATAL_FAILURE(
+          check_against_gmp(a, b, (label + std::to_string(c.na) + "/" + std::to_string(c.nb)).c_str()));
+    }
+  }
+}
+
 TEST(DivDiff, AroundTheMethodSwitch) {
   // Divisors of 32 and 33 digits with dividends near the recursion boundary,
   // and 40 digits by 72 (schoolbook) and 73 (recursive) digits.
   const DivCase cases[] = {{64, 32}, {65, 32}, {66, 32}, {80, 32}, {65, 33}, {66, 33},
                            {67, 33}, {100, 33}, {72, 40}, {73, 40}, {74, 40}, {33, 33},
                            {32, 33}, {200, 33}, {400, 100}, {401, 200}};
-  mpt::Rng rng(0xd1u);
-  Int a, b;
-  for (const auto& c : cases) {
-    for (int rep = 0; rep < 40; ++rep) {
-      rng.fill(a, c.na);
-      rng.fill(b, c.nb);
-      ASSERT_NO_FATAL_FAILURE(check_against_gmp(a, b, ("sizes " + std::to_string(c.na) + "/" +
-                                                       std::to_string(c.nb)).c_str()));
-    }
-  }
+  check_shapes(cases, 40, 0xd1u, "sizes ");
 }
 
 TEST(DivDiff, AroundTheTunedSwitch) {
@@ -798,16 +804,7 @@ TEST(DivDiff, AroundTheTunedSwitch) {
   const DivCase cases[] = {{2 * c, c},         {2 * c + 1, c},     {2 * c + 2, c + 1}, {2 * c + 3, c + 1},
                            {4 * c, c + 1},     {3 * c, 2 * c},     {8 * c, c / 2},     {20 * c, 3 * c},
                            {c + 1, c / 8 + 3}, {5 * c, 5 * c - 2}};
-  mpt::Rng rng(0x7d1u);
-  Int a, b;
-  for (const auto& dc : cases) {
-    for (int rep = 0; rep < 6; ++rep) {
-      rng.fill(a, dc.na);
-      rng.fill(b, dc.nb);
-      ASSERT_NO_FATAL_FAILURE(check_against_gmp(a, b, ("tuned, sizes " + std::to_string(dc.na) + "/" +
-                                                       std::to_string(dc.nb)).c_str()));
-    }
-  }
+  check_shapes(cases, 6, 0x7d1u, "tuned, sizes ");
 }
 
 TEST(DivDiff, RandomSizes) {
