@@ -1,5 +1,6 @@
 // The division entry points and the core that chooses between the schoolbook
 // and the recursive method and applies the signs.
+#include "div_engine.h"
 #include "mp_internal.h"
 
 void s_mp_divrem(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
@@ -10,26 +11,7 @@ void s_mp_divrem(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
     s_mp_div(a, b, q, r);
     return;
   }
-  mp_int Q{}, R{};
-  mp_clear_guard guard(Q, R);
-  mp_init2(Q, R);
-  if (mp_failed()) return;
-  const uint16_t sa = a.sign;
-  const uint16_t sb = b.sign;
-  // The magnitudes share a's and b's digits; the results go to Q and R and
-  // are exchanged out only at the end, so q and r may be a or b.
-  const mp_int ma = mp_magnitude_alias(a);
-  const mp_int mb = mp_magnitude_alias(b);
-  s_mp_recdiv(ma, mb, q != nullptr, Q, R);
-  if (mp_failed()) return;
-  if (q != nullptr) {
-    if (Q.used != 0) Q.sign = sa != sb ? 1 : 0;
-    mp_exch(Q, *q);
-  }
-  if (r != nullptr) {
-    if (R.used != 0) R.sign = sa;
-    mp_exch(R, *r);
-  }
+  s_mp_divrem_spans(a, b, q, r, a.sign != b.sign ? 1 : 0, a.sign);
 }
 
 void mp_divrem(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {

@@ -1,5 +1,9 @@
-// Recursive division of non-negative values (Burnikel and Ziegler), counted in
-// bits rather than digits.
+// Recursive division of non-negative values (Burnikel and Ziegler) on records,
+// counted in bits rather than digits: the 2n-by-n and 3n-by-2n steps as cores
+// of their own. The division core and s_mp_recdiv run the same method on
+// digit arrays in one work area (div_engine.cpp), which gives the same
+// quotient and remainder without a record at any level; the steps here stay
+// for callers that hold their operands as records.
 //
 // How it works. Let B have exactly m bits, so its top bit is set: that is all
 // the normalisation the method needs. The driver cuts the dividend A into
@@ -36,30 +40,10 @@
 // has at most mp_recdiv_cutoff digits. The work is two half-size divisions and
 // one half-size product Qhat B0 per step, which the fast multiplication makes
 // cheaper than the quadratic schoolbook method.
-//
-// Blocks of A are read through digit windows, and the quotient blocks are
-// placed straight into their bit positions, so the driver does O(m) work per
-// block however long A is.
-#include <algorithm>
-
+#include "div_engine.h"
 #include "mp_internal.h"
 
 namespace {
-
-// x := (a >> pos) mod 2^len for a >= 0, reading only the digits that hold
-// those bits.
-void extract_bits(const mp_int& a, int32_t pos, int32_t len, mp_int& x) {
-  // Window positions are 16-bit. No record reaches the largest, so a position
-  // clamped to it still lies past a's digits, as the one it stands for.
-  constexpr int32_t kLastPosition = 0xFFFF;
-  mp_int w{};
-  const int32_t first = pos / DIGIT_BIT;
-  const int32_t last = (pos + len) / DIGIT_BIT;
-  s_mp_digit_window(a, static_cast<uint16_t>(std::min(first, kLastPosition)),
-                    static_cast<uint16_t>(std::min(last, kLastPosition)), w);
-  mp_shr(w, pos % DIGIT_BIT, x);
-  mp_mod_2d_pos(x, len, x);
-}
 
 // b := a 2^n, for a product known to fit the digit limit. mp_shl reserves a
 // digit for the carry of its bit shift on top of used + n/31; for a value cut
@@ -77,28 +61,6 @@ void shl_fitting(const mp_int& a, int32_t n, mp_int& b) {
     }
   }
   mp_shl(a, n, b);
-}
-
-// q := q + p 2^pos, where q has no bit set at or above pos (q >= 0, p >= 0):
-// the quotient blocks arrive from the top down, each below the ones before.
-void place_bits(mp_int& q, const mp_int& p, int32_t pos) {
-  if (mp_failed() || p.used == 0) return;
-  const uint32_t q0 = static_cast<uint32_t>(pos) / DIGIT_BIT;
-  const uint32_t r = static_cast<uint32_t>(pos) % DIGIT_BIT;
-  const uint32_t need = (static_cast<uint32_t>(pos) + mp_bitsize(p) + DIGIT_BIT - 1) / DIGIT_BIT;
-  if (q.alloc < need) {
-    mp_grow(q, static_cast<uint16_t>(need));
-    if (mp_failed()) return;
-  }
-  mp_digit* d = q.pdigits;
-  for (uint32_t i = 0; i < p.used; ++i) {
-    const uint64_t v = uint64_t{p.pdigits[i]} << r;
-    d[q0 + i] |= mp_lo(v);
-    const mp_digit hi = static_cast<mp_digit>(mp_hi(v));
-    if (hi != 0) d[q0 + i + 1] |= hi;  // non-zero only below need
-  }
-  if (q.used < need) q.used = static_cast<uint16_t>(need);
-  mp_clamp(q);
 }
 
 }  // namespace
@@ -201,22 +163,7 @@ void s_mp_recdiv_21(const mp_int& X, const mp_int& B, int32_t m, mp_int& Q, mp_i
 }
 
 void s_mp_recdiv(const mp_int& A, const mp_int& B, bool want_q, mp_int& Q, mp_int& R) {
-  if (mp_failed()) return;
-  const int32_t m = mp_bitsize(B);
-  const int32_t n = mp_bitsize(A) / m;
-  mp_int P{}, X{};
-  mp_clear_guard guard(P, X);
-  mp_init2(P, X);
-  if (mp_failed()) return;
-  if (want_q) mp_zero(Q);
-
-  // The top bits that do not fill a block: fewer than m, so R < B.
-  extract_bits(A, m * n, m, R);
-  for (int32_t j = n - 1; j >= 0 && !mp_failed(); --j) {
-    extract_bits(A, m * j, m, X);
-    shl_fitting(R, m, R);  // R 2^m + block <= A div 2^(m j), which fits
-    mp_or(R, X, X);  // R 2^m + block < B 2^m
-    s_mp_recdiv_21(X, B, m, P, R);
-    if (want_q) place_bits(Q, P, m * j);
-  }
+  // The division on digit arrays (div_engine.cpp) gives the same quotient and
+  // remainder in one work area.
+  s_mp_divrem_spans(A, B, want_q ? &Q : nullptr, &R, 0, 0);
 }

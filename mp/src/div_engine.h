@@ -1,0 +1,46 @@
+// Long division on bare digit arrays, below the records, in the product
+// engine's style (mul_engine.h): one work area for a whole division, products
+// through mp_digits::mul, no mp_int temporaries at any level.
+//
+// Conventions: a digit array with its length, least significant digit first.
+// The divisor d[0..dn) is normalised (bit 30 of its top digit set), which the
+// caller gets by shifting divisor and dividend left by the same number of bits.
+#pragma once
+
+#include <cstdint>
+
+#include "mp_internal.h"
+
+namespace mp_divide {
+
+// The work area: digits for the products and their partial results, and a
+// separate block of 64-bit words for the schoolbook steps, which run on
+// words (div_schoolbook.cpp). Kept apart so that no memory is read as both.
+struct work {
+  mp_digit* w;
+  mp_digit* w_end;
+  uint64_t* ww;
+  uint64_t* ww_end;
+};
+
+// The sizes of the two parts of the work area that divide() may use for a
+// dividend of un digits and a divisor of dn.
+uint32_t work_digits(uint32_t un, uint32_t dn);
+uint32_t work_words(uint32_t un, uint32_t dn);
+
+// u[0..un) by the normalised d[0..dn), for un > dn >= 1 and
+// u[un-dn..un) < d (so that the quotient fits un - dn digits):
+// q[0..un-dn) := the quotient, u[0..dn) := the remainder; the digits of u
+// above dn are left undefined. Recursive (divide and conquer on the divisor's
+// halves) when dn > mp_recdiv_cutoff, the schoolbook method below. q, u, d and
+// the work area do not overlap.
+void divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t dn, const work& w);
+
+}  // namespace mp_divide
+
+// The records' entry to it: q := |a| div |b| with the sign qsign, r := |a| mod
+// |b| with the sign rsign (a sign only on a value that is not zero), each only
+// when given, for b != 0. q and r may be a or b (the operands are read into
+// the work area before anything is written); when q and r are the same record
+// it ends as the remainder.
+void s_mp_divrem_spans(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r, uint16_t qsign, uint16_t rsign);
