@@ -252,15 +252,28 @@ std::string choose_cutoffs(bool tuned) {
   return " at the tuned cutoffs";
 }
 
+// The divisions also run, by bit 2 of the same parameter, with the division
+// by a reciprocal (which no cutoff set uses yet) from a short length, so that
+// the size classes around it reach that method.
+constexpr uint16_t kFuzzNewtonDivCutoff = 64;
+constexpr uint8_t kNewtonBit = 4;
+std::string choose_div_cutoffs(uint8_t p) {
+  std::string note = choose_cutoffs((p & 1) != 0);
+  if ((p & kNewtonBit) == 0) return note;
+  mp_newton_div_cutoff = kFuzzNewtonDivCutoff;
+  return note + " with the Newton division from " + std::to_string(kFuzzNewtonDivCutoff) + " digits";
+}
+
 uint32_t size_from(uint8_t cls, uint16_t v) {
   // The methods' switches: the gcd's short operands (up to 4 digits) and
   // Lehmer's method (from 5 at the tuned cutoffs), the products' and
   // squares' cutoffs at start-up and tuned (schoolbook, Karatsuba, Toom-3,
-  // Toom-4, on each kernel set), the division's recursion (32, tuned 128).
-  static const uint16_t cutoffs[] = {4,    5,    6,    15,   16,   17,  31,  32,  33,  34,  63,  64,  65,  66,
-                                     95,   96,   97,   98,   127,  128, 129, 191, 192, 193, 223, 224, 225, 255,
-                                     256,  257,  258,  383,  384,  385, 511, 512, 513, 767, 768, 769, 1023, 1024,
-                                     1025, 2047, 2048, 2049};
+  // Toom-4, on each kernel set), the division's recursion (32, tuned 48 and
+  // 256) and its Newton division as the fuzzer forces it (64).
+  static const uint16_t cutoffs[] = {4,   5,   6,   15,   16,   17,   31,   32,   33,  34,  47,  48,  49,
+                                     63,  64,  65,  66,   95,   96,   97,   98,   127, 128, 129, 191, 192,
+                                     193, 223, 224, 225,  255,  256,  257,  258,  383, 384, 385, 511, 512,
+                                     513, 767, 768, 769,  1023, 1024, 1025, 2047, 2048, 2049};
   switch (cls % 12) {
     case 0: return 0;
     case 1: return 1 + v % 4;
@@ -765,7 +778,7 @@ void op_div_mod(Record& rec, Spec& s) {
   if (rec.skip_long(used(a) > 10000 && used(b) > 64 && used(a) - used(b) > 64, "division")) return;
   const mpt::cutoff_guard saved;
   s.desc = std::string(rec.op == kDiv ? "mp_div(" : "mp_mod(") + sz(a) + ", " + sz(b) + ", " + nm(c) + ")" +
-           choose_cutoffs((rec.P(3) & 1) != 0);
+           choose_div_cutoffs(rec.P(3));
   if (zsgn(z(b)) == 0) {
     s.dests.push_back(c);
     s.range_msg = rec.op == kDiv ? "mp_divrem: b=0" : "mp_mod_int: b=0";
@@ -789,7 +802,7 @@ void op_div_rem(Record& rec, Spec& s) {
   if (rec.skip_long(used(a) > 10000 && used(b) > 64 && used(a) - used(b) > 64, "mp_divrem")) return;
   const mpt::cutoff_guard saved;
   s.desc = "mp_divrem(" + sz(a) + ", " + sz(b) + ", " + (wq ? nm(q) : "null") + ", " + (wr ? nm(r) : "null") + ")" +
-           choose_cutoffs((rec.P(4) & 1) != 0);
+           choose_div_cutoffs(rec.P(4));
   if (zsgn(z(b)) == 0) {
     if (wq) s.dests.push_back(q);
     if (wr) s.dests.push_back(r);
@@ -1329,6 +1342,9 @@ void op_limit(Record& rec, Spec&) {
     inner_rec[6] = 1;                 // not a bad radix
   } else {
     inner_rec[8] = static_cast<uint8_t>(rec.P(5) >> 2 | 1);  // mp_divrem: the quotient always, the remainder by the bit
+    if ((rec.P(1) / 4) % 2 != 0) {  // the Newton division, for every divisor class
+      inner_rec[inner == kDivRem ? 7 : 6] |= kNewtonBit;  // P(4) of mp_divrem, P(3) of mp_div and mp_mod
+    }
   }
   M->long_op_done = false;  // the division or conversion is this record's long operation
   one_op(Bytes{inner_rec, kRecord}, 0);

@@ -26,6 +26,7 @@ class cutoff_guard {
     mp_gcd_lehmer_cutoff = gcd_lehmer_;
     mp_toom4_mul_cutoff = toom4_mul_;
     mp_toom4_sqr_cutoff = toom4_sqr_;
+    mp_newton_div_cutoff = newton_div_;
   }
 
  private:
@@ -37,6 +38,7 @@ class cutoff_guard {
   uint16_t gcd_lehmer_ = mp_gcd_lehmer_cutoff;
   uint16_t toom4_mul_ = mp_toom4_mul_cutoff;
   uint16_t toom4_sqr_ = mp_toom4_sqr_cutoff;
+  uint16_t newton_div_ = mp_newton_div_cutoff;
 };
 
 }  // namespace mpt

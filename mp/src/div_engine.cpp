@@ -47,6 +47,8 @@ namespace mp_divide {
 
 namespace {
 
+thread_local counts tallies;
+
 int32_t cmp(const mp_digit* a, const mp_digit* b, uint32_t n) {
   for (uint32_t i = n; i-- > 0;)
     if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
@@ -114,6 +116,7 @@ void divide_3by2(mp_digit* q, mp_digit* u, const mp_digit* d, uint32_t n, uint32
   if (qh != 0) borrow += mp_dv::sub_n(u + k, u + k, d, lo);
   // At most two too large: add d back while the remainder is negative.
   while (borrow != 0) {
+    ++tallies.add_backs;
     qh -= mp_dv::sub_1(q, q, k, 1);
     borrow -= mp_dv::add_n(u, u, d, n);
   }
@@ -138,18 +141,37 @@ uint32_t divide_2by1(mp_digit* q, mp_digit* u, const mp_digit* d, uint32_t n, co
 
 }  // namespace
 
-uint32_t work_digits(uint32_t un, uint32_t dn) {
-  (void)un;
+counts& method_counts() { return tallies; }
+
+uint32_t bz_work_digits(uint32_t dn) {
   // One level's product and the product engine's work for it (mul_work_size
   // of k + (n - k) = n digits); the levels below need less.
   return dn + mp_digits::mul_work_size(dn, 0);
 }
 
-uint32_t work_words(uint32_t un, uint32_t dn) {
+uint32_t bz_work_words(uint32_t un, uint32_t dn) {
   return dn <= mp_recdiv_cutoff ? schoolbook_words(un, dn) : schoolbook_words(2 * dn, dn);
 }
 
+uint32_t work_digits(uint32_t un, uint32_t dn) {
+  const uint32_t bz = bz_work_digits(dn);
+  return newton_applies(un, dn) ? std::max(bz, newton_work_digits(un, dn)) : bz;
+}
+
+uint32_t work_words(uint32_t un, uint32_t dn) {
+  const uint32_t bz = bz_work_words(un, dn);
+  return newton_applies(un, dn) ? std::max(bz, newton_work_words(un, dn)) : bz;
+}
+
 void divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t dn, const work& w) {
+  if (newton_applies(un, dn)) {
+    newton_divide(q, u, un, d, dn, w);
+  } else {
+    divide_bz(q, u, un, d, dn, w);
+  }
+}
+
+void divide_bz(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t dn, const work& w) {
   MP_ASSERT(un > dn && dn > 0, mp_check::s_mp_div_lengths);
   if (dn <= mp_recdiv_cutoff || dn < 2) {
     schoolbook(q, u, un, d, dn, w);

@@ -31,10 +31,32 @@ uint32_t work_words(uint32_t un, uint32_t dn);
 // u[0..un) by the normalised d[0..dn), for un > dn >= 1 and
 // u[un-dn..un) < d (so that the quotient fits un - dn digits):
 // q[0..un-dn) := the quotient, u[0..dn) := the remainder; the digits of u
-// above dn are left undefined. Recursive (divide and conquer on the divisor's
-// halves) when dn > mp_recdiv_cutoff, the schoolbook method below. q, u, d and
-// the work area do not overlap.
+// above dn are left undefined. By a reciprocal of the divisor when divisor
+// and quotient are longer than mp_newton_div_cutoff (div_newton.cpp);
+// otherwise recursive (divide and conquer on the divisor's halves) when
+// dn > mp_recdiv_cutoff, the schoolbook method below. q, u, d and the work
+// area do not overlap.
 void divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t dn, const work& w);
+
+// The methods on their own, with the same contract. divide_bz never takes the
+// reciprocal (which itself divides by it), newton_divide always does.
+void divide_bz(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t dn, const work& w);
+uint32_t bz_work_digits(uint32_t dn);
+uint32_t bz_work_words(uint32_t un, uint32_t dn);
+bool newton_applies(uint32_t un, uint32_t dn);
+void newton_divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t dn, const work& w);
+uint32_t newton_work_digits(uint32_t un, uint32_t dn);
+uint32_t newton_work_words(uint32_t un, uint32_t dn);
+
+// How often, on this thread, a 3n-by-2n step added the divisor back, the
+// Newton division ran, and one of its quotient blocks was raised by one: for
+// the tests that build those cases.
+struct counts {
+  uint64_t add_backs = 0;
+  uint64_t newton_runs = 0;
+  uint64_t newton_raises = 0;
+};
+counts& method_counts();
 
 }  // namespace mp_divide
 

@@ -28,6 +28,7 @@ uint16_t mp_toom3_mul_cutoff = kStartToom3MulCutoff;
 uint16_t mp_toom3_sqr_cutoff = kStartToom3SqrCutoff;
 uint16_t mp_toom4_mul_cutoff = mp_never;
 uint16_t mp_toom4_sqr_cutoff = mp_never;
+uint16_t mp_newton_div_cutoff = mp_never;
 bool mp_show_plus = false;
 bool mp_uppercase = false;
 bool mp_clear_wipe = false;
@@ -105,6 +106,7 @@ void mp_types_startup() {
   mp_toom3_sqr_cutoff = kStartToom3SqrCutoff;
   mp_toom4_mul_cutoff = mp_never;
   mp_toom4_sqr_cutoff = mp_never;
+  mp_newton_div_cutoff = mp_never;
   mp_init_radix_tables();
 }
 
@@ -138,6 +140,12 @@ constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 256, 1024, 1024};
 
 constexpr uint16_t kTunedGcdLehmerCutoff = 5;
 
+// The division by a Newton reciprocal costs about four products of its
+// length, the recursive one about two and a half with the products of today's
+// engine (divrem 2n/n, n up to 16000, on every kernel set): it stays unused
+// until the products get faster at length.
+constexpr uint16_t kTunedNewtonDivCutoff = mp_never;
+
 }  // namespace
 
 void mp_set_tuned_cutoffs() {
@@ -159,6 +167,7 @@ void mp_set_tuned_cutoffs() {
   mp_recdiv_cutoff = t.recdiv;
   mp_toom4_mul_cutoff = t.toom4_mul;
   mp_toom4_sqr_cutoff = t.toom4_sqr;
+  mp_newton_div_cutoff = kTunedNewtonDivCutoff;
   // Lehmer's gcd beats the binary loop on every kernel set as soon as both
   // operands are longer than the gcd's short-operand path (four digits).
   mp_gcd_lehmer_cutoff = kTunedGcdLehmerCutoff;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "cutoff_guard.h"
 #include "test_util.h"
 
 namespace {
@@ -129,6 +130,38 @@ TEST(DivLimit, ValueByItselfAndItsNeighbours) {
     mp_mod(c, c, c);
     EXPECT_EQ(c.v.used, 0) << "mp_mod(a, a, a), top " << top;
     EXPECT_MP_VALID(c.v);
+  }
+}
+
+TEST(DivLimit, NewtonDivisionAtTheLimit) {
+  // The division by a reciprocal, which the start-up leaves unused, forced
+  // from 100 digits: dividends filling MP_MAXBIT (the normalising shift
+  // carries into a digit above the limit) and one bit short, by divisors of
+  // one, two and many quotient blocks, of a last block of a few digits, and
+  // with all-ones top digits (whose reciprocal is a power of beta).
+  const mpt::cutoff_guard saved;
+  mp_newton_div_cutoff = 100;
+  const size_t divisor_digits[] = {101, 1000, 10880, 16319, 16320, 16321, 32500, 32539};
+  const mp_digit divisor_tops[] = {MP_DIGIT_MASK, mp_digit{1} << 30, 1};
+  mpt::Rng rng(0x9e3779b9u);
+  Int a, b;
+  int round = 0;
+  for (const mp_digit top : {MP_DIGIT_MASK, (mp_digit{1} << 30) - 1}) {
+    fill_with_top(rng, a, MP_MAXDIGITS, top);
+    for (const size_t nb : divisor_digits) {
+      const mp_digit btop = divisor_tops[round % std::size(divisor_tops)];
+      fill_with_top(rng, b, nb, btop);
+      if (round % 4 == 3) {
+        // All ones in the top half of the divisor.
+        std::vector<mp_digit> d = rng.digits(nb);
+        for (size_t i = nb / 2; i < nb; ++i) d[i] = MP_DIGIT_MASK;
+        mpt::set_digits(b, d);
+      }
+      check_division(a, b, round % 4, true,
+                     "Newton: a top " + std::to_string(top) + "; b " + std::to_string(nb) + " digits, round " +
+                         std::to_string(round));
+      ++round;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "cutoff_guard.h"
+#include "div_engine.h"
 #include "mp_internal.h"
 #include "test_util.h"
 
@@ -318,12 +319,16 @@ TEST(Div, ExactAndNearlyExactBySmallDivisors) {
 
 // Quotient and remainder written into the operands themselves, for every
 // method: one-digit divisor, schoolbook, recursive.
-TEST(Div, OutputsMayBeOperands) {
-  mpt::Rng rng(11);
-  const struct {
-    size_t na, nb;
-  } sizes[] = {{5, 1}, {7, 2}, {260, 2}, {12, 5}, {150, 40}};
-  enum Alias { QA, QB, RA, RB, QA_RB, QB_RA, MOD_A, MOD_B };
+// Every destination of mp_divrem and mp_mod in turn the same record as each
+// operand (and quotient and remainder one record, which ends as the
+// remainder), against GMP, for the dividend and divisor lengths given.
+struct SizePair {
+  size_t na, nb;
+};
+template <size_t N>
+void check_outputs_into_operands(const SizePair (&sizes)[N], uint64_t seed, const std::string& label) {
+  mpt::Rng rng(seed);
+  enum Alias { QA, QB, RA, RB, QA_RB, QB_RA, MOD_A, MOD_B, Q_IS_R };
   for (const auto& s : sizes) {
     Int a0, b0;
     rng.fill(a0, s.na);
@@ -334,9 +339,9 @@ TEST(Div, OutputsMayBeOperands) {
     mpt::to_mpz(b0, zb);
     mpz_tdiv_qr(zq, zr, za, zb);
     mpz_fdiv_r(zm, za, zb);
-    for (Alias al : {QA, QB, RA, RB, QA_RB, QB_RA, MOD_A, MOD_B}) {
+    for (Alias al : {QA, QB, RA, RB, QA_RB, QB_RA, MOD_A, MOD_B, Q_IS_R}) {
       Int a(a0), b(b0), q, r;
-      const std::string what = "sizes " + std::to_string(s.na) + "/" + std::to_string(s.nb) +
+      const std::string what = label + "sizes " + std::to_string(s.na) + "/" + std::to_string(s.nb) +
                                " alias " + std::to_string(al);
       switch (al) {
         case QA: mp_divrem(a, b, &a.v, &r.v); EXPECT_EQ(dec(a), dec(zq)) << what; EXPECT_EQ(dec(r), dec(zr)) << what; break;
@@ -347,11 +352,18 @@ TEST(Div, OutputsMayBeOperands) {
         case QB_RA: mp_divrem(a, b, &b.v, &a.v); EXPECT_EQ(dec(b), dec(zq)) << what; EXPECT_EQ(dec(a), dec(zr)) << what; break;
         case MOD_A: mp_mod(a, b, a); EXPECT_EQ(dec(a), dec(zm)) << what; break;
         case MOD_B: mp_mod(a, b, b); EXPECT_EQ(dec(b), dec(zm)) << what; break;
+        case Q_IS_R: mp_divrem(a, b, &q.v, &q.v); EXPECT_EQ(dec(q), dec(zr)) << what; break;
       }
       EXPECT_MP_VALID(a.v);
       EXPECT_MP_VALID(b.v);
+      EXPECT_MP_VALID(q.v);
     }
   }
+}
+
+TEST(Div, OutputsMayBeOperands) {
+  const SizePair sizes[] = {{5, 1}, {7, 2}, {260, 2}, {12, 5}, {150, 40}};
+  check_outputs_into_operands(sizes, 11, "");
 }
 
 // ---- Recursive division --------------------------------------------------------
@@ -852,6 +864,157 @@ TEST(DivDiff, SmallRecursionCutoff) {
     rng.fill(b, nb);
     ASSERT_NO_FATAL_FAILURE(check_against_gmp(a, b, "cutoff 3"));
   }
+}
+
+
+// ---- The division on digit arrays ------------------------------------------------
+
+// The three methods of the division on digit arrays at their boundaries and
+// beside them: the schoolbook steps up to the recursion cutoff, the recursion
+// above it, the reciprocal above the Newton cutoff (both forced low, so that
+// short operands cross them). Divisors whose leading bits are 2^30 (no
+// normalising shift), 2^31 - 1, 32 ones across the top two digits, 1 (the
+// longest shift) or random; dividends that are exact multiples (remainder
+// zero), one less, or plus a random value below the divisor; every sign
+// combination. The Newton count tells that method ran exactly where it should.
+TEST(DivDiff, MethodBoundariesOnDigitArrays) {
+  const mpt::cutoff_guard saved;
+  const struct {
+    uint16_t rec, newton;
+  } configs[] = {{4, mp_never}, {9, mp_never}, {4, 6}, {9, 12}, {20, 16}};
+  mpt::Rng rng(0xb0bd);
+  for (const auto& cfg : configs) {
+    mp_recdiv_cutoff = cfg.rec;
+    mp_newton_div_cutoff = cfg.newton;
+    const uint32_t rc = cfg.rec, nc = cfg.newton == mp_never ? cfg.rec : cfg.newton;
+    const uint32_t lens[] = {rc - 1, rc, rc + 1, rc + 2, nc, nc + 1, nc + 2, 2 * nc + 1, 3 * rc + 5};
+    int round = 0;
+    for (const uint32_t nb : lens) {
+      for (const uint32_t nq : lens) {
+        for (int top = 0; top < 5; ++top, ++round) {
+          std::vector<mp_digit> bd = rng.digits(nb);
+          switch (top) {
+            case 0: bd.back() = mp_digit{1} << 30; break;
+            case 1: bd.back() = MP_DIGIT_MASK; break;
+            case 2:
+              bd.back() = MP_DIGIT_MASK;
+              if (nb > 1) bd[nb - 2] |= mp_digit{1} << 30;
+              break;
+            case 3: bd.back() = 1; break;
+            default: break;
+          }
+          Int b, qv, a;
+          mpt::set_digits(b, bd, rng.coin());
+          rng.fill(qv, nq);
+          mp_mul(qv, b, a);
+          switch (round % 3) {
+            case 0: break;
+            case 1: mp_sub_d(a, 1, a); break;
+            default: {
+              Int e;
+              rng.fill(e, nb, false);
+              mp_mod(e, b, e);
+              mp_add(a, e, a);
+            }
+          }
+          const uint32_t an = a.v.used, bn = b.v.used;
+          const bool spans = bn < an && bn > rc && an - bn > rc;
+          const bool newton = spans && cfg.newton != mp_never && bn > cfg.newton && an - bn + 1 > cfg.newton;
+          const uint64_t before = mp_divide::method_counts().newton_runs;
+          const std::string what = "cutoffs " + std::to_string(rc) + "/" + std::to_string(cfg.newton) + " b " +
+                                   std::to_string(nb) + " q " + std::to_string(nq) + " top " + std::to_string(top);
+          ASSERT_NO_FATAL_FAILURE(check_against_gmp(a, b, what.c_str()));
+          EXPECT_EQ(mp_divide::method_counts().newton_runs > before, newton) << what;
+        }
+      }
+    }
+  }
+}
+
+// The 3n-by-2n step estimates a block of the quotient from the divisor's top
+// half alone, at most two too large, and adds the divisor back once for each
+// excess. The estimate is largest against the truth for a divisor whose top
+// half is 2^30 beta^(h-1) (the smallest normalised one) and whose low half is
+// all ones: the quotients beta^k - 1 times such divisors, plus a remainder of
+// 0 or D - 1, need the add-backs.
+TEST(RecDiv, ThreeByTwoStepAddsBackOnDigitArrays) {
+  const mpt::cutoff_guard saved;
+  mp_recdiv_cutoff = 2;
+  for (const uint32_t nb : {5u, 8u, 13u, 32u}) {
+    const uint64_t before = mp_divide::method_counts().add_backs;
+    for (const uint32_t nq : {3u, nb, 2 * nb + 1}) {
+      for (const bool full_rem : {false, true}) {
+        std::vector<mp_digit> bd(nb, MP_DIGIT_MASK);
+        for (uint32_t i = nb / 2; i < nb; ++i) bd[i] = 0;
+        bd.back() = mp_digit{1} << 30;
+        Int b, q, a;
+        mpt::set_digits(b, bd);
+        mpt::set_digits(q, std::vector<mp_digit>(nq, MP_DIGIT_MASK));
+        mp_mul(q, b, a);
+        if (full_rem) {
+          mp_add(a, b, a);
+          mp_sub_d(a, 1, a);
+        }
+        expect_recdiv(a, b, "b " + std::to_string(nb) + " q " + std::to_string(nq) + (full_rem ? " r = b - 1" : " r = 0"));
+        ASSERT_NO_FATAL_FAILURE(check_against_gmp(a, b, "add-back"));
+      }
+    }
+    EXPECT_GT(mp_divide::method_counts().add_backs, before) << "b " << nb;
+  }
+}
+
+// The division by a reciprocal on its own: quotients of one block, of
+// several, and with a short first block; divisors whose top digits are all
+// ones (the reciprocal of beta^k - 1 + 1 is a power of beta, taken without the
+// iteration), 2^30 followed by zeros (the largest reciprocal) or random, at
+// lengths that take the iteration several levels deep; dividends Q D + R for
+// R = 0, 1 and D - 1, where a block's estimate falls short and is raised.
+TEST(DivDiff, NewtonBlocksAndReciprocals) {
+  const mpt::cutoff_guard saved;
+  mp_recdiv_cutoff = 2;
+  mp_newton_div_cutoff = 4;
+  mpt::Rng rng(0x4e77);
+  const uint64_t raises = mp_divide::method_counts().newton_raises;
+  for (const uint32_t nb : {5u, 6u, 7u, 9u, 16u, 33u, 100u, 250u}) {
+    for (const uint32_t nq : {5u, nb - 1, nb, nb + 1, 3 * nb + 2}) {
+      for (int shape = 0; shape < 3; ++shape) {
+        std::vector<mp_digit> bd = rng.digits(nb);
+        if (shape == 0) {
+          for (uint32_t i = nb / 2; i < nb; ++i) bd[i] = MP_DIGIT_MASK;
+        } else if (shape == 1) {
+          for (uint32_t i = nb / 2; i < nb; ++i) bd[i] = 0;
+          bd.back() = mp_digit{1} << 30;
+        }
+        Int b, q, a;
+        mpt::set_digits(b, bd);
+        rng.fill(q, nq, false);
+        mp_mul(q, b, a);
+        for (int rem = 0; rem < 3; ++rem) {
+          Int x(a);
+          if (rem == 1) mp_add_d(x, 1, x);
+          if (rem == 2) {
+            mp_add(x, b, x);
+            mp_sub_d(x, 1, x);
+          }
+          const uint64_t before = mp_divide::method_counts().newton_runs;
+          const std::string what = "b " + std::to_string(nb) + " q " + std::to_string(nq) + " shape " +
+                                   std::to_string(shape) + " rem " + std::to_string(rem);
+          ASSERT_NO_FATAL_FAILURE(check_against_gmp(x, b, what.c_str()));
+          EXPECT_GT(mp_divide::method_counts().newton_runs, before) << what;
+        }
+      }
+    }
+  }
+  EXPECT_GT(mp_divide::method_counts().newton_raises, raises);
+}
+
+TEST(DivDiff, OutputsMayBeOperandsOnEveryMethod) {
+  const mpt::cutoff_guard saved;
+  const SizePair sizes[] = {{40, 17}, {90, 30}, {33, 32}, {61, 20}};
+  mp_recdiv_cutoff = 4;
+  check_outputs_into_operands(sizes, 12, "recursive, ");
+  mp_newton_div_cutoff = 6;
+  check_outputs_into_operands(sizes, 13, "Newton, ");
 }
 
 }  // namespace

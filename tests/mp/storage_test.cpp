@@ -22,6 +22,7 @@ TEST(Storage, StartupDefaults) {
   // Methods beyond the documented ones stay unused at start-up.
   EXPECT_EQ(mp_toom4_mul_cutoff, mp_never);
   EXPECT_EQ(mp_toom4_sqr_cutoff, mp_never);
+  EXPECT_EQ(mp_newton_div_cutoff, mp_never);
   EXPECT_FALSE(mp_show_plus);
   EXPECT_FALSE(mp_uppercase);
   EXPECT_FALSE(mp_clear_wipe);

@@ -41,6 +41,9 @@ extern uint16_t mp_toom3_sqr_cutoff;  // Karatsuba -> Toom-3 for squares
 inline constexpr uint16_t mp_never = 0xFFFF;
 extern uint16_t mp_toom4_mul_cutoff;  // Toom-3 -> Toom-4 for products
 extern uint16_t mp_toom4_sqr_cutoff;  // Toom-3 -> Toom-4 for squares
+// Recursive -> Newton division: the quotient from a reciprocal of the divisor
+// when both divisor and quotient are longer than this many digits.
+extern uint16_t mp_newton_div_cutoff;
 extern bool mp_show_plus;             // text conversion writes "+" before non-negative values
 extern bool mp_uppercase;             // digit values 10..35 as upper-case letters
 extern bool mp_clear_wipe;            // mp_clear zeroes the digits in use before release
@@ -106,7 +109,7 @@ void mp_types_startup();
 
 // Sets the five cutoffs, the gcd's mp_gcd_lehmer_cutoff (mp_numth.h) and
 // those of the methods the start-up leaves unused (mp_toom4_mul_cutoff,
-// mp_toom4_sqr_cutoff) to the values measured best for the digit kernels this
+// mp_toom4_sqr_cutoff, mp_newton_div_cutoff) to the values measured best for the digit kernels this
 // processor runs (one row per kernel set: AVX-512, AVX2, scalar, as capped by
 // MP_VECTOR_ISA). The start-up leaves them at their documented defaults; a
 // program that wants the faster values calls this once after the units'
