@@ -240,50 +240,46 @@ namespace mp_words {
 using u128 = mp_u128;
 
 // w[0..) := x[0..n) 2^s in 64-bit words, for 0 <= s < 64; returns the number
-// of words written, ceil((31 n + s) / 64). Two digits (62 bits) go in per
-// step.
+// of words written, ceil((31 n + s) / 64). Each digit goes into the word being
+// filled, at `bits` (below 64); when it does not fit, the word is complete
+// and the digit's high bits start the next. Plain 64-bit shifts: a division
+// of a few digits spends as much on these conversions as on its steps.
 uint32_t from_digits(uint64_t* w, const mp_digit* x, uint32_t n, int s) {
-  u128 acc = 0;  // the bits not yet written, `bits` of them (below 64 before a step)
+  uint64_t acc = 0;
   int bits = s;
-  uint32_t k = 0, i = 0;
-  for (; i + 2 <= n; i += 2) {
-    acc |= u128{x[i] | (uint64_t{x[i + 1]} << DIGIT_BIT)} << bits;
-    bits += 2 * DIGIT_BIT;
-    if (bits >= kWordBits) {
-      w[k++] = static_cast<uint64_t>(acc);
-      acc >>= kWordBits;
-      bits -= kWordBits;
+  uint32_t k = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t d = x[i];
+    acc |= d << bits;
+    if (bits >= kWordBits - DIGIT_BIT) {
+      w[k++] = acc;
+      // 64 - bits is 1 .. 31: the digit's bits beyond the word.
+      acc = d >> (kWordBits - bits);
+      bits -= kWordBits - DIGIT_BIT;
+    } else {
+      bits += DIGIT_BIT;
     }
   }
-  if (i < n) {
-    acc |= u128{x[i]} << bits;
-    bits += DIGIT_BIT;
-    if (bits >= kWordBits) {
-      w[k++] = static_cast<uint64_t>(acc);
-      acc >>= kWordBits;
-      bits -= kWordBits;
-    }
-  }
-  if (bits > 0) w[k++] = static_cast<uint64_t>(acc);
+  if (bits > 0) w[k++] = acc;
   return k;
 }
 
 // d[0..nd) := the digits of (w[0..nw) div 2^s), for 0 <= s < 64; words
-// beyond nw count as zero. Two digits come out per step, from a window of
-// two words at the pair's bit position.
+// beyond nw count as zero. Digit i is bits s + 31 i .. of w: from the word
+// holding its low bit and, when it crosses into the next, that one's low bits.
 void to_digits(mp_digit* d, uint32_t nd, const uint64_t* w, uint32_t nw, int s) {
-  auto word = [w, nw](uint32_t j) { return j < nw ? w[j] : 0; };
-  auto bits_from = [&word](uint32_t b) {
-    const uint32_t at = b / kWordBits;
-    return static_cast<uint64_t>(((u128{word(at + 1)} << kWordBits) | word(at)) >> (b % kWordBits));
-  };
-  uint32_t b = static_cast<uint32_t>(s), i = 0;
-  for (; i + 2 <= nd; i += 2, b += 2 * DIGIT_BIT) {
-    const uint64_t pair = bits_from(b);
-    d[i] = static_cast<mp_digit>(pair) & MP_DIGIT_MASK;
-    d[i + 1] = static_cast<mp_digit>(pair >> DIGIT_BIT) & MP_DIGIT_MASK;
+  uint32_t j = 0;
+  int off = s;
+  for (uint32_t i = 0; i < nd; ++i) {
+    uint64_t v = j < nw ? w[j] >> off : 0;
+    if (off > kWordBits - DIGIT_BIT && j + 1 < nw) v |= w[j + 1] << (kWordBits - off);
+    d[i] = static_cast<mp_digit>(v) & MP_DIGIT_MASK;
+    off += DIGIT_BIT;
+    if (off >= kWordBits) {
+      off -= kWordBits;
+      ++j;
+    }
   }
-  if (i < nd) d[i] = static_cast<mp_digit>(bits_from(b)) & MP_DIGIT_MASK;
 }
 
 // u[0..un] by the normalised d[0..dn), un >= dn >= 1 and u[un] = 0 (which is
