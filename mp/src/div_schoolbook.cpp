@@ -240,20 +240,31 @@ namespace mp_words {
 using u128 = mp_u128;
 
 // w[0..) := x[0..n) 2^s in 64-bit words, for 0 <= s < 64; returns the number
-// of words written, ceil((31 n + s) / 64). Each digit goes into the word being
-// filled, at `bits` (below 64); when it does not fit, the word is complete
-// and the digit's high bits start the next. Plain 64-bit shifts: a division
-// of a few digits spends as much on these conversions as on its steps.
+// of words written, ceil((31 n + s) / 64). Two digits (62 bits) go into the
+// word being filled at `bits` (below 64) per step; what does not fit starts
+// the next word. Plain 64-bit shifts: a division of a few digits spends as
+// much on these conversions as on its steps.
 uint32_t from_digits(uint64_t* w, const mp_digit* x, uint32_t n, int s) {
   uint64_t acc = 0;
   int bits = s;
-  uint32_t k = 0;
-  for (uint32_t i = 0; i < n; ++i) {
+  uint32_t k = 0, i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const uint64_t pair = x[i] | (uint64_t{x[i + 1]} << DIGIT_BIT);
+    acc |= pair << bits;
+    if (bits >= kPairSlack) {
+      w[k++] = acc;
+      // 64 - bits is 1 .. 62: the pair's bits beyond the word.
+      acc = pair >> (kWordBits - bits);
+      bits -= kPairSlack;
+    } else {
+      bits += kPairBits;
+    }
+  }
+  if (i < n) {
     const uint64_t d = x[i];
     acc |= d << bits;
     if (bits >= kWordBits - DIGIT_BIT) {
       w[k++] = acc;
-      // 64 - bits is 1 .. 31: the digit's bits beyond the word.
       acc = d >> (kWordBits - bits);
       bits -= kWordBits - DIGIT_BIT;
     } else {
@@ -265,12 +276,25 @@ uint32_t from_digits(uint64_t* w, const mp_digit* x, uint32_t n, int s) {
 }
 
 // d[0..nd) := the digits of (w[0..nw) div 2^s), for 0 <= s < 64; words
-// beyond nw count as zero. Digit i is bits s + 31 i .. of w: from the word
-// holding its low bit and, when it crosses into the next, that one's low bits.
+// beyond nw count as zero. Digit pair i is bits s + 62 i .. of w: from the
+// word holding its low bit and, when it crosses into the next, that one's
+// low bits.
 void to_digits(mp_digit* d, uint32_t nd, const uint64_t* w, uint32_t nw, int s) {
-  uint32_t j = 0;
+  uint32_t j = 0, i = 0;
   int off = s;
-  for (uint32_t i = 0; i < nd; ++i) {
+  // While the next word exists, no bounds to check.
+  for (; i + 2 <= nd && j + 1 < nw; i += 2) {
+    uint64_t pair = w[j] >> off;
+    if (off > kPairSlack) pair |= w[j + 1] << (kWordBits - off);
+    d[i] = static_cast<mp_digit>(pair) & MP_DIGIT_MASK;
+    d[i + 1] = static_cast<mp_digit>(pair >> DIGIT_BIT) & MP_DIGIT_MASK;
+    off += kPairBits;
+    if (off >= kWordBits) {
+      off -= kWordBits;
+      ++j;
+    }
+  }
+  for (; i < nd; ++i) {
     uint64_t v = j < nw ? w[j] >> off : 0;
     if (off > kWordBits - DIGIT_BIT && j + 1 < nw) v |= w[j + 1] << (kWordBits - off);
     d[i] = static_cast<mp_digit>(v) & MP_DIGIT_MASK;
