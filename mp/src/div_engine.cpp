@@ -80,7 +80,7 @@ uint32_t schoolbook(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, ui
     mp_dv::sub_n(top, top, d, dn);
     qh = 1;
   }
-  MP_ASSERT(schoolbook_words(un, dn) <= static_cast<size_t>(w.ww_end - w.ww), mp_check::product_work_area);
+  MP_ASSERT(schoolbook_words(un, dn) <= static_cast<size_t>(w.ww_end - w.ww), mp_check::division_work_area);
   const int s = static_cast<int>((kWordBits - (DIGIT_BIT * dn) % kWordBits) % kWordBits);
   uint64_t* uw = w.ww;
   const uint32_t uwn = mp_words::from_digits(uw, u, un, s);
@@ -104,7 +104,7 @@ void divide_3by2(mp_digit* q, mp_digit* u, const mp_digit* d, uint32_t n, uint32
   uint32_t qh = divide_2by1(q, u + lo, d + lo, k, w);
   // u[0..n) is now R1 beta^lo + the window's low digits; take Qhat d0 off.
   mp_digit* t = w.w;
-  MP_ASSERT(n <= static_cast<size_t>(w.w_end - w.w), mp_check::product_work_area);
+  MP_ASSERT(n <= static_cast<size_t>(w.w_end - w.w), mp_check::division_work_area);
   const uint32_t qn = clamp(q, k), dl = clamp(d, lo);
   if (qn == 0 || dl == 0) {
     std::memset(t, 0, size_t{n} * sizeof(mp_digit));
@@ -120,7 +120,7 @@ void divide_3by2(mp_digit* q, mp_digit* u, const mp_digit* d, uint32_t n, uint32
     qh -= mp_dv::sub_1(q, q, k, 1);
     borrow -= mp_dv::add_n(u, u, d, n);
   }
-  MP_ASSERT(qh == 0, mp_check::s_mp_div_normalised);
+  MP_ASSERT(qh == 0, mp_check::division_block_quotient);
 }
 
 // The 2n-by-n step: u[0..2n) by d[0..n); q[0..n) := the quotient's low

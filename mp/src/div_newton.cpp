@@ -92,7 +92,7 @@ void reciprocal(mp_digit* x, const mp_digit* y, uint32_t k, const work& w) {
     zero(u, 2 * k);
     u[2 * k] = 1;
     mp_digit* rest = u + 2 * k + 1;
-    MP_ASSERT(2 * k + 1 + k + 1 <= static_cast<size_t>(w.w_end - w.w), mp_check::product_work_area);
+    MP_ASSERT(2 * k + 1 + k + 1 <= static_cast<size_t>(w.w_end - w.w), mp_check::division_work_area);
     divide_bz(x, u, 2 * k + 1, y, k, {rest, w.w_end, w.ww, w.ww_end});
     return;
   }
@@ -104,7 +104,7 @@ void reciprocal(mp_digit* x, const mp_digit* y, uint32_t k, const work& w) {
   mp_digit* e = p + pn;
   mp_digit* t = e + pn;
   mp_digit* rest = t + (h + 1 + pn);
-  MP_ASSERT(rest <= w.w_end, mp_check::product_work_area);
+  MP_ASSERT(rest <= w.w_end, mp_check::division_work_area);
   product(p, y, k, xh, h + 1, rest, w.w_end);
   // e = beta^(k+h) - p, kept as a magnitude and a sign.
   bool negative;
@@ -166,7 +166,7 @@ void newton_divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uin
   mp_digit* f = y + k;           // (Dh + 1) V, 2k + 1 digits
   mp_digit* g = f + 2 * k + 1;   // beta^(2k) - (Dh + 1) V when not negative
   mp_digit* rest = g + 2 * k + 1;
-  MP_ASSERT(rest <= w.w_end, mp_check::product_work_area);
+  MP_ASSERT(rest <= w.w_end, mp_check::division_work_area);
   const work after{rest, w.w_end, w.ww, w.ww_end};
 
   if (mp_dv::add_1(y, d + (dn - k), k, 1) != 0) {
@@ -205,7 +205,7 @@ void newton_divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uin
   mp_digit* p = rest;                     // Wt V, up to 2k + 1 digits
   mp_digit* t = p + 2 * k + 1;            // Qe D, up to k + dn digits
   mp_digit* wk = t + k + dn;
-  MP_ASSERT(wk <= w.w_end, mp_check::product_work_area);
+  MP_ASSERT(wk <= w.w_end, mp_check::division_work_area);
   uint32_t j = qn;
   uint32_t kb = qn % k == 0 ? k : qn % k;
   while (j > 0) {

@@ -30,6 +30,11 @@ inline constexpr mp_check_id product_work_area{"work area of the product engine"
 inline constexpr mp_check_id toom4_coefficients{"coefficients of Toom-4 non-negative", "mp_base", 20003};
 inline constexpr mp_check_id radix_power_cached{"power of the radix in the cache", "mp_base", 20001};
 inline constexpr mp_check_id radix_quotient_estimate{"remainder below the power of the radix", "mp_base", 20002};
+// The division on digit arrays stays within its work area, and the 3n-by-2n
+// step's add-backs bring its quotient block below beta^k.
+inline constexpr mp_check_id division_work_area{"work area of the division", "mp_base", 20104};
+inline constexpr mp_check_id division_block_quotient{"quotient block of the 3n-by-2n step below beta^k", "mp_base",
+                                                     20105};
 }  // namespace mp_check
 
 // Raises MPAssertionFailure for check.
