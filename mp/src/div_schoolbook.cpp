@@ -247,12 +247,13 @@ using u128 = mp_u128;
 uint32_t from_digits(uint64_t* w, const mp_digit* x, uint32_t n, int s) {
   uint64_t acc = 0;
   int bits = s;
-  uint32_t k = 0, i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const uint64_t pair = x[i] | (uint64_t{x[i + 1]} << DIGIT_BIT);
+  uint64_t* out = w;
+  const mp_digit* const pairs_end = x + (n & ~1u);
+  for (; x != pairs_end; x += 2) {
+    const uint64_t pair = x[0] | (uint64_t{x[1]} << DIGIT_BIT);
     acc |= pair << bits;
-    if (bits >= kPairSlack) {
-      w[k++] = acc;
+    if (bits >= kPairSlack) [[likely]] {
+      *out++ = acc;
       // 64 - bits is 1 .. 62: the pair's bits beyond the word.
       acc = pair >> (kWordBits - bits);
       bits -= kPairSlack;
@@ -260,19 +261,19 @@ uint32_t from_digits(uint64_t* w, const mp_digit* x, uint32_t n, int s) {
       bits += kPairBits;
     }
   }
-  if (i < n) {
-    const uint64_t d = x[i];
+  if ((n & 1) != 0) {
+    const uint64_t d = x[0];
     acc |= d << bits;
     if (bits >= kWordBits - DIGIT_BIT) {
-      w[k++] = acc;
+      *out++ = acc;
       acc = d >> (kWordBits - bits);
       bits -= kWordBits - DIGIT_BIT;
     } else {
       bits += DIGIT_BIT;
     }
   }
-  if (bits > 0) w[k++] = acc;
-  return k;
+  if (bits > 0) *out++ = acc;
+  return static_cast<uint32_t>(out - w);
 }
 
 // d[0..nd) := the digits of (w[0..nw) div 2^s), for 0 <= s < 64; words
@@ -280,24 +281,26 @@ uint32_t from_digits(uint64_t* w, const mp_digit* x, uint32_t n, int s) {
 // word holding its low bit and, when it crosses into the next, that one's
 // low bits.
 void to_digits(mp_digit* d, uint32_t nd, const uint64_t* w, uint32_t nw, int s) {
-  uint32_t j = 0, i = 0;
+  mp_digit* const end = d + nd;
+  uint32_t j = 0;
   int off = s;
   // While the next word exists, no bounds to check.
-  for (; i + 2 <= nd && j + 1 < nw; i += 2) {
+  for (; end - d >= 2 && j + 1 < nw; d += 2) {
     uint64_t pair = w[j] >> off;
     if (off > kPairSlack) pair |= w[j + 1] << (kWordBits - off);
-    d[i] = static_cast<mp_digit>(pair) & MP_DIGIT_MASK;
-    d[i + 1] = static_cast<mp_digit>(pair >> DIGIT_BIT) & MP_DIGIT_MASK;
+    d[0] = static_cast<mp_digit>(pair) & MP_DIGIT_MASK;
+    d[1] = static_cast<mp_digit>(pair >> DIGIT_BIT) & MP_DIGIT_MASK;
     off += kPairBits;
-    if (off >= kWordBits) {
+    if (off >= kWordBits) [[likely]] {
       off -= kWordBits;
       ++j;
     }
   }
-  for (; i < nd; ++i) {
+  // The rest one digit at a time.
+  for (; d != end; ++d) {
     uint64_t v = j < nw ? w[j] >> off : 0;
     if (off > kWordBits - DIGIT_BIT && j + 1 < nw) v |= w[j + 1] << (kWordBits - off);
-    d[i] = static_cast<mp_digit>(v) & MP_DIGIT_MASK;
+    *d = static_cast<mp_digit>(v) & MP_DIGIT_MASK;
     off += DIGIT_BIT;
     if (off >= kWordBits) {
       off -= kWordBits;
