@@ -140,10 +140,11 @@ constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 256, 1024, 1024};
 
 constexpr uint16_t kTunedGcdLehmerCutoff = 5;
 
-// The division by a Newton reciprocal costs about four products of its
-// length, the recursive one about two and a half with the products of today's
-// engine (divrem 2n/n, n up to 16000, on every kernel set): it stays unused
-// until the products get faster at length.
+// The division by a Newton reciprocal costs about five products of its
+// length (the reciprocal about two, one to make it exact, two per block of
+// the quotient), the recursive one about two and a half with the products of
+// today's engine: divrem 32000/16000 took 2.3 times as long by the reciprocal,
+// 8000/1000 1.2 times. It stays unused until the products get faster at length.
 constexpr uint16_t kTunedNewtonDivCutoff = mp_never;
 
 }  // namespace
