@@ -229,38 +229,26 @@ bool shorten_by_remainder(mp_int& u, mp_int& v, mp_int& c) {
 // Euclid's algorithm replaces (u, v) by (v, u - q v) with q = u div v. The
 // quotients depend mostly on the leading bits: Lehmer's method runs Euclid on
 // x and y, the leading 126 bits of u and the bits of v at the same place, and
-// keeps the cofactors, A x + B y and C x + D y being the current pair. Since x
-// and y are cut off below, u / v lies between (x + 1) / y and x / (y + 1), and
-// after some steps between (x + A) / (y + C) and (x + B) / (y + D) (Knuth,
-// TAOCP 4.5.2, Algorithm L): as long as both bounds give the same quotient, it
-// is the quotient the full numbers would give. When they differ, the steps so
-// far are applied to u and v at once,
+// keeps the cofactors, A x + B y and C x + D y being the current pair, for as
+// long as the same matrix is sure to leave both full numbers positive (see
+// lehmer_steps). Then the steps are applied to u and v at once,
 //
 //     (u, v) := (A u + B v, C u + D v),
 //
 // two passes over the operands that replace as many steps of Euclid (about 62
 // bits of progress, where a pass of the binary loop makes one or two). The
 // matrix has determinant +-1, so the gcd is kept; A, B and C, D have opposite
-// signs (or one is 0) and both results are the true remainders, so each is a
-// difference of two products, never negative. When not even the first
-// quotient is certain (v much shorter than u, or a quotient beyond what the
-// leading bits tell), one full division u mod v is the step instead.
+// signs (or one is 0), so each result is a difference of two products. When
+// not even one step is safe (v much shorter than u, or a quotient beyond what
+// the leading bits tell), one full division u mod v is the step instead.
 //
 // The working values are 64-bit words in one scratch block, four vectors of
 // the longer operand's length that the steps pass round: the current u and v
 // and two for the next pair. Once v fits two words, a remainder and the gcd of
 // two-word values finish.
 
-using i128 = __int128;
-
-// The leading part is 126 bits, so that it and a cofactor below 2^63 add up
-// below 2^127.
+// The leading part is 126 bits: the cofactors then stay below 2^63.
 constexpr int kLeadBits = 126;
-constexpr uint64_t kCofactorLimit = uint64_t{1} << 63;
-
-// Operands of at most this many words take the steps on 62 bits (see
-// lehmer_steps_short), longer ones those on 126 bits.
-constexpr uint32_t kShortLehmerWords = 40;
 
 uint32_t words_clamp(const uint64_t* w, uint32_t n) {
   while (n > 0 && w[n - 1] == 0) --n;
@@ -283,143 +271,165 @@ u128 bits_at(const uint64_t* w, uint32_t n, uint32_t pos) {
   return x & ((u128{1} << kLeadBits) - 1);
 }
 
-// n div d for d > 0; most quotients of Euclid are small, and those take no
-// division. A larger one comes from a floating-point estimate, off by at most
-// one below 2^50 and corrected by one product.
+// n div d for n >= d > 0 and n < 2^126. Most quotients of Euclid are 1 or
+// 2 and take no division; a larger one is estimated from the leading 64 bits
+// of both, from below, and corrected by subtraction.
 u128 quotient(u128 n, u128 d) {
-  if (n < d) return 0;
-  n -= d;
-  if (n < d) return 1;
-  n -= d;
-  if (n < d) return 2;
-  if ((n >> 64) == 0) return 2 + static_cast<uint64_t>(n) / static_cast<uint64_t>(d);
-  const double e = static_cast<double>(n) / static_cast<double>(d);
-  if (e >= 0x1p50) return 2 + n / d;
-  uint64_t q = static_cast<uint64_t>(e);
-  u128 p = u128{q} * d;  // at most n + d < 2^128
-  while (p > n) {
-    --q;
-    p -= d;
-  }
-  while (n - p >= d) {
+  u128 r = n - d;
+  if (r < d) return 1;
+  r -= d;
+  if (r < d) return 2;
+  if ((n >> 64) == 0) return static_cast<uint64_t>(n) / static_cast<uint64_t>(d);
+  const int s = 64 - std::countl_zero(static_cast<uint64_t>(n >> 64));
+  const auto dt = static_cast<uint64_t>(d >> s);
+  if (dt < (uint64_t{1} << 32)) return n / d;  // a long quotient: rare
+  // nt / (dt + 1) <= n / d, and short of it by at most two or so.
+  uint64_t q = static_cast<uint64_t>(n >> s) / (dt + 1);
+  r = n - u128{q} * d;
+  while (r >= d) {
+    r -= d;
     ++q;
-    p += d;
   }
-  return 2 + q;
+  return q;
 }
 
-// p := q y for y < 2^127; false when that is 2^127 or more.
-bool product_below_2_127(uint64_t q, u128 y, u128& p) {
-  const u128 hi = u128{q} * static_cast<uint64_t>(y >> 64);
-  if ((hi >> 63) != 0) return false;
-  const u128 h = hi << 64;
-  p = h + u128{q} * static_cast<uint64_t>(y);
-  return p >= h && (p >> 127) == 0;
-}
-
-// The matrix of Lehmer's steps on the leading parts x > y (see above): the
-// magnitudes of A, B, C, D, each below 2^63, and their signs, which
-// alternate with the number of steps: after an even number A, D >= 0 and
-// B, C <= 0, after an odd number the reverse. False when not one step is
-// certain.
+// The matrix of Euclid's steps on the leading parts x >= y of u and v (see
+// above): the magnitudes of A, B, C, D and their signs, which alternate
+// with the number of steps: after an even number A, D >= 0 and B, C <= 0,
+// after an odd number the reverse. The rows give (u', v') = (A u + B v,
+// C u + D v).
+//
+// With u = 2^p x + alpha and v = 2^p y + beta (alpha, beta < 2^p), a row
+// (C, D) of opposite signs gives C u + D v = 2^p (C x + D y) + (C alpha +
+// D beta), the last term below max(|C|, |D|) 2^p in magnitude. So while
+// each remainder y' = C x + D y of the steps is at least its row's larger
+// cofactor, the row applied to the full numbers is positive: the steps stop
+// before the first that breaks this. The quotients taken need not all be
+// those of u and v; the matrix has determinant +-1 all the same and keeps the
+// gcd, and both results are positive. They are also below u: the first row
+// gives v itself, every later one less than 2^p (2 x_k) with x_k the
+// remainder of the second step or smaller, 2 x_k < x. A cofactor at most
+// y' and at most x / y (the product of a row's larger cofactor and the
+// remainder before it is at most x) stays below 2^63 for x < 2^126. False
+// when not one step is certain.
 struct lehmer_matrix {
   uint64_t a, b, c, d;
   bool even;
 };
 
-bool lehmer_steps(u128 xh, u128 yh, lehmer_matrix& m) {
+bool lehmer_steps(u128 x, u128 y, lehmer_matrix& m) {
   uint64_t a = 1, b = 0, c = 0, d = 1;
   bool even = true;
-  i128 x = static_cast<i128>(xh), y = static_cast<i128>(yh);
   bool moved = false;
-  for (;;) {
-    const i128 ia = a, ib = b, ic = c, id = d;
-    const i128 xa = even ? x + ia : x - ia, xb = even ? x - ib : x + ib;
-    const i128 yc = even ? y - ic : y + ic, yd = even ? y + id : y - id;
-    if (yc <= 0 || yd <= 0 || xa < 0 || xb < 0) break;
-    const u128 q128 = quotient(static_cast<u128>(xa), static_cast<u128>(yc));
-    // The next cofactors A - q C and B - q D: each pair has opposite signs,
-    // so their magnitudes add. Stop before one reaches the limit.
-    if ((q128 >> 63) != 0) break;
-    const uint64_t q = static_cast<uint64_t>(q128);
-    const u128 nc = a + u128{q} * c, nd = b + u128{q} * d;
-    if (((nc | nd) >> 63) != 0) break;
-    // q is also (x + B) div (y + D): 0 <= (x + B) - q (y + D) < y + D.
-    u128 p;
-    const u128 uxb = static_cast<u128>(xb), uyd = static_cast<u128>(yd);
-    if (!product_below_2_127(q, uyd, p) || p > uxb || uxb - p >= uyd) break;
+  // On two words while x needs them, with a step of quotient 1 (the most
+  // common) apart.
+  while ((x >> 64) != 0) {
+    if (y == 0) break;
+    u128 r = x - y;
+    u128 nc, nd;
+    if (r < y) {
+      nc = u128{a} + c;
+      nd = u128{b} + d;
+    } else {
+      const u128 q = quotient(x, y);
+      // A step that is taken has q < 2^63 (see above); q c and q d then fit.
+      if ((q >> 63) != 0) break;
+      r = x - q * y;
+      nc = a + q * c;
+      nd = b + q * d;
+    }
+    if (r < nc || r < nd || ((nc | nd) >> 63) != 0) break;
     a = c;
     b = d;
     c = static_cast<uint64_t>(nc);
     d = static_cast<uint64_t>(nd);
     even = !even;
-    const i128 ny = x - static_cast<i128>(q) * y;
     x = y;
-    y = ny;
+    y = r;
     moved = true;
+  }
+  if ((x >> 64) == 0) {
+    auto x1 = static_cast<uint64_t>(x), y1 = static_cast<uint64_t>(y);
+    while (y1 != 0) {
+      uint64_t r = x1 - y1, nc, nd;
+      if (r < y1) {
+        nc = a + c;
+        nd = b + d;
+      } else {
+        const uint64_t q = x1 / y1;
+        r = x1 - q * y1;
+        // Cofactors below 2^63 and a remainder below 2^64 bound q c and q d
+        // only when the step is taken: checked on two words.
+        const u128 wc = u128{q} * c + a, wd = u128{q} * d + b;
+        if (((wc | wd) >> 64) != 0) break;
+        nc = static_cast<uint64_t>(wc);
+        nd = static_cast<uint64_t>(wd);
+      }
+      if (r < nc || r < nd) break;
+      a = c;
+      b = d;
+      c = nc;
+      d = nd;
+      even = !even;
+      x1 = y1;
+      y1 = r;
+      moved = true;
+    }
   }
   m = {a, b, c, d, even};
   return moved;
 }
 
-// The same on leading parts of 62 bits, in single words: cofactors stay
-// below 2^31 or so, half the progress of a matrix from 126 bits, but each
-// step is a fraction of the cost. For short operands, where the steps and
-// not the passes over the operands take the time.
-constexpr int kShortLeadBits = 62;
-
-bool lehmer_steps_short(uint64_t xh, uint64_t yh, lehmer_matrix& m) {
-  // |A|, |B|, |C|, |D| < 2^61 and x, y < 2^62: every sum below fits.
-  constexpr uint64_t kLimit = uint64_t{1} << 61;
-  int64_t A = 1, B = 0, C = 0, D = 1;
-  auto x = static_cast<int64_t>(xh), y = static_cast<int64_t>(yh);
-  bool moved = false, even = true;
-  for (;;) {
-    const int64_t yc = y + C, yd = y + D, xa = x + A, xb = x + B;
-    if (yc <= 0 || yd <= 0 || xa < 0 || xb < 0) break;
-    const auto uxa = static_cast<uint64_t>(xa), uyc = static_cast<uint64_t>(yc);
-    const uint64_t q = uxa < 2 * uyc ? (uxa >= uyc ? 1 : 0) : uxa / uyc;
-    const auto uxb = static_cast<uint64_t>(xb), uyd = static_cast<uint64_t>(yd);
-    const u128 p = u128{q} * uyd;
-    if (p > uxb || uxb - static_cast<uint64_t>(p) >= uyd) break;
-    const u128 mc = u128{static_cast<uint64_t>(C < 0 ? -C : C)} * q + static_cast<uint64_t>(A < 0 ? -A : A);
-    const u128 md = u128{static_cast<uint64_t>(D < 0 ? -D : D)} * q + static_cast<uint64_t>(B < 0 ? -B : B);
-    if (mc >= kLimit || md >= kLimit) break;
-    const auto sq = static_cast<int64_t>(q);
-    const int64_t nc = A - sq * C, nd = B - sq * D;
-    A = C;
-    B = D;
-    C = nc;
-    D = nd;
-    const int64_t ny = x - sq * y;
-    x = y;
-    y = ny;
-    moved = true;
-    even = !even;
-  }
-  auto mag = [](int64_t v) { return static_cast<uint64_t>(v < 0 ? -v : v); };
-  m = {mag(A), mag(B), mag(C), mag(D), even};
-  return moved;
-}
-
 // c[0..n) := x p - y q for a result known to lie in [0, 2^(64 n)), x and y
-// below 2^64; c overlaps neither operand. The products' high words and the
-// subtraction's borrow run in separate chains, all in single words: with
-// 128-bit carries, and both rows of the matrix in one loop, the compiler ran
-// out of registers and kept the carries in memory.
-void combine(uint64_t* c, const uint64_t* p, uint64_t x, const uint64_t* q, uint64_t y, uint32_t n) {
-  uint64_t kp = 0, kq = 0, borrow = 0;
+// below 2^64; c overlaps neither operand. Each word takes the two products'
+// carries and the subtraction's borrow, which goes into the second carry:
+// q[i] y + kq + borrow stays below 2^128, and its high word plus the next
+// borrow below 2^64.
+// Out of line and in assembly on x86-64: the compiler, inlining it or
+// not, kept the 128-bit products in memory and ran this loop at twice the
+// instructions.
+[[gnu::noinline]] void combine(uint64_t* c, const uint64_t* p, uint64_t x, const uint64_t* q, uint64_t y,
+                               uint32_t n) {
+  if (n == 0) return;
+#if defined(__x86_64__)
+  // Indexed from -n up to 0 off the arrays' ends.
+  auto i = -static_cast<int64_t>(n);
+  uint64_t kp = 0, kq = 0, lo;
+  c += n;
+  p += n;
+  q += n;
+  __asm__ volatile(
+      "1:\n\t"
+      "movq (%[p],%[i],8), %%rax\n\t"
+      "mulq %[x]\n\t"
+      "addq %[kp], %%rax\n\t"
+      "adcq $0, %%rdx\n\t"
+      "movq %%rdx, %[kp]\n\t"
+      "movq %%rax, %[lo]\n\t"
+      "movq (%[q],%[i],8), %%rax\n\t"
+      "mulq %[y]\n\t"
+      "addq %[kq], %%rax\n\t"
+      "adcq $0, %%rdx\n\t"
+      "subq %%rax, %[lo]\n\t"
+      "adcq $0, %%rdx\n\t"
+      "movq %%rdx, %[kq]\n\t"
+      "movq %[lo], (%[c],%[i],8)\n\t"
+      "incq %[i]\n\t"
+      "jnz 1b"
+      : [i] "+r"(i), [kp] "+r"(kp), [kq] "+r"(kq), [lo] "=&r"(lo)
+      : [c] "r"(c), [p] "r"(p), [q] "r"(q), [x] "r"(x), [y] "r"(y)
+      : "rax", "rdx", "cc", "memory");
+#else
+  uint64_t kp = 0, kq = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    const u128 s = static_cast<u128>(p[i]) * x;
-    const u128 t = static_cast<u128>(q[i]) * y;
-    const uint64_t sl = static_cast<uint64_t>(s) + kp;
-    kp = static_cast<uint64_t>(s >> 64) + (sl < kp ? 1 : 0);
-    const uint64_t tl = static_cast<uint64_t>(t) + kq;
-    kq = static_cast<uint64_t>(t >> 64) + (tl < kq ? 1 : 0);
-    const uint64_t d = sl - tl;
-    c[i] = d - borrow;
-    borrow = (sl < tl ? 1 : 0) | (d < borrow ? 1 : 0);
+    const u128 s = static_cast<u128>(p[i]) * x + kp;
+    kp = static_cast<uint64_t>(s >> 64);
+    const u128 t = static_cast<u128>(q[i]) * y + kq;
+    const auto sl = static_cast<uint64_t>(s), tl = static_cast<uint64_t>(t);
+    c[i] = sl - tl;
+    kq = static_cast<uint64_t>(t >> 64) + (sl < tl ? 1 : 0);
   }
+#endif
 }
 
 // The two rows of the matrix applied to u and v over n words, each a
@@ -488,10 +498,7 @@ struct gcd_words {
     const uint32_t pos = len - kLeadBits;  // len > 128 here
     const u128 xh = bits_at(u, un, pos), yh = bits_at(v, vn, pos);
     lehmer_matrix m;
-    const bool moved = un <= kShortLehmerWords
-                           ? lehmer_steps_short(static_cast<uint64_t>(xh >> (kLeadBits - kShortLeadBits)),
-                                                static_cast<uint64_t>(yh >> (kLeadBits - kShortLeadBits)), m)
-                           : lehmer_steps(xh, yh, m);
+    const bool moved = lehmer_steps(xh, yh, m);
     if (!moved) {
       division_step();
       return;
