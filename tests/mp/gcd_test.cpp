@@ -302,6 +302,28 @@ TEST_P(Gcd, BalancedOperands) {
       ASSERT_TRUE(gcd_matches(a, b)) << "quotient of " << tbits << " bits";
     }
   }
+  // Leading parts that say little about the low ones: F(n) 2^s + (2^s - 1)
+  // and F(n-1) 2^s, and the other way round, the low parts as far apart as
+  // they go; the matrix of the leading steps must still leave both values
+  // positive. s spans whole words and a part of one.
+  for (const unsigned long n : {95ul, 200ul, 1500ul}) {
+    for (const unsigned long s : {64ul, 100ul, 640ul}) {
+      Z f0, f1, ones, x, y;
+      mpz_fib2_ui(f1, f0, n);
+      mpz_set_ui(ones, 1);
+      mpz_mul_2exp(ones, ones, s);
+      mpz_sub_ui(ones, ones, 1);
+      for (int flip = 0; flip < 2; ++flip) {
+        mpz_mul_2exp(x, f1, s);
+        mpz_mul_2exp(y, f0, s);
+        mpz_add(flip == 0 ? x : y, flip == 0 ? x : y, ones);
+        Int a, b;
+        mpt::from_mpz(x, a);
+        mpt::from_mpz(y, b);
+        ASSERT_TRUE(gcd_matches(a, b)) << "F(" << n << ") 2^" << s << " flip " << flip;
+      }
+    }
+  }
   // A value with itself, with one, with zero; and a value and its neighbour.
   for (const size_t n : {5, 40, 600}) {
     Int a, one(1), zero, b;
