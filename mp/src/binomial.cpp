@@ -748,4 +748,5 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
 void mp_numth_startup() {
   mp_gcd_use_mod = true;
   mp_gcd_lehmer_cutoff = 0;
+  mp_gcd_hgcd_cutoff = mp_never;
 }
