@@ -711,7 +711,7 @@ bool valid_for(const hmatrix& r, const mp_int& x, const mp_int& y) {
 
 // The recursion stops at this many digits, where Lehmer's steps with the
 // cofactors kept take over.
-constexpr uint32_t kHgcdBaseDigits = 100;
+constexpr uint32_t kHgcdBaseDigits = 150;
 constexpr uint32_t kBaseWords = (kHgcdBaseDigits * DIGIT_BIT + 63) / 64 + 2;
 
 // r[0..n] := x p + y q over n words, the top word returned as well.
