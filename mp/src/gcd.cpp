@@ -48,14 +48,15 @@ uint32_t gcd32u(uint32_t a, uint32_t b) {
   const int k = std::min(za, zb);
   a >>= za;
   b >>= zb;
+  // The minimum and the absolute difference without a branch; |a - b| and
+  // a - b have the same trailing zeros, so the count runs beside the choice.
   while (a != b) {
-    // The borrow of a - b, spread to a mask, picks the minimum and the
-    // absolute difference without a branch.
-    const uint32_t t = a - b;
-    const uint32_t borrow = 0u - static_cast<uint32_t>(a < b);
-    b += t & borrow;
-    a = (t ^ borrow) - borrow;
-    a >>= std::countr_zero(a);
+    const uint32_t d = a - b;
+    const int z = std::countr_zero(d);
+    const uint32_t m = a < b ? a : b;
+    a = a < b ? b - a : d;
+    b = m;
+    a >>= z;
   }
   return a << k;
 }
@@ -102,12 +103,15 @@ uint64_t gcd64(uint64_t a, uint64_t b) {
   const int k = std::countr_zero(a | b);
   a >>= std::countr_zero(a);
   b >>= std::countr_zero(b);
+  // As in gcd32u: the count of trailing zeros off the chain from one pass to
+  // the next.
   while (a != b) {
-    const uint64_t t = a - b;
-    const uint64_t borrow = 0 - static_cast<uint64_t>(a < b);
-    b += t & borrow;
-    a = (t ^ borrow) - borrow;
-    a >>= std::countr_zero(a);
+    const uint64_t d = a - b;
+    const int z = std::countr_zero(d);
+    const uint64_t m = a < b ? a : b;
+    a = a < b ? b - a : d;
+    b = m;
+    a >>= z;
   }
   return a << k;
 }
