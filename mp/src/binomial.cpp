@@ -67,7 +67,9 @@ struct factor_stack {
     mp_int v;
     int32_t level;
   };
-  entry e[kSize]{};
+  // Left uninitialised: an entry is read only once the top has reached it,
+  // and clearing all of them cost more than many a whole coefficient.
+  entry e[kSize];
   int32_t top = -1;
   int32_t highest = -1;
 
