@@ -1,16 +1,20 @@
-// Greatest common divisor by the binary method on magnitudes.
+// Greatest common divisor on magnitudes.
 //
-// Invariant of the loop: gcd(a, b) = 2^k gcd(u, v) with u and v odd, where
-// 2^k is the power of two common to a and b. Subtracting the smaller from the
+// mp_gcd takes the first that applies: an operand of at most four digits (one
+// remainder of the other by its value, then a gcd of words); the half-gcd
+// from mp_gcd_hgcd_cutoff digits, down to below it; Lehmer's method on 64-bit
+// words from mp_gcd_lehmer_cutoff; the binary method otherwise. The three
+// reductions with a remainder run only where mp_gcd_use_mod allows them, and
+// so does the step that first brings an operand two digits longer than the
+// other below it by one long remainder.
+//
+// The binary method: gcd(a, b) = 2^k gcd(u, v) with u and v odd, where 2^k
+// is the power of two common to a and b. Subtracting the smaller from the
 // larger keeps the gcd, the difference of two odd numbers is even and its
 // factors of two are not in the (odd) gcd, so they are shifted out and both
-// stay odd. Each pass removes at least one bit from the larger operand.
-//
-// Two accelerations: when one operand is at least two digits longer than the
-// other, one long remainder brings it below the other at once, where the loop
-// would need a pass per bit of difference; and as soon as the smaller operand
-// fits one digit, a remainder by a 32-bit integer and the 32-bit routine
-// finish.
+// stay odd. Each pass removes at least one bit from the larger operand; as
+// soon as the smaller operand fits one digit, a remainder by a 32-bit integer
+// and the 32-bit routine finish.
 #include <algorithm>
 #include <bit>
 
@@ -881,8 +885,10 @@ bool hgcd(mp_int& x, mp_int& y, hmatrix* r) {
     }
   }
   if (second) {
-    mp_copy(x, x1);
-    mp_copy(y, y1);
+    if (r != nullptr) {  // kept for a product of the matrices that is not valid
+      mp_copy(x, x1);
+      mp_copy(y, y1);
+    }
     apply_reduction_low(r2, x, y, xh, yh, p2, t1, t2, t3, t4);
     if (mp_cmp_mag(x, y) < 0) {
       mp_exch(x, y);
