@@ -586,12 +586,15 @@ bool binomial_in_two_words(uint32_t n, uint32_t k, mp_int& c) {
     }
     v = (odd * word * kf.odd_inverse) << twos;  // the coefficient, below 2^125
   }
-  mp_digit d[(125 + DIGIT_BIT - 1) / DIGIT_BIT];
-  uint32_t len = 0;
-  for (; v != 0; v >>= DIGIT_BIT) d[len++] = static_cast<mp_digit>(v) & MP_DIGIT_MASK;
+  // The digits straight into c: gathered in a local array first, they were
+  // read back by wider loads than wrote them, which stalled the copy.
+  const auto hi = static_cast<uint64_t>(v >> 64);
+  const uint32_t width = hi != 0 ? 64 + static_cast<uint32_t>(std::bit_width(hi))
+                                 : static_cast<uint32_t>(std::bit_width(static_cast<uint64_t>(v)));
+  const uint32_t len = (width + DIGIT_BIT - 1) / DIGIT_BIT;
   const uint32_t old = c.used;
   if (!mp_reserve(c, len)) return true;
-  for (uint32_t i = 0; i < len; ++i) c.pdigits[i] = d[i];
+  for (uint32_t i = 0; i < len; ++i, v >>= DIGIT_BIT) c.pdigits[i] = static_cast<mp_digit>(v) & MP_DIGIT_MASK;
   mp_clear_digits(c, len, old);
   c.used = static_cast<uint16_t>(len);
   c.sign = 0;

@@ -202,13 +202,16 @@ void set_small_result(mp_int& c, u128 g) {
     mp_set(c, static_cast<mp_digit>(g));
     return;
   }
-  uint16_t n = 0;
-  mp_digit d[(128 + DIGIT_BIT - 1) / DIGIT_BIT];  // enough for any 128-bit value
-  for (; g != 0; g >>= DIGIT_BIT) d[n++] = static_cast<mp_digit>(g) & MP_DIGIT_MASK;
+  // The digits straight into c (through a local array they were read back by
+  // wider loads than wrote them, which stalls).
+  const auto hi = static_cast<uint64_t>(g >> 64);
+  const uint32_t bits = hi != 0 ? 64 + static_cast<uint32_t>(std::bit_width(hi))
+                                : static_cast<uint32_t>(std::bit_width(static_cast<uint64_t>(g)));
+  const auto n = static_cast<uint16_t>((bits + DIGIT_BIT - 1) / DIGIT_BIT);
   mp_zero(c);
   mp_grow(c, n);
   if (mp_failed()) return;
-  for (uint16_t i = 0; i < n; ++i) c.pdigits[i] = d[i];
+  for (uint16_t i = 0; i < n; ++i, g >>= DIGIT_BIT) c.pdigits[i] = static_cast<mp_digit>(g) & MP_DIGIT_MASK;
   c.used = n;
 }
 
