@@ -609,7 +609,14 @@ void lehmer_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
 // of its two matrices and falls back to the first alone when the product is
 // not (the first is valid for (x, y), its cofactors having about a quarter of
 // their length). Any matrix of determinant +-1 keeps the gcd, so nothing else
-// needs to hold.
+// needs to hold. Where the steps leave the second value above the first, a
+// step of quotient 0 (the rows exchanged) restores the order and keeps the
+// matrix valid. A matrix computed from a leading part is applied to the low
+// part alone, the leading part's results being known: four products of a
+// quarter by a half of the length instead of by the whole.
+//
+// The working values are records; each level takes its temporaries from the
+// allocator, which at these lengths costs little beside the products.
 
 // A reduction: the magnitudes and parity as in lehmer_matrix, on records.
 struct hmatrix {
