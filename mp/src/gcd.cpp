@@ -335,27 +335,35 @@ bool lehmer_steps(u128 x, u128 y, lehmer_matrix& m, uint64_t limit = uint64_t{1}
   bool even = true;
   bool moved = false;
   // On two words while x needs them, with a step of quotient 1 (the most
-  // common) apart.
+  // common) apart. y stays non-zero: a step is taken only with a remainder
+  // of at least 1.
+  if (y == 0) {
+    m = {a, b, c, d, even};
+    return false;
+  }
   while ((x >> 64) != 0) {
-    if (y == 0) break;
     u128 r = x - y;
-    u128 nc, nd;
+    uint64_t nc, nd;
     if (r < y) {
-      nc = u128{a} + c;
-      nd = u128{b} + d;
+      nc = a + c;  // below 2^64: both below 2^63
+      nd = b + d;
     } else {
-      const u128 q = quotient(x, y);
+      const u128 wq = quotient(x, y);
       // A step that is taken has q < 2^63 (see above); q c and q d then fit.
-      if ((q >> 63) != 0) break;
+      if ((wq >> 63) != 0) break;
+      const auto q = static_cast<uint64_t>(wq);
       r = x - q * y;
-      nc = a + q * c;
-      nd = b + q * d;
+      const u128 wc = u128{q} * c + a, wd = u128{q} * d + b;
+      if (((wc | wd) >> 63) != 0) break;
+      nc = static_cast<uint64_t>(wc);
+      nd = static_cast<uint64_t>(wd);
     }
-    if (r < nc || r < nd || nc >= limit || nd >= limit) break;
+    const uint64_t most = nc > nd ? nc : nd;
+    if (r < most || most >= limit) break;
     a = c;
     b = d;
-    c = static_cast<uint64_t>(nc);
-    d = static_cast<uint64_t>(nd);
+    c = nc;
+    d = nd;
     even = !even;
     x = y;
     y = r;
