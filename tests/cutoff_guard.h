@@ -1,5 +1,5 @@
-// The library's cutoffs (mp_types.h, and the gcd's Lehmer cutoff, which
-// mp_set_tuned_cutoffs sets with them) for one scope, shared by the tests and
+// The library's cutoffs (mp_types.h, and the gcd's Lehmer and half-gcd
+// cutoffs, which mp_set_tuned_cutoffs sets with them) for one scope, shared by the tests and
 // the fuzzer: saved when the guard is made and put back when the scope ends,
 // on every path (a failed assertion that leaves a test early, an exception),
 // so that no later test or input runs at the values one of them chose.
@@ -24,6 +24,7 @@ class cutoff_guard {
     mp_toom3_mul_cutoff = toom3_mul_;
     mp_toom3_sqr_cutoff = toom3_sqr_;
     mp_gcd_lehmer_cutoff = gcd_lehmer_;
+    mp_gcd_hgcd_cutoff = gcd_hgcd_;
     mp_toom4_mul_cutoff = toom4_mul_;
     mp_toom4_sqr_cutoff = toom4_sqr_;
     mp_newton_div_cutoff = newton_div_;
@@ -36,6 +37,7 @@ class cutoff_guard {
   uint16_t toom3_mul_ = mp_toom3_mul_cutoff;
   uint16_t toom3_sqr_ = mp_toom3_sqr_cutoff;
   uint16_t gcd_lehmer_ = mp_gcd_lehmer_cutoff;
+  uint16_t gcd_hgcd_ = mp_gcd_hgcd_cutoff;
   uint16_t toom4_mul_ = mp_toom4_mul_cutoff;
   uint16_t toom4_sqr_ = mp_toom4_sqr_cutoff;
   uint16_t newton_div_ = mp_newton_div_cutoff;

@@ -67,7 +67,9 @@ struct factor_stack {
     mp_int v;
     int32_t level;
   };
-  entry e[kSize]{};
+  // Left uninitialised: an entry is read only once the top has reached it,
+  // and clearing all of them cost more than many a whole coefficient.
+  entry e[kSize];
   int32_t top = -1;
   int32_t highest = -1;
 
@@ -537,26 +539,62 @@ namespace {
 // k bit_width(n) - floor(log2 k!) says it lies below 2^125; false, with c
 // untouched, otherwise. The odd parts of the factors are multiplied modulo
 // 2^128, and the product times the inverse of k!'s odd part is the
-// coefficient's odd part modulo 2^128, which is that odd part itself. No
-// buffers, no division: the set-up of the running product costs more than
-// the whole of such a small coefficient.
+// coefficient's odd part modulo 2^128, which is that odd part itself (modulo
+// 2^64 for a coefficient below 2^63). No buffers, no division: the set-up of
+// the running product costs more than the whole of such a small coefficient.
+// The factors go into two products, every other one each, whose chains of
+// multiplications the processor overlaps.
 bool binomial_in_two_words(uint32_t n, uint32_t k, mp_int& c) {
   const two_word_factorial& kf = kTwoWordFactorials[k];
-  if (k * static_cast<uint32_t>(std::bit_width(n)) > 125 + kf.log2_floor) return false;
-  u128 odd = 1;
+  const uint32_t bits = k * static_cast<uint32_t>(std::bit_width(n));
+  if (bits > 125 + kf.log2_floor) return false;
   int32_t twos = -(static_cast<int32_t>(k) - popcount32(k));
-  for (uint32_t f = n - k + 1; f <= n; ++f) {
-    const int t = std::countr_zero(f);
-    twos += t;
-    odd *= f >> t;
+  u128 v;
+  if (bits <= 63 + kf.log2_floor) {
+    // Below 2^63: the same modulo 2^64, every other factor in a second
+    // product so that the two chains of multiplications overlap.
+    uint64_t odd0 = 1, odd1 = 1;
+    uint32_t f = n - k + 1;
+    for (; f < n; f += 2) {
+      const int t0 = std::countr_zero(f), t1 = std::countr_zero(f + 1);
+      twos += t0 + t1;
+      odd0 *= f >> t0;
+      odd1 *= (f + 1) >> t1;
+    }
+    if (f == n) {
+      const int t = std::countr_zero(f);
+      twos += t;
+      odd0 *= f >> t;
+    }
+    v = (odd0 * odd1 * static_cast<uint64_t>(kf.odd_inverse)) << twos;
+  } else {
+    // The factors gathered into words, as many as always fit one, and only
+    // the words multiplied on two.
+    const uint32_t per_word = 64 / static_cast<uint32_t>(std::bit_width(n));
+    u128 odd = 1;
+    uint64_t word = 1;
+    uint32_t in_word = 0;
+    for (uint32_t f = n - k + 1; f <= n; ++f) {
+      const int t = std::countr_zero(f);
+      twos += t;
+      word *= f >> t;
+      if (++in_word == per_word) {
+        odd *= word;
+        word = 1;
+        in_word = 0;
+      }
+    }
+    v = (odd * word * kf.odd_inverse) << twos;  // the coefficient, below 2^125
   }
-  u128 v = (odd * kf.odd_inverse) << twos;  // the coefficient, below 2^125
-  mp_digit d[(125 + DIGIT_BIT - 1) / DIGIT_BIT];
-  uint32_t len = 0;
-  for (; v != 0; v >>= DIGIT_BIT) d[len++] = static_cast<mp_digit>(v) & MP_DIGIT_MASK;
+  // The digits straight into c: gathered in a local array first, they were
+  // read back by wider loads than wrote them, which stalled the copy.
+  const auto hi = static_cast<uint64_t>(v >> 64);
+  const uint32_t width = hi != 0 ? 64 + static_cast<uint32_t>(std::bit_width(hi))
+                                 : static_cast<uint32_t>(std::bit_width(static_cast<uint64_t>(v)));
+  const uint32_t len = (width + DIGIT_BIT - 1) / DIGIT_BIT;
   const uint32_t old = c.used;
   if (!mp_reserve(c, len)) return true;
-  for (uint32_t i = 0; i < len; ++i) c.pdigits[i] = d[i];
+  for (uint32_t i = 0; i < len; ++i, v >>= DIGIT_BIT) c.pdigits[i] = static_cast<mp_digit>(v) & MP_DIGIT_MASK;
   mp_clear_digits(c, len, old);
   c.used = static_cast<uint16_t>(len);
   c.sign = 0;
@@ -715,4 +753,5 @@ void mp_binomial(int32_t n, int32_t k, mp_int& c) {
 void mp_numth_startup() {
   mp_gcd_use_mod = true;
   mp_gcd_lehmer_cutoff = 0;
+  mp_gcd_hgcd_cutoff = mp_never;
 }

@@ -115,6 +115,7 @@ namespace {
 struct cutoff_set {
   uint16_t mul, toom3_mul, sqr, toom3_sqr, recdiv;
   uint16_t toom4_mul, toom4_sqr;
+  uint16_t gcd_hgcd;
 };
 
 // Measured with bench/primitives --sizes N --cutoffs ... on each kernel set
@@ -133,10 +134,14 @@ struct cutoff_set {
 // Toom-4 (callgrind counts of one level over Toom-3) pays from 2048
 // digits on the vector kernels, 8 % at 4096 and 13 % at 16000, and from 1024
 // on the scalar ones; the AVX-512 row takes the AVX2 values, not measured on
-// an AVX-512 processor.
-constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 48, 2048, 2048};
-constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 48, 2048, 2048};
-constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 256, 1024, 1024};
+// an AVX-512 processor. The half-gcd, whose time goes into products, beats
+// Lehmer's method (on 64-bit words) from about 1200 digits on the vector
+// kernels (1.13 against 1.26 of GMP's time at 2000 digits, 1.2 against 2.3
+// at 8000) and nowhere on the scalar ones (twice Lehmer's time at 2000 and
+// 8000 digits).
+constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 48, 2048, 2048, 1200};
+constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 48, 2048, 2048, 1200};
+constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 256, 1024, 1024, mp_never};
 
 constexpr uint16_t kTunedGcdLehmerCutoff = 5;
 
@@ -172,4 +177,5 @@ void mp_set_tuned_cutoffs() {
   // Lehmer's gcd beats the binary loop on every kernel set as soon as both
   // operands are longer than the gcd's short-operand path (four digits).
   mp_gcd_lehmer_cutoff = kTunedGcdLehmerCutoff;
+  mp_gcd_hgcd_cutoff = t.gcd_hgcd;
 }

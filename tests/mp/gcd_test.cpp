@@ -3,6 +3,7 @@
 #include <climits>
 #include <numeric>
 
+#include "cutoff_guard.h"
 #include "mp/mp_numth.h"
 #include "test_util.h"
 
@@ -12,20 +13,25 @@ using mpt::Int;
 using mpt::Z;
 
 // The ways mp_gcd may run: with the remainder step and the binary loop (the
-// start-up settings), without the remainder step, and with Lehmer's method
-// from 5 digits on, so that short operands reach it too.
-enum GcdMode { kWithMod, kWithoutMod, kLehmer };
+// start-up settings), without the remainder step, with Lehmer's method from
+// 5 digits on, so that short operands reach it too, and with the half-gcd
+// from 101 digits on (and Lehmer's method below), so that operands of a few
+// hundred digits take its recursion down to the base case.
+enum GcdMode { kWithMod, kWithoutMod, kLehmer, kHalfGcd };
 constexpr uint16_t kTestLehmerCutoff = 5;
+constexpr uint16_t kTestHgcdCutoff = 101;
 
 // Sets the gcd's two settings for one scope.
 struct GcdSettings {
   explicit GcdSettings(GcdMode m) {
     mp_gcd_use_mod = m != kWithoutMod;
-    mp_gcd_lehmer_cutoff = m == kLehmer ? kTestLehmerCutoff : 0;
+    mp_gcd_lehmer_cutoff = m == kLehmer || m == kHalfGcd ? kTestLehmerCutoff : 0;
+    mp_gcd_hgcd_cutoff = m == kHalfGcd ? kTestHgcdCutoff : mp_never;
   }
   ~GcdSettings() {
     mp_gcd_use_mod = true;
     mp_gcd_lehmer_cutoff = 0;
+    mp_gcd_hgcd_cutoff = mp_never;
   }
   GcdSettings(const GcdSettings&) = delete;
   GcdSettings& operator=(const GcdSettings&) = delete;
@@ -249,7 +255,7 @@ TEST_P(Gcd, BalancedOperands) {
   mpt::Rng rng(seed(0x1e4));
   {
     Z f0, f1;
-    for (const unsigned long n : {40ul, 93ul, 94ul, 300ul, 1000ul, 4000ul, 20000ul}) {
+    for (const unsigned long n : {40ul, 93ul, 94ul, 300ul, 1000ul, 4000ul, 20000ul, 60000ul}) {
       if (!with_mod() && n > 4000) continue;
       mpz_fib2_ui(f1, f0, n);  // F(n), F(n-1)
       Int a, b;
@@ -300,6 +306,28 @@ TEST_P(Gcd, BalancedOperands) {
       mp_mul(b, t, a);
       mp_add(a, r, a);
       ASSERT_TRUE(gcd_matches(a, b)) << "quotient of " << tbits << " bits";
+    }
+  }
+  // Leading parts that say little about the low ones: F(n) 2^s + (2^s - 1)
+  // and F(n-1) 2^s, and the other way round, the low parts as far apart as
+  // they go; the matrix of the leading steps must still leave both values
+  // positive. s spans whole words and a part of one.
+  for (const unsigned long n : {95ul, 200ul, 1500ul}) {
+    for (const unsigned long s : {64ul, 100ul, 640ul}) {
+      Z f0, f1, ones, x, y;
+      mpz_fib2_ui(f1, f0, n);
+      mpz_set_ui(ones, 1);
+      mpz_mul_2exp(ones, ones, s);
+      mpz_sub_ui(ones, ones, 1);
+      for (int flip = 0; flip < 2; ++flip) {
+        mpz_mul_2exp(x, f1, s);
+        mpz_mul_2exp(y, f0, s);
+        mpz_add(flip == 0 ? x : y, flip == 0 ? x : y, ones);
+        Int a, b;
+        mpt::from_mpz(x, a);
+        mpt::from_mpz(y, b);
+        ASSERT_TRUE(gcd_matches(a, b)) << "F(" << n << ") 2^" << s << " flip " << flip;
+      }
     }
   }
   // A value with itself, with one, with zero; and a value and its neighbour.
@@ -355,9 +383,46 @@ TEST_P(Gcd, TwoWordOddPartsMeetWithACommonPowerOfTwo) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, Gcd, ::testing::Values(kWithMod, kWithoutMod, kLehmer), [](const auto& info) {
-  return info.param == kWithMod ? "WithMod" : info.param == kWithoutMod ? "WithoutMod" : "Lehmer";
-});
+// At the tuned cutoffs, where the half-gcd takes over from Lehmer's method
+// (1200 digits on the vector kernels; the scalar ones stay with Lehmer's
+// method): consecutive Fibonacci numbers and random values sharing a factor
+// on both sides of that length, and long ones whose recursion goes down
+// several levels.
+TEST(GcdTuned, AroundTheHalfGcdCutoff) {
+  const mpt::cutoff_guard saved;
+  mp_set_tuned_cutoffs();
+  mpt::Rng rng(0x4c1);
+  Z f0, f1;
+  for (const unsigned long n : {53000ul, 54000ul, 150000ul, 400000ul}) {  // 1187, 1210, 3360, 8950 digits
+    mpz_fib2_ui(f1, f0, n);
+    Int a, b;
+    mpt::from_mpz(f1, a);
+    mpt::from_mpz(f0, b);
+    ASSERT_TRUE(gcd_matches(a, b)) << "F(" << n << ")";
+  }
+  for (const size_t n : {1150, 1199, 1200, 1201, 2500, 8000}) {
+    for (int i = 0; i < 3; ++i) {
+      Int g, a, b;
+      rng.fill(g, 1 + rng.below(static_cast<uint32_t>(n / 2)), false);
+      rng.fill(a, n - g.v.used);
+      rng.fill(b, n - g.v.used - rng.below(3));
+      mp_mul(a, g, a);
+      mp_mul(b, g, b);
+      if (i == 2) mp_shl(a, 7, a);  // a common factor and a power of two on one side
+      ASSERT_TRUE(gcd_matches(a, b)) << n << " #" << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Gcd, ::testing::Values(kWithMod, kWithoutMod, kLehmer, kHalfGcd),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case kWithMod: return "WithMod";
+                             case kWithoutMod: return "WithoutMod";
+                             case kLehmer: return "Lehmer";
+                             default: return "HalfGcd";
+                           }
+                         });
 
 TEST(GcdParts, CntLsb) {
   const struct {

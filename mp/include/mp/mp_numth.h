@@ -17,6 +17,13 @@ extern bool mp_gcd_use_mod;
 // mp_gcd_use_mod lets mp_gcd divide. 0, the start-up value, means never;
 // mp_set_tuned_cutoffs sets the value measured best. Same results either way.
 extern uint16_t mp_gcd_lehmer_cutoff;
+// Operands of at least this many digits each are first reduced by the
+// half-gcd (the leading halves reduced recursively, the matrices applied by
+// the product engine) to below it, then finished as above; it runs only where
+// mp_gcd_use_mod lets mp_gcd divide. mp_never (mp_types.h), the start-up
+// value, means never; mp_set_tuned_cutoffs sets the value measured best.
+// Same results either way.
+extern uint16_t mp_gcd_hgcd_cutoff;
 
 // c := gcd(|a|, |b|), never negative; 0 when both are zero. c may be a or b.
 void mp_gcd(const mp_int& a, const mp_int& b, mp_int& c);
@@ -45,4 +52,6 @@ int32_t popcount32(uint32_t x);
 
 // ---- Start-up -------------------------------------------------------------------------
 
-void mp_numth_startup();  // mp_gcd_use_mod := true, mp_gcd_lehmer_cutoff := 0 (never)
+// mp_gcd_use_mod := true, mp_gcd_lehmer_cutoff := 0 (never), mp_gcd_hgcd_cutoff
+// := mp_never
+void mp_numth_startup();

@@ -107,13 +107,13 @@ class MPAssertionFailure : public std::logic_error {
 // no start-up has run.
 void mp_types_startup();
 
-// Sets the five cutoffs, the gcd's mp_gcd_lehmer_cutoff (mp_numth.h) and
-// those of the methods the start-up leaves unused (mp_toom4_mul_cutoff,
-// mp_toom4_sqr_cutoff, mp_newton_div_cutoff) to the values measured best for
-// the digit kernels this processor runs (one row per kernel set: AVX-512,
-// AVX2, scalar, as capped by MP_VECTOR_ISA). The start-up leaves them at
-// their documented defaults; a program that wants the faster values calls
-// this once after the units' start-up, before any computation and before
-// other threads start. Values and errors of every operation are the same
-// under either set.
+// Sets the five cutoffs, the gcd's mp_gcd_lehmer_cutoff and
+// mp_gcd_hgcd_cutoff (mp_numth.h) and those of the methods the start-up
+// leaves unused (mp_toom4_mul_cutoff, mp_toom4_sqr_cutoff,
+// mp_newton_div_cutoff) to the values measured best for the digit kernels
+// this processor runs (one row per kernel set: AVX-512, AVX2, scalar, as
+// capped by MP_VECTOR_ISA). The start-up leaves them at their documented
+// defaults; a program that wants the faster values calls this once after the
+// units' start-up, before any computation and before other threads start.
+// Values and errors of every operation are the same under either set.
 void mp_set_tuned_cutoffs();
