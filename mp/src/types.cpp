@@ -28,6 +28,8 @@ uint16_t mp_toom3_mul_cutoff = kStartToom3MulCutoff;
 uint16_t mp_toom3_sqr_cutoff = kStartToom3SqrCutoff;
 uint16_t mp_toom4_mul_cutoff = mp_never;
 uint16_t mp_toom4_sqr_cutoff = mp_never;
+uint16_t mp_transform_mul_cutoff = mp_never;
+uint16_t mp_transform_sqr_cutoff = mp_never;
 bool mp_show_plus = false;
 bool mp_uppercase = false;
 bool mp_clear_wipe = false;
@@ -105,6 +107,8 @@ void mp_types_startup() {
   mp_toom3_sqr_cutoff = kStartToom3SqrCutoff;
   mp_toom4_mul_cutoff = mp_never;
   mp_toom4_sqr_cutoff = mp_never;
+  mp_transform_mul_cutoff = mp_never;
+  mp_transform_sqr_cutoff = mp_never;
   mp_init_radix_tables();
 }
 
@@ -113,6 +117,7 @@ namespace {
 struct cutoff_set {
   uint16_t mul, toom3_mul, sqr, toom3_sqr, recdiv;
   uint16_t toom4_mul, toom4_sqr;
+  uint16_t transform_mul, transform_sqr;
 };
 
 // Measured with bench/primitives --sizes N --cutoffs ... on each kernel set
@@ -131,9 +136,9 @@ struct cutoff_set {
 // digits on the vector kernels, 8 % at 4096 and 13 % at 16000, and from 1024
 // on the scalar ones; the AVX-512 row takes the AVX2 values, not measured on
 // an AVX-512 processor.
-constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 128, 2048, 2048};
-constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 128, 2048, 2048};
-constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 128, 1024, 1024};
+constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 128, 2048, 2048, mp_never, mp_never};
+constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 128, 2048, 2048, mp_never, mp_never};
+constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 128, 1024, 1024, mp_never, mp_never};
 
 constexpr uint16_t kTunedGcdLehmerCutoff = 5;
 
@@ -158,6 +163,8 @@ void mp_set_tuned_cutoffs() {
   mp_recdiv_cutoff = t.recdiv;
   mp_toom4_mul_cutoff = t.toom4_mul;
   mp_toom4_sqr_cutoff = t.toom4_sqr;
+  mp_transform_mul_cutoff = t.transform_mul;
+  mp_transform_sqr_cutoff = t.transform_sqr;
   // Lehmer's gcd beats the binary loop on every kernel set as soon as both
   // operands are longer than the gcd's short-operand path (four digits).
   mp_gcd_lehmer_cutoff = kTunedGcdLehmerCutoff;

@@ -22,6 +22,12 @@ void mp_mul_int(const mp_int& a, int32_t n, mp_int& c);
 // instead of a temporary of its own; tmp is untouched for every other n.
 void mp_mul_int_tmp(const mp_int& a, int32_t n, mp_int& c, mp_int& tmp);
 
+// Releases the roots of unity that the transform products of the calling
+// thread keep for later products (for the longest transform used so far,
+// about 24 bytes per digit of its length, at most 768 KiB). They are also
+// released when the thread ends; a product after this call makes them again.
+void mp_mul_release_cache();
+
 // ---- Squaring ------------------------------------------------------------------
 
 // b := a^2, never negative. Schoolbook below mp_sqr_cutoff, Karatsuba below
