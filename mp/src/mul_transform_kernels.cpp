@@ -45,9 +45,13 @@ void load_scalar(uint32_t* x, uint32_t n, const mp_digit* a, uint32_t an, const 
   for (uint32_t i = an; i < n; ++i) x[i] = 0;
 }
 
+// The last level of the forward transform and the first of the inverse
+// multiply by ω^0 = 1 and leave the product out: a difference plus 2p is
+// brought below 2p by a subtraction instead (the vector kernels do the same,
+// so that both give the same words).
 void forward_scalar(uint32_t* x, uint32_t n, const prime& q, const uint32_t* fw) {
   const uint32_t p2 = 2 * q.p;
-  for (uint32_t h = n / 2; h >= 1; h /= 2) {
+  for (uint32_t h = n / 2; h >= 2; h /= 2) {
     const uint32_t* w = fw + h;
     for (uint32_t s = 0; s < n; s += 2 * h) {
       uint32_t* u = x + s;
@@ -59,11 +63,21 @@ void forward_scalar(uint32_t* x, uint32_t n, const prime& q, const uint32_t* fw)
       }
     }
   }
+  for (uint32_t s = 0; s < n; s += 2) {
+    const uint32_t a = x[s], b = x[s + 1];
+    x[s] = reduce_by(a + b, p2);
+    x[s + 1] = reduce_by(a - b + p2, p2);
+  }
 }
 
 void inverse_scalar(uint32_t* x, uint32_t n, const prime& q, const uint32_t* iw) {
   const uint32_t p2 = 2 * q.p;
-  for (uint32_t h = 1; h < n; h *= 2) {
+  for (uint32_t s = 0; s < n; s += 2) {
+    const uint32_t a = x[s], b = x[s + 1];
+    x[s] = reduce_by(a + b, p2);
+    x[s + 1] = reduce_by(a - b + p2, p2);
+  }
+  for (uint32_t h = 2; h < n; h *= 2) {
     const uint32_t* w = iw + h;
     for (uint32_t s = 0; s < n; s += 2 * h) {
       uint32_t* u = x + s;
@@ -97,11 +111,204 @@ void crt_scalar(uint32_t* v0, uint32_t* v1, uint32_t* v2, uint32_t n, const crt_
 
 constexpr kernels kScalar{load_scalar, forward_scalar, inverse_scalar, pointwise_scalar, crt_scalar};
 
+// ---- AVX2 kernels -----------------------------------------------------------
+
+#if MP_X86_VECTORS
+#define MP_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// The constants of one prime in every lane.
+struct lanes {
+  __m256i p, p2, pinv;
+  __attribute__((target("avx2"))) explicit lanes(const prime& q)
+      : p(_mm256_set1_epi32(static_cast<int>(q.p))),
+        p2(_mm256_set1_epi32(static_cast<int>(2 * q.p))),
+        pinv(_mm256_set1_epi32(static_cast<int>(q.pinv))) {}
+};
+
+MP_AVX2 __m256i vset(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+MP_AVX2 __m256i vload(const uint32_t* x) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)); }
+MP_AVX2 void vstore(uint32_t* x, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(x), v); }
+
+// min(x, x − k) lane by lane: x − k when x >= k (reduce_by).
+MP_AVX2 __m256i vreduce(__m256i x, __m256i k) { return _mm256_min_epu32(x, _mm256_sub_epi32(x, k)); }
+
+// The Montgomery product of eight lanes: even lanes and odd lanes (shifted
+// down) separately, the results in the high halves of the 64-bit sums.
+MP_AVX2 __m256i vmont(__m256i a, __m256i b, const lanes& q) {
+  __m256i te = _mm256_mul_epu32(a, b);
+  __m256i to = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32));
+  const __m256i me = _mm256_mul_epu32(te, q.pinv);
+  const __m256i mo = _mm256_mul_epu32(to, q.pinv);
+  te = _mm256_add_epi64(te, _mm256_mul_epu32(me, q.p));
+  to = _mm256_add_epi64(to, _mm256_mul_epu32(mo, q.p));
+  return _mm256_blend_epi32(_mm256_srli_epi64(te, 32), to, 0xAA);
+}
+
+MP_AVX2 void dif(__m256i& x, __m256i& y, __m256i w, const lanes& q) {
+  const __m256i a = x, b = y;
+  x = vreduce(_mm256_add_epi32(a, b), q.p2);
+  y = vmont(_mm256_add_epi32(_mm256_sub_epi32(a, b), q.p2), w, q);
+}
+
+MP_AVX2 void dit(__m256i& x, __m256i& y, __m256i w, const lanes& q) {
+  const __m256i a = x, b = vmont(y, w, q);
+  x = vreduce(_mm256_add_epi32(a, b), q.p2);
+  y = vreduce(_mm256_add_epi32(_mm256_sub_epi32(a, b), q.p2), q.p2);
+}
+
+// The butterflies with ω^0 = 1 (h = 1), the same in both directions.
+MP_AVX2 void unit(__m256i& x, __m256i& y, const lanes& q) {
+  const __m256i a = x, b = y;
+  x = vreduce(_mm256_add_epi32(a, b), q.p2);
+  y = vreduce(_mm256_add_epi32(_mm256_sub_epi32(a, b), q.p2), q.p2);
+}
+
+// Sixteen values e0..e15 in two registers, rearranged for the levels h = 4,
+// 2, 1: x holds the first of each pair and y the second.
+//   h = 4:  x = e0-e3 | e8-e11,         y = e4-e7 | e12-e15
+//   h = 2:  x = e0 e1 e4 e5 | e8 ..,    y = e2 e3 e6 e7 | e10 ..
+//   h = 1:  x = e0 e4 e2 e6 | e8 ..,    y = e1 e5 e3 e7 | e9 ..
+MP_AVX2 void to_h4(__m256i a, __m256i b, __m256i& x, __m256i& y) {
+  x = _mm256_permute2x128_si256(a, b, 0x20);
+  y = _mm256_permute2x128_si256(a, b, 0x31);
+}
+MP_AVX2 void h4_to_h2(__m256i& x, __m256i& y) {
+  const __m256i a = x, b = y;
+  x = _mm256_unpacklo_epi64(a, b);
+  y = _mm256_unpackhi_epi64(a, b);
+}
+MP_AVX2 void h2_to_h1(__m256i& x, __m256i& y) {
+  const __m256 a = _mm256_castsi256_ps(x), b = _mm256_castsi256_ps(y);
+  x = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+  y = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+MP_AVX2 void h1_to_h2(__m256i& x, __m256i& y) {
+  const __m256i a = x, b = y;
+  x = _mm256_unpacklo_epi32(a, b);
+  y = _mm256_unpackhi_epi32(a, b);
+}
+MP_AVX2 void h2_to_h4(__m256i& x, __m256i& y) { h4_to_h2(x, y); }
+MP_AVX2 void from_h4(__m256i x, __m256i y, __m256i& a, __m256i& b) { to_h4(x, y, a, b); }
+
+// The twiddles of the levels h = 4 and h = 2 in the lanes of those layouts.
+MP_AVX2 __m256i twiddles4(const uint32_t* w) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 4)));
+}
+MP_AVX2 __m256i twiddles2(const uint32_t* w) {
+  return _mm256_set1_epi64x(static_cast<long long>(w[2] | uint64_t{w[3]} << 32));
+}
+
+__attribute__((target("avx2"))) void load_avx2(uint32_t* x, uint32_t n, const mp_digit* a, uint32_t an,
+                                                const prime& q) {
+  const __m256i p4 = _mm256_set1_epi32(static_cast<int>(4 * q.p)), p2 = _mm256_set1_epi32(static_cast<int>(2 * q.p));
+  uint32_t i = 0;
+  for (; i + 8 <= an; i += 8) vstore(x + i, vreduce(vreduce(vload(a + i), p4), p2));
+  for (; i < an; ++i) x[i] = reduce_by(reduce_by(a[i], 4 * q.p), 2 * q.p);
+  for (; i % 8 != 0 && i < n; ++i) x[i] = 0;
+  for (; i < n; i += 8) vstore(x + i, _mm256_setzero_si256());
+}
+
+__attribute__((target("avx2"))) void forward_avx2(uint32_t* x, uint32_t n, const prime& pr, const uint32_t* fw) {
+  const lanes q(pr);
+  for (uint32_t h = n / 2; h >= 8; h /= 2) {
+    for (uint32_t s = 0; s < n; s += 2 * h) {
+      uint32_t* u = x + s;
+      uint32_t* v = x + s + h;
+      for (uint32_t j = 0; j < h; j += 8) {
+        __m256i a = vload(u + j), b = vload(v + j);
+        dif(a, b, vload(fw + h + j), q);
+        vstore(u + j, a);
+        vstore(v + j, b);
+      }
+    }
+  }
+  const __m256i w4 = twiddles4(fw), w2 = twiddles2(fw);
+  for (uint32_t s = 0; s < n; s += 16) {
+    __m256i a, b;
+    to_h4(vload(x + s), vload(x + s + 8), a, b);
+    dif(a, b, w4, q);
+    h4_to_h2(a, b);
+    dif(a, b, w2, q);
+    h2_to_h1(a, b);
+    unit(a, b, q);
+    h1_to_h2(a, b);
+    h2_to_h4(a, b);
+    __m256i lo, hi;
+    from_h4(a, b, lo, hi);
+    vstore(x + s, lo);
+    vstore(x + s + 8, hi);
+  }
+}
+
+__attribute__((target("avx2"))) void inverse_avx2(uint32_t* x, uint32_t n, const prime& pr, const uint32_t* iw) {
+  const lanes q(pr);
+  const __m256i w4 = twiddles4(iw), w2 = twiddles2(iw);
+  for (uint32_t s = 0; s < n; s += 16) {
+    __m256i a, b;
+    to_h4(vload(x + s), vload(x + s + 8), a, b);
+    h4_to_h2(a, b);
+    h2_to_h1(a, b);
+    unit(a, b, q);
+    h1_to_h2(a, b);
+    dit(a, b, w2, q);
+    h2_to_h4(a, b);
+    dit(a, b, w4, q);
+    __m256i lo, hi;
+    from_h4(a, b, lo, hi);
+    vstore(x + s, lo);
+    vstore(x + s + 8, hi);
+  }
+  for (uint32_t h = 8; h < n; h *= 2) {
+    for (uint32_t s = 0; s < n; s += 2 * h) {
+      uint32_t* u = x + s;
+      uint32_t* v = x + s + h;
+      for (uint32_t j = 0; j < h; j += 8) {
+        __m256i a = vload(u + j), b = vload(v + j);
+        dit(a, b, vload(iw + h + j), q);
+        vstore(u + j, a);
+        vstore(v + j, b);
+      }
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void pointwise_avx2(uint32_t* x, const uint32_t* y, uint32_t n, const prime& pr) {
+  const lanes q(pr);
+  for (uint32_t i = 0; i < n; i += 8) vstore(x + i, vmont(vload(x + i), vload(y + i), q));
+}
+
+__attribute__((target("avx2"))) void crt_avx2(uint32_t* v0, uint32_t* v1, uint32_t* v2, uint32_t n,
+                                               const crt_constants& k) {
+  const lanes q0(kPrimes[0]), q1(kPrimes[1]), q2(kPrimes[2]);
+  const __m256i c0 = vset(k.c0), c1 = vset(k.c1), d1 = vset(k.d1), c2 = vset(k.c2), d2 = vset(k.d2),
+                e2 = vset(k.e2);
+  const __m256i p0 = q0.p, p1 = q1.p, p2 = q2.p, p1x2 = q1.p2, p2x2 = q2.p2, p2x4 = vset(4 * kPrimes[2].p);
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i x0 = vreduce(vmont(vload(v0 + i), c0, q0), p0);
+    __m256i t1 = _mm256_sub_epi32(vmont(vload(v1 + i), c1, q1), vmont(x0, d1, q1));
+    t1 = vreduce(vreduce(_mm256_add_epi32(t1, p1x2), p1x2), p1);
+    __m256i t2 = _mm256_add_epi32(vmont(vload(v2 + i), c2, q2), p2x4);
+    t2 = _mm256_sub_epi32(t2, _mm256_add_epi32(vmont(x0, d2, q2), vmont(t1, e2, q2)));
+    t2 = vreduce(vreduce(vreduce(t2, p2x4), p2x2), p2);
+    vstore(v0 + i, x0);
+    vstore(v1 + i, t1);
+    vstore(v2 + i, t2);
+  }
+  crt_scalar(v0 + i, v1 + i, v2 + i, n - i, k);
+}
+
+constexpr kernels kAvx2{load_avx2, forward_avx2, inverse_avx2, pointwise_avx2, crt_avx2};
+#endif  // MP_X86_VECTORS
+
 }  // namespace
 
 const kernels& scalar_kernels() { return kScalar; }
 
 const kernels& kernels_for_processor() {
+#if MP_X86_VECTORS
+  if (mp_vector_level() != mp_vector_isa::scalar) return kAvx2;
+#endif
   return kScalar;
 }
 
