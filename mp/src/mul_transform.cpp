@@ -65,31 +65,52 @@ uint32_t powmod(uint64_t a, uint64_t e, uint32_t p) {
   return static_cast<uint32_t>(r);
 }
 
+uint32_t inverse_mod(uint32_t a, uint32_t p) { return powmod(a, p - 2, p); }
+
 uint32_t to_mont(uint32_t x, uint32_t p) { return static_cast<uint32_t>((uint64_t{x} << 32) % p); }
 
-// The roots of one thread: for each prime, fw[h + j] = ω_{2h}^j·R mod p and
-// iw[h + j] the same for ω⁻¹, for the powers of two h below `length`.
+// An element of order exactly 3·2^15 modulo p: g^((p−1)/(3·2^15)) for the
+// first g whose power has neither order 2^15 nor 3·2^14 or less.
+uint32_t zeta_of(uint32_t p) {
+  constexpr uint32_t kOrder = 3 * kMaxLength;
+  for (uint32_t g = 2;; ++g) {
+    const uint32_t z = powmod(g, (p - 1) / kOrder, p);
+    if (powmod(z, kOrder / 2, p) != 1 && powmod(z, kOrder / 3, p) != 1) return z;
+  }
+}
+
+// The index of a transform length in the table of constants: log2(n) for
+// powers of two, 16 + log2(m) for n = 3m.
+uint32_t slot_of(uint32_t n) {
+  const uint32_t m = is_power_of_two(n) ? n : n / 3;
+  return (is_power_of_two(n) ? 0 : 16) + 31 - static_cast<uint32_t>(__builtin_clz(m));
+}
+
+// What one thread keeps. For each prime, fw[h + j] = ω_{2h}^j·R mod p and
+// iw[h + j] the same for ω⁻¹, for the powers of two h below `length`, with
+// ω_{2h} = ζ^(3·2^15/(2h)) for the prime's ζ; and per transform length, the
+// constants of the level of three and of the reconstruction.
 struct root_tables {
+  struct per_length {
+    bool ready = false;
+    crt_constants crt{};
+    radix3_roots f3[3]{}, i3[3]{};
+  };
   uint32_t length = 0;
   std::vector<uint32_t> fw[3], iw[3];
+  per_length lengths[32];
 
   void grow(uint32_t n) {
     if (n <= length) return;
     try {
       for (uint32_t i = 0; i < 3; ++i) {
         const uint32_t p = kPrimes[i].p;
-        // An element of order exactly 2^kLogMaxLength: g^((p−1)/2^15) for
-        // the first g whose power is not also a power of a smaller order.
-        uint32_t w = 0;
-        for (uint32_t g = 2;; ++g) {
-          w = powmod(g, (p - 1) >> kLogMaxLength, p);
-          if (powmod(w, kMaxLength / 2, p) != 1) break;
-        }
+        const uint32_t w = powmod(zeta_of(p), 3, p);  // of order 2^15
         fw[i].resize(n);
         iw[i].resize(n);
         for (uint32_t h = length == 0 ? 1 : length; h < n; h *= 2) {
           const uint32_t r = powmod(w, kMaxLength / (2 * h), p);
-          const uint32_t rm = to_mont(r, p), rim = to_mont(powmod(r, p - 2, p), p);
+          const uint32_t rm = to_mont(r, p), rim = to_mont(inverse_mod(r, p), p);
           uint32_t f = to_mont(1, p), b = f;
           for (uint32_t j = 0; j < h; ++j) {
             fw[i][h + j] = f;
@@ -104,6 +125,23 @@ struct root_tables {
       throw MPXMemory("mp_init_prim: alloc");
     }
     length = n;
+  }
+  const per_length& constants(uint32_t n) {
+    per_length& c = lengths[slot_of(n)];
+    if (!c.ready) {
+      c.crt = crt_constants_for(n);
+      if (!is_power_of_two(n)) {
+        for (uint32_t i = 0; i < 3; ++i) {
+          const uint32_t p = kPrimes[i].p;
+          const uint32_t z = zeta_of(p);
+          const uint32_t w = powmod(z, 3 * kMaxLength / n, p), w3 = powmod(z, kMaxLength, p);
+          c.f3[i] = {to_mont(w3, p), to_mont(w, p)};
+          c.i3[i] = {to_mont(inverse_mod(w3, p), p), to_mont(inverse_mod(w, p), p)};
+        }
+      }
+      c.ready = true;
+    }
+    return c;
   }
   void release() {
     for (uint32_t i = 0; i < 3; ++i) {
@@ -122,13 +160,18 @@ void make_roots(uint32_t n) { roots.grow(n); }
 const uint32_t* forward_roots(uint32_t i) { return roots.fw[i].data(); }
 const uint32_t* inverse_roots(uint32_t i) { return roots.iw[i].data(); }
 void release_roots() { roots.release(); }
+const crt_constants& crt_constants_cached(uint32_t n) { return roots.constants(n).crt; }
+radix3_roots radix3_roots_for(uint32_t n, uint32_t i, bool inverse) {
+  return inverse ? roots.constants(n).i3[i] : roots.constants(n).f3[i];
+}
 
 crt_constants crt_constants_for(uint32_t n) {
   const uint32_t q0 = kPrimes[0].p, q1 = kPrimes[1].p, q2 = kPrimes[2].p;
   auto r1 = [](uint32_t p) { return to_mont(1, p); };
+  // n divides p − 1, so n·(p − 1)/n = −1 and n⁻¹ = p − (p − 1)/n.
   auto r2_over_n = [&](uint32_t p) { return mulmod(mulmod(r1(p), r1(p), p), p - (p - 1) / n, p); };
-  const uint32_t inv01 = powmod(q0, q1 - 2, q1);
-  const uint32_t inv012 = powmod(mulmod(q0, q1, q2), q2 - 2, q2);
+  const uint32_t inv01 = inverse_mod(q0 % q1, q1);
+  const uint32_t inv012 = inverse_mod(mulmod(q0, q1, q2), q2);
   crt_constants k{};
   k.c0 = r2_over_n(q0);
   k.c1 = mulmod(r2_over_n(q1), inv01, q1);
@@ -149,11 +192,41 @@ using mp_ntt::kMaxLength;
 using mp_ntt::kPrimes;
 using mp_ntt::prime;
 
+// The transforms of length n (a power of two, or three times one) for prime
+// i, through the kernels kn.
+void forward(const kernels& kn, uint32_t* x, uint32_t n, uint32_t i) {
+  const prime& q = kPrimes[i];
+  if (mp_ntt::is_power_of_two(n)) {
+    kn.forward(x, n, q, mp_ntt::forward_roots(i));
+    return;
+  }
+  const uint32_t m = n / 3;
+  kn.forward3(x, m, q, mp_ntt::radix3_roots_for(n, i, false));
+  for (uint32_t r = 0; r < 3; ++r) kn.forward(x + r * m, m, q, mp_ntt::forward_roots(i));
+}
+
+void inverse(const kernels& kn, uint32_t* x, uint32_t n, uint32_t i) {
+  const prime& q = kPrimes[i];
+  if (mp_ntt::is_power_of_two(n)) {
+    kn.inverse(x, n, q, mp_ntt::inverse_roots(i));
+    return;
+  }
+  const uint32_t m = n / 3;
+  for (uint32_t r = 0; r < 3; ++r) kn.inverse(x + r * m, m, q, mp_ntt::inverse_roots(i));
+  kn.inverse3(x, m, q, mp_ntt::radix3_roots_for(n, i, true));
+}
+
+// The roots for transforms of length n and the constants of that length.
+void prepare(uint32_t n) {
+  mp_ntt::make_roots(mp_ntt::is_power_of_two(n) ? n : n / 3);
+  (void)mp_ntt::radix3_roots_for(n, 0, false);
+}
+
 // out[0..m) := the digits of Σ c_k·2^(31k) for the coefficients c_k of
 // v[0..2) (k < m) as the inverse transforms left them; the sum fits m digits.
 // out may be v[0].
 void reconstruct(mp_digit* out, uint32_t m, uint32_t* const v[3], uint32_t n, const kernels& kn) {
-  kn.crt(v[0], v[1], v[2], m, mp_ntt::crt_constants_for(n));
+  kn.crt(v[0], v[1], v[2], m, mp_ntt::crt_constants_cached(n));
   const uint64_t q0 = kPrimes[0].p;
   const unsigned __int128 q01 = q0 * kPrimes[1].p;
   unsigned __int128 acc = 0;
@@ -167,18 +240,31 @@ void reconstruct(mp_digit* out, uint32_t m, uint32_t* const v[3], uint32_t n, co
 
 uint32_t log2_of(uint32_t n) { return 31 - static_cast<uint32_t>(__builtin_clz(n)); }
 
+// The transform lengths in increasing order: the powers of two from
+// kMinLength and three times those between them.
+uint32_t next_length(uint32_t n) {
+  if (!mp_ntt::is_power_of_two(n)) return n / 3 * 4;
+  return n >= 2 * mp_ntt::kMinLength && n / 2 * 3 <= kMaxLength ? n / 2 * 3 : 2 * n;
+}
+
+// The work of one transform of length n: n·log2(n) for a power of two; the
+// level of three costs about two levels of two (three products for three
+// values against one for two).
+uint64_t transform_cost(uint32_t n) {
+  return mp_ntt::is_power_of_two(n) ? uint64_t{n} * log2_of(n) : uint64_t{n} * (log2_of(n / 3) + 2);
+}
+
 // The transform length for a product of an >= bn digits: the one of least
-// estimated work, counting transforms of length n as n·log2(n) each, three
-// for the short operand and six per piece of n − bn digits (one piece: the
-// nine of a plain product).
+// estimated work, three transforms for the short operand and six per piece
+// of n − bn digits (one piece: the nine of a plain product).
 uint32_t length_for(uint32_t an, uint32_t bn) {
   uint32_t best = 0;
   uint64_t best_cost = UINT64_MAX;
-  for (uint32_t n = mp_ntt::kMinLength; n <= kMaxLength; n *= 2) {
+  for (uint32_t n = mp_ntt::kMinLength; n <= kMaxLength; n = next_length(n)) {
     if (n < 2 * bn) continue;
     const uint32_t piece = n - bn;
     const uint64_t pieces = (an + piece - 1) / piece;
-    const uint64_t cost = (pieces == 1 ? 9 : 3 + 6 * pieces) * uint64_t{n} * log2_of(n);
+    const uint64_t cost = (pieces == 1 ? 9 : 3 + 6 * pieces) * transform_cost(n);
     if (cost < best_cost) {
       best_cost = cost;
       best = n;
@@ -205,7 +291,7 @@ uint32_t transform(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* 
   const uint32_t total = an + bn;
   const uint32_t n = length_for(an, bn);
   MP_ASSERT(n != 0 && bn <= kMaxShort, mp_check::transform_length);
-  mp_ntt::make_roots(n);
+  prepare(n);
   const kernels& kn = mp_ntt::kernels_for_processor();
   const bool one_piece = total <= n;
   mp_digit* area = w.take(one_piece ? 4 * n : 6 * n);
@@ -215,18 +301,18 @@ uint32_t transform(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* 
     for (uint32_t i = 0; i < 3; ++i) {
       const prime& q = kPrimes[i];
       kn.load(v[i], n, a, an, q);
-      kn.forward(v[i], n, q, mp_ntt::forward_roots(i));
+      forward(kn, v[i], n, i);
       kn.load(s, n, b, bn, q);
-      kn.forward(s, n, q, mp_ntt::forward_roots(i));
+      forward(kn, s, n, i);
       kn.pointwise(v[i], s, n, q);
-      kn.inverse(v[i], n, q, mp_ntt::inverse_roots(i));
+      inverse(kn, v[i], n, i);
     }
     reconstruct(r, total, v, n, kn);
     return clamp(r, total);
   }
   for (uint32_t i = 0; i < 3; ++i) {
     kn.load(s + i * n, n, b, bn, kPrimes[i]);
-    kn.forward(s + i * n, n, kPrimes[i], mp_ntt::forward_roots(i));
+    forward(kn, s + i * n, n, i);
   }
   zero(r, total);
   const uint32_t piece = n - bn;
@@ -236,9 +322,9 @@ uint32_t transform(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* 
     for (uint32_t i = 0; i < 3; ++i) {
       const prime& q = kPrimes[i];
       kn.load(v[i], n, a + lo, len, q);
-      kn.forward(v[i], n, q, mp_ntt::forward_roots(i));
+      forward(kn, v[i], n, i);
       kn.pointwise(v[i], s + i * n, n, q);
-      kn.inverse(v[i], n, q, mp_ntt::inverse_roots(i));
+      inverse(kn, v[i], n, i);
     }
     reconstruct(v[0], len + bn, v, n, kn);
     add_into(r + lo, total - lo, v[0], len + bn);
@@ -251,16 +337,16 @@ uint32_t transform_sqr(mp_digit* r, const mp_digit* a, uint32_t an, work w) {
   const uint32_t total = 2 * an;
   const uint32_t n = length_for(an, an);
   MP_ASSERT(n != 0 && an <= kMaxShort, mp_check::transform_length);
-  mp_ntt::make_roots(n);
+  prepare(n);
   const kernels& kn = mp_ntt::kernels_for_processor();
   mp_digit* area = w.take(3 * n);
   uint32_t* v[3] = {area, area + n, area + 2 * n};
   for (uint32_t i = 0; i < 3; ++i) {
     const prime& q = kPrimes[i];
     kn.load(v[i], n, a, an, q);
-    kn.forward(v[i], n, q, mp_ntt::forward_roots(i));
+    forward(kn, v[i], n, i);
     kn.pointwise(v[i], v[i], n, q);
-    kn.inverse(v[i], n, q, mp_ntt::inverse_roots(i));
+    inverse(kn, v[i], n, i);
   }
   reconstruct(r, total, v, n, kn);
   return clamp(r, total);

@@ -109,7 +109,74 @@ void crt_scalar(uint32_t* v0, uint32_t* v1, uint32_t* v2, uint32_t n, const crt_
   }
 }
 
-constexpr kernels kScalar{load_scalar, forward_scalar, inverse_scalar, pointwise_scalar, crt_scalar};
+// The level of three. Its twiddles ω^j·R and ω^2j·R are made as it goes,
+// each reduced below p (so that every kernel has the same words): a running
+// product by ω, and its square.
+//
+// The combination of three values (a, b, c), in [0, 2p), into
+//   a + b + c,  a + ω3·b + ω3²·c = (a − c) + ω3·(b − c),
+//   a + ω3²·b + ω3·c = (a − b) − ω3·(b − c)
+// (as ω3² = −1 − ω3), the last two below 4p, ready for a product by a twiddle.
+struct three {
+  uint32_t s, u1, u2;
+};
+inline three combine3(uint32_t a, uint32_t b, uint32_t c, uint32_t w3, const prime& q) {
+  const uint32_t p2 = 2 * q.p;
+  const uint32_t f = mont_mul(b - c + p2, w3, q);
+  return {reduce_by(reduce_by(a + b, p2) + c, p2), reduce_by(a - c + p2, p2) + f,
+          reduce_by(a - b + p2, p2) - f + p2};
+}
+
+uint32_t mont_one(const prime& q) { return static_cast<uint32_t>((uint64_t{1} << 32) % q.p); }
+
+// The twiddles ω^0..ω^7 (times R, below p) and the step ω^8·R: eight
+// running products side by side, which leave the loops over j free of a
+// chain from one j to the next.
+struct twiddle_run {
+  uint32_t first[8];
+  uint32_t step;
+  twiddle_run(const prime& q, uint32_t w) {
+    uint32_t t = mont_one(q);
+    for (uint32_t& f : first) {
+      f = t;
+      t = reduce_by(mont_mul(t, w, q), q.p);
+    }
+    step = t;
+  }
+};
+
+void forward3_scalar(uint32_t* x, uint32_t m, const prime& q, const radix3_roots& r) {
+  twiddle_run t(q, r.w);
+  for (uint32_t j = 0; j < m; j += 8) {
+    for (uint32_t l = 0; l < 8; ++l) {
+      const uint32_t t1 = t.first[l], t2 = reduce_by(mont_mul(t1, t1, q), q.p);
+      const three y = combine3(x[j + l], x[j + l + m], x[j + l + 2 * m], r.w3, q);
+      x[j + l] = y.s;
+      x[j + l + m] = mont_mul(y.u1, t1, q);
+      x[j + l + 2 * m] = mont_mul(y.u2, t2, q);
+    }
+    for (uint32_t& f : t.first) f = reduce_by(mont_mul(f, t.step, q), q.p);
+  }
+}
+
+void inverse3_scalar(uint32_t* x, uint32_t m, const prime& q, const radix3_roots& r) {
+  const uint32_t p2 = 2 * q.p;
+  twiddle_run t(q, r.w);
+  for (uint32_t j = 0; j < m; j += 8) {
+    for (uint32_t l = 0; l < 8; ++l) {
+      const uint32_t t1 = t.first[l], t2 = reduce_by(mont_mul(t1, t1, q), q.p);
+      const three y =
+          combine3(x[j + l], mont_mul(x[j + l + m], t1, q), mont_mul(x[j + l + 2 * m], t2, q), r.w3, q);
+      x[j + l] = y.s;
+      x[j + l + m] = reduce_by(y.u1, p2);
+      x[j + l + 2 * m] = reduce_by(y.u2, p2);
+    }
+    for (uint32_t& f : t.first) f = reduce_by(mont_mul(f, t.step, q), q.p);
+  }
+}
+
+constexpr kernels kScalar{load_scalar, forward_scalar, inverse_scalar, pointwise_scalar,
+                          crt_scalar, forward3_scalar, inverse3_scalar};
 
 // ---- AVX2 kernels -----------------------------------------------------------
 
@@ -298,7 +365,48 @@ __attribute__((target("avx2"))) void crt_avx2(uint32_t* v0, uint32_t* v1, uint32
   crt_scalar(v0 + i, v1 + i, v2 + i, n - i, k);
 }
 
-constexpr kernels kAvx2{load_avx2, forward_avx2, inverse_avx2, pointwise_avx2, crt_avx2};
+MP_AVX2 void vcombine3(__m256i a, __m256i b, __m256i c, __m256i w3, const lanes& q, __m256i& s, __m256i& u1,
+                       __m256i& u2) {
+  const __m256i f = vmont(_mm256_add_epi32(_mm256_sub_epi32(b, c), q.p2), w3, q);
+  s = vreduce(_mm256_add_epi32(vreduce(_mm256_add_epi32(a, b), q.p2), c), q.p2);
+  u1 = _mm256_add_epi32(vreduce(_mm256_add_epi32(_mm256_sub_epi32(a, c), q.p2), q.p2), f);
+  u2 = _mm256_add_epi32(_mm256_sub_epi32(vreduce(_mm256_add_epi32(_mm256_sub_epi32(a, b), q.p2), q.p2), f), q.p2);
+}
+
+__attribute__((target("avx2"))) void forward3_avx2(uint32_t* x, uint32_t m, const prime& pr, const radix3_roots& r) {
+  const lanes q(pr);
+  const twiddle_run run(pr, r.w);
+  __m256i t1 = vload(run.first);
+  const __m256i step = vset(run.step), w3 = vset(r.w3);
+  for (uint32_t j = 0; j < m; j += 8) {
+    const __m256i t2 = vreduce(vmont(t1, t1, q), q.p);
+    __m256i s, u1, u2;
+    vcombine3(vload(x + j), vload(x + j + m), vload(x + j + 2 * m), w3, q, s, u1, u2);
+    vstore(x + j, s);
+    vstore(x + j + m, vmont(u1, t1, q));
+    vstore(x + j + 2 * m, vmont(u2, t2, q));
+    t1 = vreduce(vmont(t1, step, q), q.p);
+  }
+}
+
+__attribute__((target("avx2"))) void inverse3_avx2(uint32_t* x, uint32_t m, const prime& pr, const radix3_roots& r) {
+  const lanes q(pr);
+  const twiddle_run run(pr, r.w);
+  __m256i t1 = vload(run.first);
+  const __m256i step = vset(run.step), w3 = vset(r.w3);
+  for (uint32_t j = 0; j < m; j += 8) {
+    const __m256i t2 = vreduce(vmont(t1, t1, q), q.p);
+    __m256i s, u1, u2;
+    vcombine3(vload(x + j), vmont(vload(x + j + m), t1, q), vmont(vload(x + j + 2 * m), t2, q), w3, q, s, u1, u2);
+    vstore(x + j, s);
+    vstore(x + j + m, vreduce(u1, q.p2));
+    vstore(x + j + 2 * m, vreduce(u2, q.p2));
+    t1 = vreduce(vmont(t1, step, q), q.p);
+  }
+}
+
+constexpr kernels kAvx2{load_avx2,  forward_avx2,  inverse_avx2, pointwise_avx2,
+                        crt_avx2,   forward3_avx2, inverse3_avx2};
 #endif  // MP_X86_VECTORS
 
 }  // namespace

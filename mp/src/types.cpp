@@ -135,10 +135,15 @@ struct cutoff_set {
 // 16000). Toom-4 (callgrind counts of one level over Toom-3) pays from 2048
 // digits on the vector kernels, 8 % at 4096 and 13 % at 16000, and from 1024
 // on the scalar ones; the AVX-512 row takes the AVX2 values, not measured on
-// an AVX-512 processor.
-constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 128, 2048, 2048, mp_never, mp_never};
-constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 128, 2048, 2048, mp_never, mp_never};
-constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 128, 1024, 1024, mp_never, mp_never};
+// an AVX-512 processor. The transform (bench/primitives --transform, balanced
+// operands, against Toom-4 at the tuned values) is ahead of Toom-4 at every
+// length from 1200 digits on with the AVX2 kernels, products and squares
+// alike (from 900 except just past 1024, where its length jumps by half),
+// 4 times as fast at 16320; with the scalar ones from 2300 (from 1400 except
+// just past 2048). The AVX-512 row takes the AVX2 kernels and values.
+constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 128, 2048, 2048, 1200, 1200};
+constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 128, 2048, 2048, 1200, 1200};
+constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 128, 1024, 1024, 2300, 2300};
 
 constexpr uint16_t kTunedGcdLehmerCutoff = 5;
 

@@ -43,15 +43,17 @@ std::string shape(const mp_int& a, const mp_int& b) {
   return same(c, want, [&] { return "transform square " + what + " of " + std::to_string(a.used); });
 }
 
-// Totals of 2^k digits and 2^k + 1 (one more transform length), balanced and
-// not, both ways round, from the shortest transform to the longest.
+// Totals of 2^k and 3·2^k digits and one more (the next transform length),
+// balanced and not, both ways round, from the shortest transform to the
+// longest.
 TEST(TransformDiff, AroundEveryLength) {
   mpt::Rng rng(20261220);
-  const size_t shapes[][2] = {{1, 1},       {2, 9},       {31, 33},     {32, 32},     {32, 33},
-                              {64, 64},     {64, 65},     {100, 28},    {128, 128},   {128, 129},
-                              {255, 257},   {512, 512},   {512, 513},   {1000, 1048}, {1024, 1025},
-                              {2048, 2048}, {2048, 2049}, {4096, 4096}, {4095, 4098}, {8192, 8192},
-                              {8192, 8193}, {16384, 16256}, {16320, 16320}};
+  const size_t shapes[][2] = {{1, 1},       {2, 9},         {31, 33},       {32, 32},     {32, 33},
+                              {64, 64},     {64, 65},       {96, 96},       {96, 97},     {100, 28},
+                              {128, 128},   {128, 129},     {255, 257},     {512, 512},   {512, 513},
+                              {1000, 1048}, {1024, 1025},   {1536, 1536},   {1536, 1537}, {2048, 2048},
+                              {2048, 2049}, {4096, 4096},   {4095, 4098},   {6144, 6145}, {8192, 8192},
+                              {8192, 8193}, {12288, 12288}, {12288, 12289}, {16384, 16256}, {16320, 16320}};
   for (const auto& s : shapes) {
     Int a, b;
     rng.fill(a, s[0]);
@@ -116,14 +118,17 @@ TEST(TransformDiff, Unbalanced) {
   }
 }
 
-// Through mp_mul and mp_sqr: the transform from its cutoffs on, and not
-// below; unbalanced shapes take it before the slicing; the products below it
-// (Toom-4 and the rest) reach it as sub-products.
+// Through mp_mul and mp_sqr: the transform from its cutoffs on (low ones and
+// the tuned one of this kernel set), and not below; unbalanced shapes take it
+// before the slicing; the products below it (Toom-4 and the rest) reach it as
+// sub-products.
 TEST(TransformDiff, ChosenFromItsCutoffs) {
   mpt::Rng rng(20261223);
   const mpt::cutoff_guard saved;
   mp_set_tuned_cutoffs();
-  for (const uint16_t cut : {uint16_t{100}, uint16_t{700}}) {
+  const uint16_t tuned = mp_transform_mul_cutoff;
+  ASSERT_LT(tuned, mp_never);
+  for (const uint16_t cut : {uint16_t{100}, uint16_t{700}, tuned}) {
     mp_transform_mul_cutoff = cut;
     mp_transform_sqr_cutoff = static_cast<uint16_t>(cut + 10);
     for (size_t mn : {size_t{cut} - 1, size_t{cut}, size_t{cut} + 1, size_t{cut} + 11}) {
@@ -281,6 +286,21 @@ TEST(TransformKernel, MatchesPlainKernels) {
     iw[i] = mp_ntt::inverse_roots(i);
   }
   for (uint32_t n = mp_ntt::kMinLength; n <= 32768; n *= 2) {
+    // The level of three of a transform of length 3n (up to 3·8192).
+    if (n <= 8192) {
+      for (uint32_t i = 0; i < 3; ++i) {
+        const mp_ntt::prime& q = mp_ntt::kPrimes[i];
+        std::vector<uint32_t> x(3 * n), y;
+        for (auto& w : x) w = static_cast<uint32_t>(rng.next() % (2 * q.p));
+        y = x;
+        fast.forward3(x.data(), n, q, mp_ntt::radix3_roots_for(3 * n, i, false));
+        plain.forward3(y.data(), n, q, mp_ntt::radix3_roots_for(3 * n, i, false));
+        ASSERT_EQ(x, y) << "forward3, m=" << n << " prime " << i;
+        fast.inverse3(x.data(), n, q, mp_ntt::radix3_roots_for(3 * n, i, true));
+        plain.inverse3(y.data(), n, q, mp_ntt::radix3_roots_for(3 * n, i, true));
+        ASSERT_EQ(x, y) << "inverse3, m=" << n << " prime " << i;
+      }
+    }
     for (uint32_t i = 0; i < 3; ++i) {
       const mp_ntt::prime& q = mp_ntt::kPrimes[i];
       std::vector<mp_digit> digits(n - 3);
