@@ -6,7 +6,8 @@
 // operand has at least 2·mn digits, splitting both into halves or thirds
 // would multiply mostly empty pieces, so the longer one is cut instead into
 // slices of mn digits, each multiplied by the whole shorter operand; that
-// slicing is in this file, and so is the product by one digit.
+// slicing is in this file, and so is the product by one digit. Toom-4 and the
+// transform (which cuts a long operand itself) come in from their own cutoffs.
 //
 // The product itself is formed by the engine on bare digit arrays
 // (mul_engine.h), which makes the same choice afresh at every level. This

@@ -12,7 +12,9 @@
 
 // c := a b. Schoolbook below mp_mul_cutoff, Karatsuba below
 // mp_toom3_mul_cutoff, Toom-3 above; a long operand at least twice as long as
-// a short one of mp_mul_cutoff digits or more is cut into slices.
+// a short one of mp_mul_cutoff digits or more is cut into slices. Toom-4 and
+// the number-theoretic transform take over from their own cutoffs
+// (mp_types.h), which leave them unused until mp_set_tuned_cutoffs().
 void mp_mul(const mp_int& a, const mp_int& b, mp_int& c);
 // c := a d for one digit d < 2^31 (bit 31 of d is ignored, as by mp_set).
 void mp_mul_d(const mp_int& a, mp_digit d, mp_int& c);
@@ -31,5 +33,6 @@ void mp_mul_release_cache();
 // ---- Squaring ------------------------------------------------------------------
 
 // b := a^2, never negative. Schoolbook below mp_sqr_cutoff, Karatsuba below
-// mp_toom3_sqr_cutoff, Toom-3 above.
+// mp_toom3_sqr_cutoff, Toom-3 above; Toom-4 and the transform from their own
+// cutoffs, as for mp_mul.
 void mp_sqr(const mp_int& a, mp_int& b);
