@@ -228,10 +228,10 @@ void prepare(uint32_t n) {
 void reconstruct(mp_digit* out, uint32_t m, uint32_t* const v[3], uint32_t n, const kernels& kn) {
   kn.crt(v[0], v[1], v[2], m, mp_ntt::crt_constants_cached(n));
   const uint64_t q0 = kPrimes[0].p;
-  const unsigned __int128 q01 = q0 * kPrimes[1].p;
+  const uint64_t q01 = q0 * kPrimes[1].p;  // below 2^60: one 64 x 64-bit product per coefficient
   unsigned __int128 acc = 0;
   for (uint32_t k = 0; k < m; ++k) {
-    acc += (q0 * v[1][k] + v[0][k]) + q01 * v[2][k];
+    acc += static_cast<unsigned __int128>(q01) * v[2][k] + (q0 * v[1][k] + v[0][k]);
     out[k] = static_cast<mp_digit>(acc) & MP_DIGIT_MASK;
     acc >>= DIGIT_BIT;
   }
