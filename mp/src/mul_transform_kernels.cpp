@@ -277,16 +277,31 @@ __attribute__((target("avx2"))) void load_avx2(uint32_t* x, uint32_t n, const mp
 
 __attribute__((target("avx2"))) void forward_avx2(uint32_t* x, uint32_t n, const prime& pr, const uint32_t* fw) {
   const lanes q(pr);
-  for (uint32_t h = n / 2; h >= 8; h /= 2) {
+  uint32_t h = n / 2;
+  for (; h >= 16; h /= 4) {  // the levels h and h/2 in one pass
+    const uint32_t g = h / 2;
     for (uint32_t s = 0; s < n; s += 2 * h) {
       uint32_t* u = x + s;
-      uint32_t* v = x + s + h;
-      for (uint32_t j = 0; j < h; j += 8) {
-        __m256i a = vload(u + j), b = vload(v + j);
-        dif(a, b, vload(fw + h + j), q);
-        vstore(u + j, a);
-        vstore(v + j, b);
+      for (uint32_t j = 0; j < g; j += 8) {
+        __m256i a0 = vload(u + j), a1 = vload(u + j + g), a2 = vload(u + j + h), a3 = vload(u + j + h + g);
+        dif(a0, a2, vload(fw + h + j), q);
+        dif(a1, a3, vload(fw + h + g + j), q);
+        const __m256i w = vload(fw + g + j);
+        dif(a0, a1, w, q);
+        dif(a2, a3, w, q);
+        vstore(u + j, a0);
+        vstore(u + j + g, a1);
+        vstore(u + j + h, a2);
+        vstore(u + j + h + g, a3);
       }
+    }
+  }
+  if (h == 8) {
+    for (uint32_t s = 0; s < n; s += 16) {
+      __m256i a = vload(x + s), b = vload(x + s + 8);
+      dif(a, b, vload(fw + 8), q);
+      vstore(x + s, a);
+      vstore(x + s + 8, b);
     }
   }
   const __m256i w4 = twiddles4(fw), w2 = twiddles2(fw);
@@ -325,16 +340,30 @@ __attribute__((target("avx2"))) void inverse_avx2(uint32_t* x, uint32_t n, const
     vstore(x + s, lo);
     vstore(x + s + 8, hi);
   }
-  for (uint32_t h = 8; h < n; h *= 2) {
-    for (uint32_t s = 0; s < n; s += 2 * h) {
+  uint32_t h = 8;
+  for (; 2 * h < n; h *= 4) {  // the levels h and 2h in one pass
+    for (uint32_t s = 0; s < n; s += 4 * h) {
       uint32_t* u = x + s;
-      uint32_t* v = x + s + h;
       for (uint32_t j = 0; j < h; j += 8) {
-        __m256i a = vload(u + j), b = vload(v + j);
-        dit(a, b, vload(iw + h + j), q);
-        vstore(u + j, a);
-        vstore(v + j, b);
+        __m256i a0 = vload(u + j), a1 = vload(u + j + h), a2 = vload(u + j + 2 * h), a3 = vload(u + j + 3 * h);
+        const __m256i w = vload(iw + h + j);
+        dit(a0, a1, w, q);
+        dit(a2, a3, w, q);
+        dit(a0, a2, vload(iw + 2 * h + j), q);
+        dit(a1, a3, vload(iw + 3 * h + j), q);
+        vstore(u + j, a0);
+        vstore(u + j + h, a1);
+        vstore(u + j + 2 * h, a2);
+        vstore(u + j + 3 * h, a3);
       }
+    }
+  }
+  if (h < n) {  // one level left: h = n/2
+    for (uint32_t j = 0; j < h; j += 8) {
+      __m256i a = vload(x + j), b = vload(x + h + j);
+      dit(a, b, vload(iw + h + j), q);
+      vstore(x + j, a);
+      vstore(x + h + j, b);
     }
   }
 }
