@@ -3,20 +3,20 @@
 // Read the digits a_i and b_j as the coefficients of polynomials A and B; the
 // product a·b is the polynomial C = A·B at 2^31, its coefficients
 //   c_k = Σ_{i+j=k} a_i·b_j
-// added with their carries. For a length n, a power of two at least the
-// number of coefficients of C, the cyclic convolution of length n is C
-// itself, and over the integers modulo a prime p with an element ω of order n
-// (p = c·2^k + 1 and n <= 2^k) it is three transforms: the values of A and of
-// B at the n powers of ω, their products value by value, and the inverse
-// transform of those, which gives c_k mod p. Each transform takes
-// n/2·log2(n) butterflies (mul_transform_kernels.cpp), against the
-// n^1.47 digit products of Toom-4.
+// added with their carries. For a length n at least the number of
+// coefficients of C, the cyclic convolution of length n is C itself, and over
+// the integers modulo a prime p with an element ω of order n (n divides
+// p − 1) it is three transforms: the values of A and of B at the n powers of
+// ω, their products value by value, and the inverse transform of those, which
+// gives c_k mod p. For n a power of two, a transform takes n/2·log2(n)
+// butterflies (mul_transform_kernels.cpp), against the n^1.40 digit products
+// of Toom-4.
 //
 // The bound that makes the product exact. A digit is below 2^31 and a
 // coefficient is the sum of at most min(an, bn) <= 2^15 products of two
 // digits, so c_k < 2^15·2^62 = 2^77. Three primes below 2^30, of the form
-// c·2^k + 1 with k >= 23 (mul_transform.h), have a product
-// P = q0·q1·q2 > 2^88 > 2^77: c_k is the one value in [0, P) with the three
+// 3·c·2^k + 1 with k >= 15 (mul_transform.h), have a product
+// P = q0·q1·q2 > 2^89 > 2^77: c_k is the one value in [0, P) with the three
 // residues, and the Chinese remainder step recovers it exactly, in the mixed
 // radix of Garner's method:
 //   x0 = c mod q0,  t1 = (c − x0)/q0 mod q1,  t2 = (c − x0 − q0·t1)/(q0·q1) mod q2,
@@ -28,8 +28,12 @@
 // primes stay below 2^30 so that the transforms can leave values in [0, 2p)
 // unreduced without a sum leaving 32 bits.
 //
-// Lengths. A transform of length n holds any product with an + bn <= n. A
-// square transforms its operand once. A long operand against a short one is
+// Lengths. A transform of length n holds any product with an + bn <= n. The
+// lengths are the powers of two and three times them: a transform of length
+// 3m first combines the values m apart in threes (a level of three), then
+// runs three transforms of length m; so a product just longer than a power of
+// two takes a length a half longer, not twice as long. A square transforms
+// its operand once. A long operand against a short one is
 // cut into pieces of n − bn digits for a transform length n chosen for the
 // least work (the short operand's three transforms are made once and serve
 // every piece), so that a 1:8 product does not pay for a transform of its
@@ -223,7 +227,7 @@ void prepare(uint32_t n) {
 }
 
 // out[0..m) := the digits of Σ c_k·2^(31k) for the coefficients c_k of
-// v[0..2) (k < m) as the inverse transforms left them; the sum fits m digits.
+// v[0..3) (k < m) as the inverse transforms left them; the sum fits m digits.
 // out may be v[0].
 void reconstruct(mp_digit* out, uint32_t m, uint32_t* const v[3], uint32_t n, const kernels& kn) {
   kn.crt(v[0], v[1], v[2], m, mp_ntt::crt_constants_cached(n));

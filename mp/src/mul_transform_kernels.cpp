@@ -20,10 +20,15 @@
 // m = t·(−p⁻¹) (whose low half is all that the next product reads), t + m·p,
 // whose high halves are the results; a blend puts the two halves of the
 // lanes together again. Butterflies whose partners lie at least eight values
-// apart (h >= 8) run on whole vectors; the last three levels of the forward
-// transform and the first three of the inverse (h = 4, 2, 1) run on two
-// vectors of sixteen values, rearranged between the levels so that the
-// partners meet in the same lane of two registers.
+// apart (h >= 8) run on whole vectors, two levels per pass over the data
+// (four vectors, loaded and stored once for both); the last three levels of
+// the forward transform and the first three of the inverse (h = 4, 2, 1) run
+// on two vectors of sixteen values, rearranged between the levels so that
+// the partners meet in the same lane of two registers.
+//
+// The level of three of the lengths 3m (mul_transform.cpp) combines the
+// values m apart in threes, with the cube root of unity ω3 and twiddles ω^j
+// and ω^2j that it makes as it goes, eight of them side by side.
 // AVX-512 processors run the AVX2 kernels: there is no AVX-512 processor
 // here to measure one on.
 #include "mul_transform.h"
