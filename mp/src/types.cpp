@@ -136,11 +136,13 @@ struct cutoff_set {
 // digits on the vector kernels, 8 % at 4096 and 13 % at 16000, and from 1024
 // on the scalar ones; the AVX-512 row takes the AVX2 values, not measured on
 // an AVX-512 processor. The transform (bench/primitives --transform, balanced
-// operands, against Toom-4 at the tuned values) is ahead of Toom-4 at every
-// length from 1200 digits on with the AVX2 kernels, products and squares
-// alike (from 900 except just past 1024, where its length jumps by half),
-// 4 times as fast at 16320; with the scalar ones from 2300 (from 1400 except
-// just past 2048). The AVX-512 row takes the AVX2 kernels and values.
+// operands, against Toom-4 and the rest at the tuned values, best of several
+// runs) is ahead with the AVX2 kernels from about 1200 digits on, products
+// and squares alike, and 4 times as fast at 16320; from about 900 to 1024 it
+// is ahead too, but just past 1024 its length grows by half and it falls
+// behind by up to a fifth. With the scalar kernels it is ahead from 2300
+// (from 1400 except just past 2048). The AVX-512 row takes the AVX2 kernels
+// and values.
 constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 128, 2048, 2048, 1200, 1200};
 constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 128, 2048, 2048, 1200, 1200};
 constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 128, 1024, 1024, 2300, 2300};
