@@ -256,14 +256,16 @@ uint32_t size_from(uint8_t cls, uint16_t v) {
   // The methods' switches: the gcd's short operands (up to 4 digits) and
   // Lehmer's method (from 5 at the tuned cutoffs), the products' and
   // squares' cutoffs at start-up and tuned (schoolbook, Karatsuba, Toom-3,
-  // Toom-4, the transform, on each kernel set), the division's recursion
-  // (32, tuned 128), and the lengths where a balanced transform product's
-  // length steps up (totals of 3·2^k and 2^k digits, and one more).
+  // Toom-4, the transform, on each kernel set, and half the transform's,
+  // from which it takes operands against one four times as long), the
+  // division's recursion (32, tuned 128), and the lengths where a balanced
+  // transform product's length steps up (totals of 3·2^k and 2^k digits, and
+  // one more).
   static const uint16_t cutoffs[] = {4,    5,    6,    15,   16,   17,   31,   32,   33,   34,   63,   64,   65,
                                      66,   95,   96,   97,   98,   127,  128,  129,  191,  192,  193,  223,  224,
                                      225,  255,  256,  257,  258,  383,  384,  385,  511,  512,  513,  767,  768,
                                      769,  1023, 1024, 1025, 2047, 2048, 2049, 1199, 1200, 1201, 2299, 2300, 2301,
-                                     1536, 1537, 3072, 3073};
+                                     599,  600,  601,  1149, 1150, 1151, 1536, 1537, 3072, 3073};
   switch (cls % 12) {
     case 0: return 0;
     case 1: return 1 + v % 4;

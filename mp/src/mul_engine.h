@@ -48,12 +48,17 @@ inline constexpr uint32_t kMaxShort = 16384;
 // (mp_toom4_sqr_cutoff for squares). The transform, also unused at start-up,
 // comes before all of them, the slicing too, from mp_transform_mul_cutoff
 // (mp_transform_sqr_cutoff) up to a shorter operand of kMaxShort digits: it
-// cuts a long operand itself.
+// cuts a long operand itself. Against a longer operand of at least four
+// times its length it takes a shorter one from half that cutoff: there each
+// piece costs two thirds of a product, the short operand's transforms being
+// made once for all, and measured it is ahead by a third to a half there on
+// both kernel sets, where the slices' products are not yet by the transform.
 // (Inline: a product of a few digits costs about as much as the choice.)
 inline method mul_method(uint32_t an, uint32_t bn) {
   const uint32_t mn = an < bn ? an : bn;
   const uint32_t mx = an < bn ? bn : an;
-  if (mn >= mp_transform_mul_cutoff && mn <= kMaxShort) return method::transform;
+  if (mn <= kMaxShort && (mn >= mp_transform_mul_cutoff || (mx >= 4 * mn && mn >= mp_transform_mul_cutoff / 2)))
+    return method::transform;
   if (mn >= mp_mul_cutoff && mx >= 2 * mn) return method::sliced;
   if (mn >= mp_toom4_mul_cutoff) return method::toom4;
   if (mn >= mp_toom3_mul_cutoff) return method::toom3;

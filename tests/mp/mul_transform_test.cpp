@@ -119,9 +119,9 @@ TEST(TransformDiff, Unbalanced) {
 }
 
 // Through mp_mul and mp_sqr: the transform from its cutoffs on (low ones and
-// the tuned one of this kernel set), and not below; unbalanced shapes take it
-// before the slicing; the products below it (Toom-4 and the rest) reach it as
-// sub-products.
+// the tuned one of this kernel set), and not below, except for shapes of 1:4
+// or more from half the cutoff; unbalanced shapes take it before the slicing;
+// the products below it (Toom-4 and the rest) reach it as sub-products.
 TEST(TransformDiff, ChosenFromItsCutoffs) {
   mpt::Rng rng(20261223);
   const mpt::cutoff_guard saved;
@@ -131,8 +131,9 @@ TEST(TransformDiff, ChosenFromItsCutoffs) {
   for (const uint16_t cut : {uint16_t{100}, uint16_t{700}, tuned}) {
     mp_transform_mul_cutoff = cut;
     mp_transform_sqr_cutoff = static_cast<uint16_t>(cut + 10);
-    for (size_t mn : {size_t{cut} - 1, size_t{cut}, size_t{cut} + 1, size_t{cut} + 11}) {
-      for (size_t mx : {mn, mn + 7, 2 * mn, 9 * mn + 5}) {
+    for (size_t mn : {size_t{cut} / 2 - 1, size_t{cut} / 2, size_t{cut} - 1, size_t{cut}, size_t{cut} + 1,
+                      size_t{cut} + 11}) {
+      for (size_t mx : {mn, mn + 7, 2 * mn, 4 * mn - 1, 4 * mn, 9 * mn + 5}) {
         Int a, b, c;
         rng.fill(a, mn);
         rng.fill(b, mx);
@@ -142,7 +143,8 @@ TEST(TransformDiff, ChosenFromItsCutoffs) {
         mp_mul_methods() = {};
         mp_mul(b, a, c);
         EXPECT_TRUE(same(c, want, [&] { return "mp_mul " + shape(b, a) + " cutoff " + std::to_string(cut); }));
-        EXPECT_EQ(mp_mul_methods().transform, mn >= cut ? 1u : 0u) << shape(b, a) << " cutoff " << cut;
+        const bool chosen = mn >= cut || (mx >= 4 * mn && mn >= cut / 2);
+        EXPECT_EQ(mp_mul_methods().transform, chosen ? 1u : 0u) << shape(b, a) << " cutoff " << cut;
       }
       Int a, s;
       rng.fill(a, mn);

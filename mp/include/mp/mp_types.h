@@ -43,7 +43,9 @@ extern uint16_t mp_toom4_mul_cutoff;  // Toom-3 -> Toom-4 for products
 extern uint16_t mp_toom4_sqr_cutoff;  // Toom-3 -> Toom-4 for squares
 // The number-theoretic transform for products (squares) whose shorter operand
 // has at least this many digits (and at most 16384), unbalanced ones
-// included: it cuts a long operand itself, before the slicing.
+// included: it cuts a long operand itself, before the slicing. A product
+// whose longer operand has at least four times the shorter one's digits takes
+// it from half this length.
 extern uint16_t mp_transform_mul_cutoff;
 extern uint16_t mp_transform_sqr_cutoff;
 extern bool mp_show_plus;             // text conversion writes "+" before non-negative values
