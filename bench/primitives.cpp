@@ -5,12 +5,14 @@
 //
 //   primitives [--quick] [--filter SUBSTRING] [--csv FILE] [--sizes N,N,...]
 //              [--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV] [--toom4 MUL,SQR]
+//              [--transform MUL,SQR]
 //
 // The products and squares run twice, at the start-up cutoffs and at the
 // tuned ones (mp_set_tuned_cutoffs, rows marked "tuned"); every other row
 // runs at the start-up cutoffs. --cutoffs instead sets the five cutoffs for
 // the whole run (for a sweep of their values on this machine), --toom4 the
-// two of Toom-4 (unused at start-up), and --sizes replaces the lengths of the
+// two of Toom-4 and --transform the two of the transform product (both
+// unused at start-up), and --sizes replaces the lengths of the
 // balanced products and squares.
 #include <gmp.h>
 
@@ -526,10 +528,19 @@ bool read_options(int argc, char** argv, const char*& csv, bool& fixed_cutoffs) 
       }
       mp_toom4_mul_cutoff = static_cast<uint16_t>(v[0]);
       mp_toom4_sqr_cutoff = static_cast<uint16_t>(v[1]);
+    } else if (std::strcmp(argv[i], "--transform") == 0 && i + 1 < argc) {
+      fixed_cutoffs = true;
+      unsigned v[2];
+      if (std::sscanf(argv[++i], "%u,%u", &v[0], &v[1]) != 2) {
+        std::fprintf(stderr, "--transform wants two numbers: MUL,SQR\n");
+        return false;
+      }
+      mp_transform_mul_cutoff = static_cast<uint16_t>(v[0]);
+      mp_transform_sqr_cutoff = static_cast<uint16_t>(v[1]);
     } else {
       std::fprintf(stderr,
                    "usage: primitives [--quick] [--filter SUBSTRING] [--csv FILE] [--sizes N,N,...] "
-                   "[--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV] [--toom4 MUL,SQR]\n");
+                   "[--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV] [--toom4 MUL,SQR] [--transform MUL,SQR]\n");
       return false;
     }
   }

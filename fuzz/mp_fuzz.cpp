@@ -269,12 +269,16 @@ uint32_t size_from(uint8_t cls, uint16_t v) {
   // Lehmer's method (from 5 at the tuned cutoffs) and the half-gcd (from
   // 1200 tuned on the vector kernels), the products' and
   // squares' cutoffs at start-up and tuned (schoolbook, Karatsuba, Toom-3,
-  // Toom-4, on each kernel set), the division's recursion (32, tuned 48 and
-  // 256) and its Newton division as the fuzzer forces it (64).
-  static const uint16_t cutoffs[] = {4,   5,   6,   15,   16,   17,   31,   32,   33,   34,  47,  48,  49,
-                                     63,  64,  65,  66,   95,   96,   97,   98,   127,  128, 129, 191, 192,
-                                     193, 223, 224, 225,  255,  256,  257,  258,  383,  384, 385, 511, 512,
-                                     513, 767, 768, 769,  1023, 1024, 1025, 1199, 1200, 1201, 2047, 2048, 2049};
+  // Toom-4, the transform, on each kernel set, and half the transform's,
+  // from which it takes operands against one four times as long), the
+  // division's recursion (32, tuned 48 and 256), its Newton division as the
+  // fuzzer forces it (64), and the lengths where a balanced transform
+  // product's length steps up (totals of 3·2^k and 2^k digits, and one more).
+  static const uint16_t cutoffs[] = {4,    5,    6,    15,   16,   17,   31,   32,   33,   34,   47,   48,   49,
+                                     63,   64,   65,   66,   95,   96,   97,   98,   127,  128,  129,  191,  192,
+                                     193,  223,  224,  225,  255,  256,  257,  258,  383,  384,  385,  511,  512,
+                                     513,  767,  768,  769,  1023, 1024, 1025, 2047, 2048, 2049, 1199, 1200, 1201,
+                                     2299, 2300, 2301, 599,  600,  601,  1149, 1150, 1151, 1536, 1537, 3072, 3073};
   switch (cls % 12) {
     case 0: return 0;
     case 1: return 1 + v % 4;

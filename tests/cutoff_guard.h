@@ -28,6 +28,8 @@ class cutoff_guard {
     mp_toom4_mul_cutoff = toom4_mul_;
     mp_toom4_sqr_cutoff = toom4_sqr_;
     mp_newton_div_cutoff = newton_div_;
+    mp_transform_mul_cutoff = transform_mul_;
+    mp_transform_sqr_cutoff = transform_sqr_;
   }
 
  private:
@@ -41,6 +43,8 @@ class cutoff_guard {
   uint16_t toom4_mul_ = mp_toom4_mul_cutoff;
   uint16_t toom4_sqr_ = mp_toom4_sqr_cutoff;
   uint16_t newton_div_ = mp_newton_div_cutoff;
+  uint16_t transform_mul_ = mp_transform_mul_cutoff;
+  uint16_t transform_sqr_ = mp_transform_sqr_cutoff;
 };
 
 }  // namespace mpt

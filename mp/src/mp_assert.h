@@ -28,6 +28,10 @@ inline constexpr mp_check_id product_work_area{"work area of the product engine"
 // and its quotient estimate by a reciprocal falls short by at most two.
 // Toom-4's interpolation leaves its coefficients non-negative.
 inline constexpr mp_check_id toom4_coefficients{"coefficients of Toom-4 non-negative", "mp_base", 20003};
+// The transform product's length holds the product, and the carry out of
+// its reconstruction is zero.
+inline constexpr mp_check_id transform_length{"length of the transform product", "mp_base", 20004};
+inline constexpr mp_check_id transform_carry{"carry out of the transform product", "mp_base", 20005};
 inline constexpr mp_check_id radix_power_cached{"power of the radix in the cache", "mp_base", 20001};
 inline constexpr mp_check_id radix_quotient_estimate{"remainder below the power of the radix", "mp_base", 20002};
 // The division on digit arrays stays within its work area, and the 3n-by-2n

@@ -6,7 +6,8 @@
 // operand has at least 2·mn digits, splitting both into halves or thirds
 // would multiply mostly empty pieces, so the longer one is cut instead into
 // slices of mn digits, each multiplied by the whole shorter operand; that
-// slicing is in this file, and so is the product by one digit.
+// slicing is in this file, and so is the product by one digit. Toom-4 and the
+// transform (which cuts a long operand itself) come in from their own cutoffs.
 //
 // The product itself is formed by the engine on bare digit arrays
 // (mul_engine.h), which makes the same choice afresh at every level. This
@@ -97,7 +98,8 @@ void s_mp_mul_engine(const mp_int& a, const mp_int* b, mp_int& c, uint16_t sign,
   const uint32_t an = a.used;
   const uint32_t bn = b != nullptr ? b->used : an;
   const uint32_t total = an + bn;
-  const uint32_t work = mp_digits::mul_work_size(an, bn);
+  if (top == mp_digits::method::by_cutoffs) top = b != nullptr ? mp_digits::mul_method(an, bn) : mp_digits::sqr_method(an);
+  const uint32_t work = mp_digits::mul_work_size(an, bn, top);
   // Straight into c's array when it is not an operand's; c grows first if
   // it is short of room. Otherwise the product is formed beside the work
   // area and copied in at the end.
@@ -184,6 +186,13 @@ void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
       // product can have, and refuses from there.
       if (mn + mx + 1 > MP_MAXDIGITS) throw MPXMaxDigits("mp_init_size");
       break;
+    case mp_digits::method::transform:
+      // A shape the slicing would take meets the limit as the slicing does.
+      if (mn < mp_mul_cutoff || mx < 2 * mn || mn + mx <= kNearLimit) {
+        if (mn + mx > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
+        break;
+      }
+      [[fallthrough]];
     case mp_digits::method::sliced:
       if (mn + mx > kNearLimit) {
         sliced_near_limit(longer, shorter, c);

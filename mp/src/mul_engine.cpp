@@ -2,8 +2,9 @@
 // at every level of the recursion, the bound of the work area and the entries
 // that run a product or a square on digit arrays. See mul_engine.h for the
 // conventions; each method lives beside the explanation of its algorithm
-// (mul_schoolbook.cpp, mul_karatsuba.cpp, mul_toom3.cpp, the slicing in
-// mul.cpp, sqr.cpp, sqr_karatsuba.cpp, sqr_toom3.cpp).
+// (mul_schoolbook.cpp, mul_karatsuba.cpp, mul_toom3.cpp, mul_toom4.cpp,
+// mul_transform.cpp, the slicing in mul.cpp, sqr.cpp, sqr_karatsuba.cpp,
+// sqr_toom3.cpp, sqr_toom4.cpp).
 #include "mul_engine.h"
 
 #include "mul_engine_internal.h"
@@ -26,6 +27,8 @@ uint32_t mul_by(method m, mp_digit* r, const mp_digit* a, uint32_t an, const mp_
       return toom4(r, a, an, b, bn, w);
     case method::sliced:
       return bn > an ? sliced(r, b, bn, a, an, w) : sliced(r, a, an, b, bn, w);
+    case method::transform:
+      return transform(r, a, an, b, bn, w);
     default:
       return basecase(r, a, an, b, bn);
   }
@@ -39,6 +42,8 @@ uint32_t sqr_by(method m, mp_digit* r, const mp_digit* a, uint32_t n, work w) {
       return toom3_sqr(r, a, n, w);
     case method::toom4:
       return toom4_sqr(r, a, n, w);
+    case method::transform:
+      return transform_sqr(r, a, n, w);
     default:
       return sqr_basecase(r, a, n);
   }
@@ -61,8 +66,16 @@ uint32_t sqr_at(mp_digit* r, const mp_digit* a, uint32_t n, work w) { return sqr
 // By induction S covers each level plus its sub-products once t >= 70
 // (Toom-3: 32t/9 + 96 + 12(4t/9 + 10) <= 12t); below that a few levels of at
 // most a few hundred digits each stay within the constant. Squares take less
-// than products of the same length. work::take checks the bound as it goes.
-uint32_t mul_work_size(uint32_t an, uint32_t bn) { return 12 * (an + bn) + 2048; }
+// than products of the same length. The transform takes 4n digits for one
+// piece and 6n for several (its square 3n), for a length n below twice the
+// total (mul_transform.cpp): below S(t) wherever it runs as a sub-product, and
+// at the top level the work area is its alone. work::take checks the bound as
+// it goes.
+uint32_t mul_work_size(uint32_t an, uint32_t bn, method top) {
+  if (top == method::by_cutoffs) top = mul_method(an, bn);
+  if (top == method::transform) return transform_work_size(an, bn);
+  return 12 * (an + bn) + 2048;
+}
 
 uint32_t mul(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w,
              mp_digit* w_end, method top) {

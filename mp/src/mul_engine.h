@@ -27,14 +27,13 @@ inline uint32_t clamp(const mp_digit* x, uint32_t n) {
   return n;
 }
 
-// Work area, in digits, that mul() and sqr() may use for operands of an and
-// bn digits (for a square: n and n); checked as it is used.
-uint32_t mul_work_size(uint32_t an, uint32_t bn);
-
 // The methods. by_cutoffs stands for "whatever mul_method or sqr_method
 // chooses"; the others name one method for the top level of a product, below
 // which the sub-products choose again.
-enum class method { by_cutoffs, by_digit, schoolbook, karatsuba, toom3, toom4, sliced };
+enum class method { by_cutoffs, by_digit, schoolbook, karatsuba, toom3, toom4, sliced, transform };
+
+// The longest shorter operand that the transform takes (mul_transform.cpp).
+inline constexpr uint32_t kMaxShort = 16384;
 
 // The one choice of method, made here and nowhere else: for a product of an by
 // bn digits and for a square of n digits (an, bn, n > 0). mp_mul and mp_sqr
@@ -46,11 +45,20 @@ enum class method { by_cutoffs, by_digit, schoolbook, karatsuba, toom3, toom4, s
 // schoolbook method otherwise. Squares: Toom-3 from mp_toom3_sqr_cutoff,
 // Karatsuba from mp_sqr_cutoff, the schoolbook square below. Toom-4, which
 // the start-up leaves unused, comes before Toom-3 from mp_toom4_mul_cutoff
-// (mp_toom4_sqr_cutoff for squares).
+// (mp_toom4_sqr_cutoff for squares). The transform, also unused at start-up,
+// comes before all of them, the slicing too, from mp_transform_mul_cutoff
+// (mp_transform_sqr_cutoff) up to a shorter operand of kMaxShort digits: it
+// cuts a long operand itself. Against a longer operand of at least four
+// times its length it takes a shorter one from half that cutoff: there each
+// piece costs two thirds of a product, the short operand's transforms being
+// made once for all, and measured it is ahead by a third to a half there on
+// both kernel sets, where the slices' products are not yet by the transform.
 // (Inline: a product of a few digits costs about as much as the choice.)
 inline method mul_method(uint32_t an, uint32_t bn) {
   const uint32_t mn = an < bn ? an : bn;
   const uint32_t mx = an < bn ? bn : an;
+  if (mn <= kMaxShort && (mn >= mp_transform_mul_cutoff || (mx >= 4 * mn && mn >= mp_transform_mul_cutoff / 2)))
+    return method::transform;
   if (mn >= mp_mul_cutoff && mx >= 2 * mn) return method::sliced;
   if (mn >= mp_toom4_mul_cutoff) return method::toom4;
   if (mn >= mp_toom3_mul_cutoff) return method::toom3;
@@ -59,11 +67,17 @@ inline method mul_method(uint32_t an, uint32_t bn) {
 }
 
 inline method sqr_method(uint32_t n) {
+  if (n >= mp_transform_sqr_cutoff && n <= kMaxShort) return method::transform;
   if (n >= mp_toom4_sqr_cutoff) return method::toom4;
   if (n >= mp_toom3_sqr_cutoff) return method::toom3;
   if (n >= mp_sqr_cutoff) return method::karatsuba;
   return method::schoolbook;
 }
+
+// Work area, in digits, that mul() and sqr() may use for operands of an and
+// bn digits (for a square: n and n) with the method top at the top level
+// (by_cutoffs: the one mul_method chooses); checked as it is used.
+uint32_t mul_work_size(uint32_t an, uint32_t bn, method top);
 
 // r[0..an+bn) := a·b; returns the product's clamped length. The work area is
 // [w, w_end), at least mul_work_size(an, bn) digits. An empty operand gives

@@ -131,6 +131,10 @@ uint32_t sqr_basecase(mp_digit* r, const mp_digit* a, uint32_t n);  // sqr.cpp
 uint32_t karatsuba_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
 uint32_t toom3_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
 uint32_t toom4_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
+// mul_transform.cpp: the shorter operand has at most kMaxShort digits.
+uint32_t transform(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w);
+uint32_t transform_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
+uint32_t transform_work_size(uint32_t an, uint32_t bn);
 
 // The K pieces of a split in X = 2^(31·B): x = x[K−1]·X^(K−1) + .. + x1·X + x0,
 // each clamped; the top piece takes whatever lies above (K−1)·B. Toom-3 and

@@ -12,5 +12,6 @@ struct mp_mul_method_counts {
   uint64_t schoolbook, karatsuba, toom3, sliced;
   uint64_t sqr_schoolbook, sqr_karatsuba, sqr_toom3;
   uint64_t toom4, sqr_toom4;
+  uint64_t transform, sqr_transform;
 };
 mp_mul_method_counts& mp_mul_methods();

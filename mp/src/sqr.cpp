@@ -2,7 +2,8 @@
 //
 // mp_sqr chooses Toom-3 from mp_toom3_sqr_cutoff digits, Karatsuba from
 // mp_sqr_cutoff, the schoolbook method below (mp_digits::sqr_method, which
-// the engine asks again for every sub-square).
+// the engine asks again for every sub-square); Toom-4 and the transform from
+// their own cutoffs.
 //
 // The schoolbook square uses the symmetry of its digit products: a[i]·a[j]
 // and a[j]·a[i] are the same, so each cross product is formed once, their sum

@@ -29,6 +29,8 @@ uint16_t mp_toom3_sqr_cutoff = kStartToom3SqrCutoff;
 uint16_t mp_toom4_mul_cutoff = mp_never;
 uint16_t mp_toom4_sqr_cutoff = mp_never;
 uint16_t mp_newton_div_cutoff = mp_never;
+uint16_t mp_transform_mul_cutoff = mp_never;
+uint16_t mp_transform_sqr_cutoff = mp_never;
 bool mp_show_plus = false;
 bool mp_uppercase = false;
 bool mp_clear_wipe = false;
@@ -107,6 +109,8 @@ void mp_types_startup() {
   mp_toom4_mul_cutoff = mp_never;
   mp_toom4_sqr_cutoff = mp_never;
   mp_newton_div_cutoff = mp_never;
+  mp_transform_mul_cutoff = mp_never;
+  mp_transform_sqr_cutoff = mp_never;
   mp_init_radix_tables();
 }
 
@@ -116,6 +120,7 @@ struct cutoff_set {
   uint16_t mul, toom3_mul, sqr, toom3_sqr, recdiv;
   uint16_t toom4_mul, toom4_sqr;
   uint16_t gcd_hgcd;
+  uint16_t transform_mul, transform_sqr;
 };
 
 // Measured with bench/primitives --sizes N --cutoffs ... on each kernel set
@@ -138,10 +143,17 @@ struct cutoff_set {
 // Lehmer's method (on 64-bit words) from about 1200 digits on the vector
 // kernels (1.13 against 1.26 of GMP's time at 2000 digits, 1.2 against 2.3
 // at 8000) and nowhere on the scalar ones (twice Lehmer's time at 2000 and
-// 8000 digits).
-constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 48, 2048, 2048, 1200};
-constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 48, 2048, 2048, 1200};
-constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 256, 1024, 1024, mp_never};
+// 8000 digits). The transform (bench/primitives --transform, balanced
+// operands, against Toom-4 and the rest at the tuned values, best of several
+// runs) is ahead with the AVX2 kernels from about 1200 digits on, products
+// and squares alike, and 4 times as fast at 16320; from about 900 to 1024 it
+// is ahead too, but just past 1024 its length grows by half and it falls
+// behind by up to a fifth. With the scalar kernels it is ahead from 2300
+// (from 1400 except just past 2048). The AVX-512 row takes the AVX2 kernels
+// and values.
+constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 48, 2048, 2048, 1200, 1200, 1200};
+constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 48, 2048, 2048, 1200, 1200, 1200};
+constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 256, 1024, 1024, mp_never, 2300, 2300};
 
 constexpr uint16_t kTunedGcdLehmerCutoff = 5;
 
@@ -174,6 +186,8 @@ void mp_set_tuned_cutoffs() {
   mp_toom4_mul_cutoff = t.toom4_mul;
   mp_toom4_sqr_cutoff = t.toom4_sqr;
   mp_newton_div_cutoff = kTunedNewtonDivCutoff;
+  mp_transform_mul_cutoff = t.transform_mul;
+  mp_transform_sqr_cutoff = t.transform_sqr;
   // Lehmer's gcd beats the binary loop on every kernel set as soon as both
   // operands are longer than the gcd's short-operand path (four digits).
   mp_gcd_lehmer_cutoff = kTunedGcdLehmerCutoff;

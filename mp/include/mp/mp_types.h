@@ -44,6 +44,13 @@ extern uint16_t mp_toom4_sqr_cutoff;  // Toom-3 -> Toom-4 for squares
 // Recursive -> Newton division: the quotient from a reciprocal of the divisor
 // when both divisor and quotient are longer than this many digits.
 extern uint16_t mp_newton_div_cutoff;
+// The number-theoretic transform for products (squares) whose shorter operand
+// has at least this many digits (and at most 16384), unbalanced ones
+// included: it cuts a long operand itself, before the slicing. A product
+// whose longer operand has at least four times the shorter one's digits takes
+// it from half this length.
+extern uint16_t mp_transform_mul_cutoff;
+extern uint16_t mp_transform_sqr_cutoff;
 extern bool mp_show_plus;             // text conversion writes "+" before non-negative values
 extern bool mp_uppercase;             // digit values 10..35 as upper-case letters
 extern bool mp_clear_wipe;            // mp_clear zeroes the digits in use before release
@@ -110,10 +117,11 @@ void mp_types_startup();
 // Sets the five cutoffs, the gcd's mp_gcd_lehmer_cutoff and
 // mp_gcd_hgcd_cutoff (mp_numth.h) and those of the methods the start-up
 // leaves unused (mp_toom4_mul_cutoff, mp_toom4_sqr_cutoff,
-// mp_newton_div_cutoff) to the values measured best for the digit kernels
-// this processor runs (one row per kernel set: AVX-512, AVX2, scalar, as
-// capped by MP_VECTOR_ISA). The start-up leaves them at their documented
-// defaults; a program that wants the faster values calls this once after the
-// units' start-up, before any computation and before other threads start.
-// Values and errors of every operation are the same under either set.
+// mp_newton_div_cutoff, mp_transform_mul_cutoff, mp_transform_sqr_cutoff) to
+// the values measured best for the digit kernels this processor runs (one row
+// per kernel set: AVX-512, AVX2, scalar, as capped by MP_VECTOR_ISA). The
+// start-up leaves them at their documented defaults; a program that wants the
+// faster values calls this once after the units' start-up, before any
+// computation and before other threads start. Values and errors of every
+// operation are the same under either set.
 void mp_set_tuned_cutoffs();
