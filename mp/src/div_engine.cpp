@@ -146,7 +146,7 @@ counts& method_counts() { return tallies; }
 uint32_t bz_work_digits(uint32_t dn) {
   // One level's product and the product engine's work for it (mul_work_size
   // of k + (n - k) = n digits); the levels below need less.
-  return dn + mp_digits::mul_work_size(dn, 0);
+  return dn + mp_digits::mul_work_bound(dn, 0);
 }
 
 uint32_t bz_work_words(uint32_t un, uint32_t dn) {

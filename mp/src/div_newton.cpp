@@ -79,7 +79,7 @@ uint32_t reciprocal_work(uint32_t k) {
   const uint32_t h = half_of(k);
   // Xh, the product Y Xh (k + h + 1), e (k + h + 1), the product Xh e
   // (h + 1 + k + h + 1), and the engine's work for the larger product.
-  const uint32_t own = (h + 1) + 2 * (k + h + 1) + (2 * h + k + 2) + mp_digits::mul_work_size(k + h + 1, h + 1);
+  const uint32_t own = (h + 1) + 2 * (k + h + 1) + (2 * h + k + 2) + mp_digits::mul_work_bound(k + h + 1, h + 1);
   return std::max(own, (h + 1) + reciprocal_work(h));
 }
 
@@ -145,9 +145,9 @@ bool newton_applies(uint32_t un, uint32_t dn) {
 uint32_t newton_work_digits(uint32_t un, uint32_t dn) {
   const uint32_t k = std::min(un - dn, dn);
   // V, Dh + 1, the exact fix's product and remainder, and the reciprocal.
-  const uint32_t recip = (k + 1) + k + 2 * (2 * k + 1) + std::max(reciprocal_work(k), mp_digits::mul_work_size(k + 1, k));
+  const uint32_t recip = (k + 1) + k + 2 * (2 * k + 1) + std::max(reciprocal_work(k), mp_digits::mul_work_bound(k + 1, k));
   // A block: Wt V, Qe D and the engine's work.
-  const uint32_t block = (2 * k + 1) + (k + dn) + mp_digits::mul_work_size(k, dn) + mp_digits::mul_work_size(k, k + 1);
+  const uint32_t block = (2 * k + 1) + (k + dn) + mp_digits::mul_work_bound(k, dn) + mp_digits::mul_work_bound(k, k + 1);
   return recip + block;
 }
 

@@ -71,10 +71,12 @@ uint32_t sqr_at(mp_digit* r, const mp_digit* a, uint32_t n, work w) { return sqr
 // total (mul_transform.cpp): below S(t) wherever it runs as a sub-product, and
 // at the top level the work area is its alone. work::take checks the bound as
 // it goes.
+uint32_t mul_work_bound(uint32_t an, uint32_t bn) { return 12 * (an + bn) + 2048; }
+
 uint32_t mul_work_size(uint32_t an, uint32_t bn, method top) {
   if (top == method::by_cutoffs) top = mul_method(an, bn);
   if (top == method::transform) return transform_work_size(an, bn);
-  return 12 * (an + bn) + 2048;
+  return mul_work_bound(an, bn);
 }
 
 uint32_t mul(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w,

@@ -79,6 +79,11 @@ inline method sqr_method(uint32_t n) {
 // (by_cutoffs: the one mul_method chooses); checked as it is used.
 uint32_t mul_work_size(uint32_t an, uint32_t bn, method top);
 
+// Work area, in digits, that covers a product of an by bn digits whichever
+// method it takes, and every product of a smaller total: for callers that
+// clamp or cut their operands after sizing the area.
+uint32_t mul_work_bound(uint32_t an, uint32_t bn);
+
 // r[0..an+bn) := a·b; returns the product's clamped length. The work area is
 // [w, w_end), at least mul_work_size(an, bn) digits. An empty operand gives
 // zero.
