@@ -163,12 +163,12 @@ void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
     return;
   }
   const mp_digits::method m = mp_digits::mul_method(mn, mx);
-  if (mx <= mp_digits::kShortDigits && (m == mp_digits::method::by_digit || m == mp_digits::method::schoolbook)) {
+  if (mx <= mp_digits::kPackedDigits && (m == mp_digits::method::by_digit || m == mp_digits::method::schoolbook)) {
     // A few digits each: the schoolbook product in locals, without the
     // engine's work area and the kernels' set-up. (The operands are read
     // before c, which may be one of them, is written.)
-    mp_digit p[2 * mp_digits::kShortDigits];
-    mp_digits::mul_short(p, shorter.pdigits, mn, longer.pdigits, mx);
+    mp_digit p[2 * mp_digits::kPackedDigits];
+    mp_digits::mul_packed(p, shorter.pdigits, mn, longer.pdigits, mx);
     if (m == mp_digits::method::schoolbook) ++mp_digits::counts.schoolbook;
     mp_digits::store_short(c, p, mn + mx, neg);
     return;

@@ -249,75 +249,19 @@ struct toom4_products {
 // r[0..total) := their sum at offsets 0, B, .., 6B. tmp: 2B + 8 digits.
 uint32_t toom4_finish(mp_digit* r, uint32_t total, uint32_t B, toom4_products& w, mp_digit* tmp);
 
-// Products of operands of at most this many digits are formed row by row in
-// plain words: below it the vector kernels' set-up (a padded copy of one
-// operand, the lanes turned into digits) and the engine's work area cost more
-// than the digit products themselves.
-inline constexpr uint32_t kShortDigits = 8;
+// Products and squares of operands of at most this many digits are formed
+// in 62-bit words (mul_short.cpp): below it the vector kernels' set-up (a
+// padded copy of one operand, the lanes turned into digits) and the engine's
+// work area cost more than the digit products themselves.
+inline constexpr uint32_t kPackedDigits = 32;
 
-// r[0..an+bn) := a·b for 0 < an, bn <= kShortDigits, row by row: each row
-// adds a[i]·b to the digits from i up with a running carry (a digit product
-// plus a digit plus a carry stays below 2^63).
-inline void mul_short(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
-  uint64_t carry = 0;
-  const uint64_t a0 = a[0];
-  for (uint32_t j = 0; j < bn; ++j) {
-    const uint64_t t = a0 * b[j] + carry;
-    r[j] = mp_lo(t);
-    carry = mp_hi(t);
-  }
-  r[bn] = static_cast<mp_digit>(carry);
-  for (uint32_t i = 1; i < an; ++i) {
-    const uint64_t u = a[i];
-    carry = 0;
-    for (uint32_t j = 0; j < bn; ++j) {
-      const uint64_t t = u * b[j] + r[i + j] + carry;
-      r[i + j] = mp_lo(t);
-      carry = mp_hi(t);
-    }
-    r[i + bn] = static_cast<mp_digit>(carry);
-  }
-}
-
-// r[0..2n) := a² for 0 < n <= kShortDigits: each cross product a[i]·a[j]
-// (i < j) once, in rows as mul_short forms them, the sum doubled by a shift,
-// then the squares a[i]² added on the diagonal.
-inline void sqr_short(mp_digit* r, const mp_digit* a, uint32_t n) {
-  r[0] = 0;
-  r[2 * n - 1] = 0;
-  if (n > 1) {
-    mul_short(r + 1, a + 1, n - 1, a, 1);  // row 0: a[0]·a[1..n)
-    for (uint32_t i = 1; i + 1 < n; ++i) {
-      const uint64_t u = a[i];
-      uint64_t carry = 0;
-      for (uint32_t j = i + 1; j < n; ++j) {
-        const uint64_t t = u * a[j] + r[i + j] + carry;
-        r[i + j] = mp_lo(t);
-        carry = mp_hi(t);
-      }
-      r[i + n] = static_cast<mp_digit>(carry);
-    }
-    // The cross sum is below a² / 2, so the doubling does not leave 2n digits.
-    mp_digit up = 0;
-    for (uint32_t k = 1; k < 2 * n; ++k) {
-      const mp_digit d = r[k];
-      r[k] = ((d << 1) | up) & MP_DIGIT_MASK;
-      up = d >> (DIGIT_BIT - 1);
-    }
-  }
-  uint64_t carry = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t sq = uint64_t{a[i]} * a[i];
-    uint64_t t = uint64_t{r[2 * i]} + mp_lo(sq) + carry;
-    r[2 * i] = mp_lo(t);
-    t = uint64_t{r[2 * i + 1]} + mp_hi(sq) + mp_hi(t);
-    r[2 * i + 1] = mp_lo(t);
-    carry = mp_hi(t);
-  }
-}
+// r[0..an+bn) := a·b for 0 < an, bn <= kPackedDigits.
+void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn);
+// r[0..2n) := a² for 0 < n <= kPackedDigits.
+void sqr_packed(mp_digit* r, const mp_digit* a, uint32_t n);
 
 // c := the value of p[0..n) with the given sign for a non-zero value: the
-// end of the products of one or two digits, which are formed in locals (the
+// end of the products of short operands, which are formed in locals (the
 // operands read before c, which may be one of them, is written). c grows
 // first if it is short of room.
 inline void store_short(mp_int& c, const mp_digit* p, uint32_t n, uint16_t sign) {

@@ -472,9 +472,9 @@ void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit*
     std::swap(a, b);
     std::swap(an, bn);
   }
-  if (bn <= mp_digits::kShortDigits) {
-    mp_digit p[2 * mp_digits::kShortDigits];
-    mp_digits::mul_short(p, a, an, b, bn);
+  if (bn <= mp_digits::kPackedDigits) {
+    mp_digit p[2 * mp_digits::kPackedDigits];
+    mp_digits::mul_packed(p, a, an, b, bn);
     mp_digits::copy(r, p, cols);
     return;
   }
@@ -487,6 +487,10 @@ void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit*
 
 void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n) {
   static const triangle_kernel triangle = pick_triangle();
+  if (n <= mp_digits::kPackedDigits) {
+    mp_digits::sqr_packed(r, a, n);
+    return;
+  }
   if (n < kTriangleMin && mp_vector_level() != mp_vector_isa::scalar) {
     columns_kernel()(r, a, n, a, n, 2 * n);
     return;

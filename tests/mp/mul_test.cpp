@@ -436,13 +436,20 @@ TEST(MulDiff, AroundEveryCutoff) {
 }
 
 // Every pair of lengths up to a few digits past the short products, which are
-// formed in locals instead of by the vector kernels, both ways round.
+// formed in 62-bit words instead of by the vector kernels (up to 32 digits;
+// near balance in columns of fixed length, otherwise of varying length), both
+// ways round; at the start-up cutoffs, where the products from 16 digits on
+// are Karatsuba's, and at the tuned ones, where they are all schoolbook.
 TEST(MulDiff, ShortOperands) {
   mpt::Rng rng(20261218);
   int iter = 0;
-  for (size_t na = 1; na <= 12; ++na)
-    for (size_t nb = 1; nb <= 12; ++nb)
-      for (int rep = 0; rep < 3; ++rep) ASSERT_TRUE(check_product(rng, na, nb, iter++));
+  for (const bool tuned : {false, true}) {
+    const mpt::cutoff_guard saved;
+    if (tuned) mp_set_tuned_cutoffs();
+    for (size_t na = 1; na <= 34; ++na)
+      for (size_t nb = 1; nb <= 34; ++nb)
+        for (int rep = 0; rep < 2; ++rep) ASSERT_TRUE(check_product(rng, na, nb, iter++));
+  }
 }
 
 // Operands whose digits are all 2^31 − 1 give the largest column sums and the
@@ -450,6 +457,7 @@ TEST(MulDiff, ShortOperands) {
 TEST(MulDiff, AllOnesDigits) {
   const size_t shapes[][2] = {{1, 1},  {2, 2},   {1, 8},    {8, 8},     {8, 9},     {9, 9},   {15, 16},
                               {16, 16}, {31, 33}, {32, 32},  {16, 64},   {64, 64},   {100, 7}, {300, 300},
+                              {3, 32},  {7, 31},  {31, 31},  {32, 33},   {1, 32},    {17, 32},
                               {240, 700}, {800, 800}, {1000, 3000}, {2100, 2100}};
   for (const auto& s : shapes) {
     Int a, b, c;
