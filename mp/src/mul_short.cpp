@@ -58,9 +58,76 @@ inline void split(mp_digit* r, const uint64_t* w, uint32_t n) {
   if ((n & 1) != 0) r[n - 1] = static_cast<mp_digit>(w[pairs]) & MP_DIGIT_MASK;
 }
 
-// The words' product for operands of L words each (the shorter one padded
-// with zero words), with every loop of a fixed length: unrolled, each column
-// is its multiplications and additions and nothing else. P[0..2L).
+// Word k of the digits x[0..n): two digits, the last one alone, or zero past
+// them.
+inline uint64_t word(const mp_digit* x, uint32_t n, uint32_t k) {
+  if (2 * k + 1 < n) {
+    uint64_t v;
+    std::memcpy(&v, x + 2 * k, sizeof v);
+    return v - ((v >> 32) << DIGIT_BIT);
+  }
+  return 2 * k < n ? x[2 * k] : 0;
+}
+
+// Word k of a product into its digits 2k and 2k + 1, as far as r[0..n) goes.
+inline void put(mp_digit* r, uint32_t n, uint32_t k, uint64_t w) {
+  if (2 * k + 1 < n) {
+    const uint64_t v = w + ((w >> DIGIT_BIT) << DIGIT_BIT);  // w < 2^62
+    std::memcpy(r + 2 * k, &v, sizeof v);
+  } else if (2 * k < n) {
+    r[2 * k] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
+  }
+}
+
+// The product for operands of at most L words each (the shorter one read
+// with zero words on top), with every loop of a fixed length: unrolled, each
+// column is its multiplications and additions and nothing else.
+template <uint32_t L>
+void mul_words(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  uint64_t A[L], B[L];
+#pragma GCC unroll 16
+  for (uint32_t k = 0; k < L; ++k) {
+    A[k] = word(a, an, k);
+    B[k] = word(b, bn, k);
+  }
+  const uint32_t n = an + bn;
+  mp_u128 acc = 0;
+#pragma GCC unroll 32
+  for (uint32_t k = 0; k + 1 < 2 * L; ++k) {
+#pragma GCC unroll 16
+    for (uint32_t i = (k + 1 > L ? k + 1 - L : 0); i <= (k < L - 1 ? k : L - 1); ++i)
+      acc += static_cast<mp_u128>(A[i]) * B[k - i];
+    put(r, n, k, static_cast<uint64_t>(acc) & kWordMask);
+    acc >>= 2 * DIGIT_BIT;
+  }
+  put(r, n, 2 * L - 1, static_cast<uint64_t>(acc));
+}
+
+// The same for a square: the cross products of each column once, doubled,
+// and the diagonal.
+template <uint32_t L>
+void sqr_words(mp_digit* r, const mp_digit* a, uint32_t an) {
+  uint64_t A[L];
+#pragma GCC unroll 16
+  for (uint32_t k = 0; k < L; ++k) A[k] = word(a, an, k);
+  const uint32_t n = 2 * an;
+  mp_u128 acc = 0;
+#pragma GCC unroll 32
+  for (uint32_t k = 0; k + 1 < 2 * L; ++k) {
+    mp_u128 cross = 0;
+#pragma GCC unroll 16
+    for (uint32_t i = (k + 1 > L ? k + 1 - L : 0); 2 * i < k; ++i) cross += static_cast<mp_u128>(A[i]) * A[k - i];
+    acc += cross << 1;
+    if ((k & 1) == 0) acc += static_cast<mp_u128>(A[k / 2]) * A[k / 2];
+    put(r, n, k, static_cast<uint64_t>(acc) & kWordMask);
+    acc >>= 2 * DIGIT_BIT;
+  }
+  put(r, n, 2 * L - 1, static_cast<uint64_t>(acc));
+}
+
+// From five words on, the operands are joined into words and the product
+// split into digits by loops (the unrolled conditions of word and put cost
+// more than the loops there), and only the columns are unrolled. P[0..2L).
 template <uint32_t L>
 void columns(uint64_t* P, const uint64_t* A, const uint64_t* B) {
   mp_u128 acc = 0;
@@ -75,8 +142,6 @@ void columns(uint64_t* P, const uint64_t* A, const uint64_t* B) {
   P[2 * L - 1] = static_cast<uint64_t>(acc);
 }
 
-// The same for a square: the cross products of each column once, doubled,
-// and the diagonal.
 template <uint32_t L>
 void square_columns(uint64_t* P, const uint64_t* A) {
   mp_u128 acc = 0;
@@ -93,58 +158,79 @@ void square_columns(uint64_t* P, const uint64_t* A) {
   P[2 * L - 1] = static_cast<uint64_t>(acc);
 }
 
-using columns_fn = void (*)(uint64_t*, const uint64_t*, const uint64_t*);
-using square_fn = void (*)(uint64_t*, const uint64_t*);
-
-template <uint32_t... L>
-constexpr std::array<columns_fn, sizeof...(L) + 1> column_table(std::integer_sequence<uint32_t, L...>) {
-  return {nullptr, &columns<L + 1>...};
-}
-template <uint32_t... L>
-constexpr std::array<square_fn, sizeof...(L) + 1> square_table(std::integer_sequence<uint32_t, L...>) {
-  return {nullptr, &square_columns<L + 1>...};
+template <uint32_t L>
+void mul_joined(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  uint64_t A[L], B[L], P[2 * L];
+  const uint32_t al = join(A, a, an), bl = join(B, b, bn);
+  for (uint32_t k = al; k < L; ++k) A[k] = 0;
+  for (uint32_t k = bl; k < L; ++k) B[k] = 0;
+  columns<L>(P, A, B);
+  split(r, P, an + bn);
 }
 
-constexpr auto kColumns = column_table(std::make_integer_sequence<uint32_t, kWords>{});
-constexpr auto kSquares = square_table(std::make_integer_sequence<uint32_t, kWords>{});
+template <uint32_t L>
+void sqr_joined(mp_digit* r, const mp_digit* a, uint32_t an) {
+  uint64_t A[L], P[2 * L];
+  join(A, a, an);
+  square_columns<L>(P, A);
+  split(r, P, 2 * an);
+}
+
+// Up to this many words the whole of mul_words and sqr_words is unrolled.
+constexpr uint32_t kWholeUnroll = 4;
+
+using mul_fn = void (*)(mp_digit*, const mp_digit*, uint32_t, const mp_digit*, uint32_t);
+using sqr_fn = void (*)(mp_digit*, const mp_digit*, uint32_t);
+
+template <uint32_t... L>
+constexpr std::array<mul_fn, sizeof...(L) + 1> mul_table(std::integer_sequence<uint32_t, L...>) {
+  mul_fn t[] = {nullptr, (L + 1 <= kWholeUnroll ? &mul_words<L + 1> : &mul_joined<L + 1>)...};
+  std::array<mul_fn, sizeof...(L) + 1> out{};
+  for (size_t i = 0; i < out.size(); ++i) out[i] = t[i];
+  return out;
+}
+template <uint32_t... L>
+constexpr std::array<sqr_fn, sizeof...(L) + 1> sqr_table(std::integer_sequence<uint32_t, L...>) {
+  sqr_fn t[] = {nullptr, (L + 1 <= kWholeUnroll ? &sqr_words<L + 1> : &sqr_joined<L + 1>)...};
+  std::array<sqr_fn, sizeof...(L) + 1> out{};
+  for (size_t i = 0; i < out.size(); ++i) out[i] = t[i];
+  return out;
+}
+
+constexpr auto kMulWords = mul_table(std::make_integer_sequence<uint32_t, kWords>{});
+constexpr auto kSqrWords = sqr_table(std::make_integer_sequence<uint32_t, kWords>{});
 
 }  // namespace
 
 void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
-  uint64_t A[kWords], B[kWords], P[2 * kWords];
-  const uint32_t al = join(A, a, an);
-  const uint32_t bl = join(B, b, bn);
+  const uint32_t al = (an + 1) / 2, bl = (bn + 1) / 2;
   const uint32_t L = std::max(al, bl);
   if (2 * std::min(al, bl) >= L) {
     // Near balance the shorter operand's zero words cost less than columns
     // of varying lengths.
-    for (uint32_t k = al; k < L; ++k) A[k] = 0;
-    for (uint32_t k = bl; k < L; ++k) B[k] = 0;
-    kColumns[L](P, A, B);
-  } else {
-    const uint32_t top = al + bl - 1;  // the columns; the last word is the carry
-    mp_u128 acc = 0;
-    for (uint32_t k = 0; k < top; ++k) {
-      const uint32_t first = k + 1 > bl ? k + 1 - bl : 0;
-      const uint32_t last = std::min(k, al - 1);
-      const uint64_t* x = A + first;
-      const uint64_t* y = B + (k - first);
-      for (uint32_t t = last - first + 1; t > 0; --t) acc += static_cast<mp_u128>(*x++) * *y--;
-      P[k] = static_cast<uint64_t>(acc) & kWordMask;
-      acc >>= 2 * DIGIT_BIT;
-    }
-    P[top] = static_cast<uint64_t>(acc);  // the product is below 2^(62·(al + bl))
+    kMulWords[L](r, a, an, b, bn);
+    return;
   }
+  uint64_t A[kWords], B[kWords], P[2 * kWords];
+  join(A, a, an);
+  join(B, b, bn);
+  const uint32_t top = al + bl - 1;  // the columns; the last word is the carry
+  mp_u128 acc = 0;
+  for (uint32_t k = 0; k < top; ++k) {
+    const uint32_t first = k + 1 > bl ? k + 1 - bl : 0;
+    const uint32_t last = std::min(k, al - 1);
+    const uint64_t* x = A + first;
+    const uint64_t* y = B + (k - first);
+    for (uint32_t t = last - first + 1; t > 0; --t) acc += static_cast<mp_u128>(*x++) * *y--;
+    P[k] = static_cast<uint64_t>(acc) & kWordMask;
+    acc >>= 2 * DIGIT_BIT;
+  }
+  P[top] = static_cast<uint64_t>(acc);  // the product is below 2^(62·(al + bl))
   // With an odd operand the words hold a digit more than the product has;
   // that digit is zero and not written.
   split(r, P, an + bn);
 }
 
-void sqr_packed(mp_digit* r, const mp_digit* a, uint32_t n) {
-  uint64_t A[kWords], P[2 * kWords];
-  const uint32_t l = join(A, a, n);
-  kSquares[l](P, A);
-  split(r, P, 2 * n);
-}
+void sqr_packed(mp_digit* r, const mp_digit* a, uint32_t n) { kSqrWords[(n + 1) / 2](r, a, n); }
 
 }  // namespace mp_digits
