@@ -4,6 +4,7 @@
 #include "mp/mp_cores.h"
 
 #include "digit_vector.h"
+#include "radix_internal.h"
 
 #include <cctype>
 #include <exception>
@@ -42,13 +43,14 @@ MPXMaxDigits too_long() {
   return MPXMaxDigits("mp::integer: text too long for " + std::to_string(MP_MAXDIGITS) + " digits");
 }
 
-// Up to this many chunks a text is read by Horner's rule, one product by a
-// digit per chunk; longer ones are cut into blocks of this many chunks, each
-// read so, and the blocks paired, whose products are long multiplications
-// that the fast methods serve. (A power of two: the blocks' step is d
-// squared log2 of it times.)
-constexpr size_t kHornerChunks = 64;
-static_assert((kHornerChunks & (kHornerChunks - 1)) == 0);
+// A text is read in blocks of 2^k characters, each by Horner's rule (one
+// product by a digit per chunk of characters), and the blocks are paired by
+// products with the powers radix^(2^j) that the conversion to text keeps
+// (radix_powers.cpp), so that long texts cost a few long multiplications and
+// repeated readings make no power twice. A block holds at least this many
+// chunks: shorter ones would make the pairing's products shorter than the
+// Horner passes they replace.
+constexpr size_t kHornerChunks = 48;
 
 // A text's sign and its digits without sign and leading zeros (empty for
 // zero); a text that is not an integer in the radix is refused.
@@ -68,26 +70,6 @@ integer_text parse_integer_text(std::string_view text, int radix) {
   const size_t lead = digits.find_first_not_of('0');
   digits.remove_prefix(lead == std::string_view::npos ? digits.size() : lead);
   return {negative, digits};
-}
-
-// The value of parts[0] + parts[1]·step + parts[2]·step² + …, by pairs: each
-// part stands for a block of equal width w radix digits (the top one possibly
-// shorter), step = radix^w. Pairing parts doubles w and squares step. The top
-// part is not zero, so every step squared here lies below the value and is
-// within the limit whenever the value is.
-integer sum_of_parts(std::vector<integer>& parts, integer step) {
-  while (parts.size() > 1) {
-    size_t n = 0;
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-      parts[i + 1] *= step;
-      parts[i + 1] += parts[i];
-      parts[n++] = std::move(parts[i + 1]);
-    }
-    if (parts.size() % 2 == 1) parts[n++] = std::move(parts.back());
-    parts.resize(n);
-    if (n > 1) step *= step;
-  }
-  return std::move(parts.front());
 }
 
 // The value of the radix digits [begin, begin + len) of `digits`.
@@ -172,26 +154,46 @@ integer::integer(std::string_view text, int radix) {
     r.used = static_cast<uint16_t>(n);
     r.sign = 0;
   };
-  if (count <= kHornerChunks) {
+  // Blocks of 2^k characters, at least kHornerChunks chunks each.
+  int32_t k = 0;
+  while ((size_t{1} << k) < kHornerChunks * static_cast<size_t>(e)) ++k;
+  const size_t block_chars = size_t{1} << k;
+  if (digits.size() <= block_chars) {
     horner(sized(static_cast<uint32_t>(count) + 1), 0, first, digits.size());
   } else {
-    // Blocks of kHornerChunks chunks from the least significant end; the top
-    // block holds the rest, the short top chunk included.
-    const size_t block_chars = kHornerChunks * static_cast<size_t>(e);
+    // Blocks from the least significant end; the top one holds the rest.
     std::vector<integer> parts;
-    parts.reserve((count + kHornerChunks - 1) / kHornerChunks);
+    parts.reserve((digits.size() + block_chars - 1) / block_chars);
+    const size_t block_lead = block_chars % static_cast<size_t>(e);
+    const auto block_room = static_cast<uint32_t>(block_chars / static_cast<size_t>(e) + 2);
     size_t end = digits.size();
-    for (; end - first > block_chars; end -= block_chars) {
+    for (; end > block_chars; end -= block_chars) {
       integer block;
-      horner(block.sized(static_cast<uint32_t>(kHornerChunks) + 1), end - block_chars, e, end);
+      horner(block.sized(block_room), end - block_chars, block_lead, end);
       parts.push_back(std::move(block));
     }
     integer top;
-    horner(top.sized(static_cast<uint32_t>((end - first) / e) + 2), 0, first, end);
+    horner(top.sized(static_cast<uint32_t>(end / static_cast<size_t>(e)) + 2), 0, end % static_cast<size_t>(e), end);
     parts.push_back(std::move(top));
-    integer step(d);
-    for (size_t k = 1; k < kHornerChunks; k *= 2) step *= step;  // d^kHornerChunks
-    *this = sum_of_parts(parts, std::move(step));
+    // Level j pairs groups of 2^j characters: the upper one times
+    // radix^(2^j) plus the lower one. The power is below the value (the
+    // upper group holds its top digit), so it is within the limit whenever
+    // the value is.
+    for (int32_t j = k; parts.size() > 1; ++j) {
+      const mp_int* power = s_mp_radix_power(static_cast<uint16_t>(radix), j);
+      check("mp::integer(text)");
+      if (power == nullptr) throw too_long();
+      size_t n = 0;
+      for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        mp_int& hi = parts[i + 1].raw();
+        mp_mul(hi, *power, hi);
+        mp_add(hi, parts[i].raw(), hi);
+        parts[n++] = std::move(parts[i + 1]);
+      }
+      if (parts.size() % 2 == 1) parts[n++] = std::move(parts.back());
+      parts.resize(n);
+    }
+    *this = std::move(parts.front());
   }
   // A sum into a record with spare room may carry beyond the limit, which the
   // library allows; a value read from text stays within it.
