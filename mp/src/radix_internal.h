@@ -40,9 +40,9 @@ void s_mp_toradix_rec(mp_radix_state& st, const mp_int& x, int32_t level);
 // Appends count zero digits (none for count <= 0).
 void s_mp_put_zeros(mp_radix_state& st, int32_t count);
 
-// The chunks are taken off by mp_chunk_divisor (word_divisor.h). Every
-// chunk divisor is at least 2^25 (36^5 is the smallest), so a value of
-// n digits has at most 31 n / 25 + 1 chunks; they are taken four at a time.
+// The chunks are taken off by the divisions of word_divisor.h. Every chunk
+// divisor is at least 2^25 (36^5 is the smallest), so a value of n digits
+// has at most 31 n / 25 + 1 chunks; they are taken four at a time.
 constexpr int32_t mp_radix_chunks_max(int32_t n) { return n * 31 / 25 + 5; }
 
 // Splits the value x[0..n) into its radix chunks, least significant first:
