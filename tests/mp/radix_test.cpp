@@ -537,6 +537,25 @@ TEST(RadixPowers, DivisionByTheReciprocalAtTheExtremes) {
         xs.emplace_back();
         mpz_set(xs.back(), z);
       }
+      // Values well below P² (the top of a conversion), whose estimate takes
+      // only R's top digits: quotients of k digits, all ones or random, with
+      // the largest remainder and with none.
+      for (const uint32_t k : {1u, 2u, 3u, 7u, p->used / 2u, p->used - 2u, p->used - 1u}) {
+        Z quot;
+        mpz_setbit(quot, 31 * k);
+        mpz_sub_ui(quot, quot, 1);
+        Int rq;
+        rng.fill(rq, k);
+        Z rnd;
+        mpt::to_mpz(rq, rnd);
+        mpz_abs(rnd, rnd);
+        for (const Z* qz : {&quot, &rnd}) {
+          xs.emplace_back();
+          mpz_mul(xs.back(), *qz, zp);
+          xs.emplace_back();
+          mpz_add(xs.back(), xs[xs.size() - 2], xs[3]);  // + P − 1
+        }
+      }
       // The first divisions by a power may be long ones (its reciprocal is
       // made once it is used more): every value twice.
       for (int pass = 0; pass < 2; ++pass) {
