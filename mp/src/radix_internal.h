@@ -57,8 +57,10 @@ void s_mp_put_chunk(char* end, mp_digit w, uint16_t radix, const char* alphabet)
 
 // Pieces of the divide-and-conquer conversion with at most this many digits
 // are converted by machine division (s_mp_radix_chunks) instead of being
-// split further; below it the quadratic chunk loop beats the divisions.
-inline constexpr int32_t mp_radix_base_digits = 128;
+// split further; below it the quadratic chunk loop beats the divisions
+// (decimal text of 500 and 1301 digits: 40 and 170 us with 64, 45 and 183 us
+// with 128, about the same with 32, whose divisions' products are short ones).
+inline constexpr int32_t mp_radix_base_digits = 64;
 
 // The calling thread's cached power radix^(2^j) (radix_powers.cpp), made on
 // first use; null beyond the largest power any value within the digit limit
