@@ -167,10 +167,10 @@ void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
     // A few digits each: the schoolbook product in locals, without the
     // engine's work area and the kernels' set-up. (The operands are read
     // before c, which may be one of them, is written.)
-    mp_digit p[2 * mp_digits::kPackedDigits];
-    mp_digits::mul_packed(p, shorter.pdigits, mn, longer.pdigits, mx);
+    const mp_digit* ps = shorter.pdigits;
+    const mp_digit* pl = longer.pdigits;
+    mp_digits::store_packed(c, mn + mx, neg, [&](mp_digit* r) { mp_digits::mul_packed(r, ps, mn, pl, mx); });
     if (m == mp_digits::method::schoolbook) ++mp_digits::counts.schoolbook;
-    mp_digits::store_short(c, p, mn + mx, neg);
     return;
   }
   switch (m) {

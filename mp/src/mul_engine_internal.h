@@ -255,10 +255,19 @@ uint32_t toom4_finish(mp_digit* r, uint32_t total, uint32_t B, toom4_products& w
 // work area cost more than the digit products themselves.
 inline constexpr uint32_t kPackedDigits = 32;
 
-// r[0..an+bn) := a·b for 0 < an, bn <= kPackedDigits.
+// r[0..an+bn) := a·b for 0 < an, bn <= kPackedDigits. Every operand digit
+// is read before any digit of r is written, so r may overlap the operands.
 void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn);
-// r[0..2n) := a² for 0 < n <= kPackedDigits.
+// r[0..2n) := a² for 0 < n <= kPackedDigits; r may overlap a.
 void sqr_packed(mp_digit* r, const mp_digit* a, uint32_t n);
+
+// c := the n-digit result that form(r) writes to r[0..n) with the given sign,
+// for the packed kernels, which read their operands whole before they write:
+// straight into c's array when it has room (even when it holds an operand),
+// otherwise into locals and then into c, grown (which would move an operand
+// that c holds).
+template <class Form>
+inline void store_packed(mp_int& c, uint32_t n, uint16_t sign, Form form);
 
 // c := the value of p[0..n) with the given sign for a non-zero value: the
 // end of the products of short operands, which are formed in locals (the
@@ -275,6 +284,22 @@ inline void store_short(mp_int& c, const mp_digit* p, uint32_t n, uint16_t sign)
   const uint32_t len = clamp(p, n);
   c.used = static_cast<uint16_t>(len);
   c.sign = len > 0 ? sign : 0;
+}
+
+template <class Form>
+inline void store_packed(mp_int& c, uint32_t n, uint16_t sign, Form form) {
+  if (c.alloc >= n && c.pdigits != nullptr) {
+    const uint32_t olduse = c.used;
+    form(c.pdigits);
+    for (uint32_t i = n; i < olduse; ++i) c.pdigits[i] = 0;
+    const uint32_t len = clamp(c.pdigits, n);
+    c.used = static_cast<uint16_t>(len);
+    c.sign = len > 0 ? sign : 0;
+    return;
+  }
+  mp_digit p[2 * kPackedDigits];
+  form(p);
+  store_short(c, p, n, sign);
 }
 
 }  // namespace mp_digits

@@ -36,10 +36,9 @@ void s_mp_sqr_by(const mp_int& a, mp_int& b, mp_digits::method top) {
   if (n <= mp_digits::kPackedDigits && m == method::schoolbook) {
     // A few digits: the square in locals, without the engine's work area and
     // the kernels' set-up.
-    mp_digit p[2 * mp_digits::kPackedDigits];
-    mp_digits::sqr_packed(p, a.pdigits, n);
+    const mp_digit* pa = a.pdigits;
+    mp_digits::store_packed(b, 2 * n, 0, [&](mp_digit* r) { mp_digits::sqr_packed(r, pa, n); });
     ++mp_digits::counts.sqr_schoolbook;
-    mp_digits::store_short(b, p, 2 * n, 0);
     return;
   }
   if (m != method::schoolbook) {
@@ -69,10 +68,9 @@ void mp_sqr(const mp_int& a, mp_int& b) {
   }
   if (n != 0 && n <= mp_digits::kPackedDigits && mp_error == MP_OKAY &&
       mp_digits::sqr_method(n) == mp_digits::method::schoolbook) {
-    mp_digit p[2 * mp_digits::kPackedDigits];
-    mp_digits::sqr_packed(p, a.pdigits, n);
+    const mp_digit* pa = a.pdigits;
+    mp_digits::store_packed(b, 2 * n, 0, [&](mp_digit* r) { mp_digits::sqr_packed(r, pa, n); });
     ++mp_digits::counts.sqr_schoolbook;
-    mp_digits::store_short(b, p, 2 * n, 0);
     return;
   }
   s_mp_sqr_by(a, b, mp_digits::method::by_cutoffs);
