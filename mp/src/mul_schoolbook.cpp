@@ -425,11 +425,12 @@ void triangle_rows_scalar(mp_digit* r, const mp_digit* a, uint32_t n) {
   for (uint32_t i = 0; i + 1 < n; ++i) r[i + n] = mp_dv::addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
 }
 
-// Below this length the vector product a·a costs less than the triangle:
-// each block's masked rows are a fixed cost, which the whole rows outweigh
-// only from about this many digits on (callgrind: 80 digits 11.4k
-// instructions against 11.7k, 96 digits 15.4k against 14.9k).
-constexpr uint32_t kTriangleMin = 88;
+// Below this length the vector product a·a costs less than the square's
+// blocks: each block's masked rows are a fixed cost, which the whole rows
+// outweigh only from about this many digits on (callgrind, per square: 40
+// digits 4.2k instructions against 4.4k, 50 digits 5.8k against 5.8k, 64
+// digits 8.3k against 7.6k).
+constexpr uint32_t kTriangleMin = 50;
 
 using square_kernel = void (*)(mp_digit*, const mp_digit*, uint32_t);
 

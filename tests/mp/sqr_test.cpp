@@ -130,7 +130,7 @@ TEST(Sqr, AllOnesDigits) {
 // The schoolbook square's kernel forms each cross product once: a block of
 // columns takes some rows whole and some under a mask. Every length from the
 // short squares to past the one from which the kernel replaces the full
-// product (about 88 digits; below it, and without vector units, other
+// product (50 digits; below it, and without vector units, other
 // kernels run), both sides of block widths and row groups, the longest
 // operand the column kernel takes (2048 digits) and longer ones, which take
 // rows of products instead; random, all-ones and run-of-bits digits.
