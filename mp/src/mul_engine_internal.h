@@ -260,6 +260,9 @@ inline constexpr uint32_t kPackedDigits = 32;
 void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn);
 // r[0..2n) := a² for 0 < n <= kPackedDigits; r may overlap a.
 void sqr_packed(mp_digit* r, const mp_digit* a, uint32_t n);
+// r[0..2n) := a² for 1 < n <= 2·kPackedDigits by halves: the squares of
+// both and their product, each in 62-bit words. r does not overlap a.
+void sqr_halves(mp_digit* r, const mp_digit* a, uint32_t n);
 
 // c := the n-digit result that form(r) writes to r[0..n) with the given sign,
 // for the packed kernels, which read their operands whole before they write:

@@ -432,6 +432,10 @@ void triangle_rows_scalar(mp_digit* r, const mp_digit* a, uint32_t n) {
 // digits 8.3k against 7.6k).
 constexpr uint32_t kTriangleMin = 50;
 
+// Up to this length a square is two squares of its halves and their product
+// in 62-bit words (mul_short.cpp).
+constexpr uint32_t kHalvesMax = 64;
+
 using square_kernel = void (*)(mp_digit*, const mp_digit*, uint32_t);
 
 // The vector square (the triangle, its doubling and the diagonal in one), or
@@ -518,6 +522,10 @@ void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n) {
   static const square_kernel vector_square = pick_square();
   if (n <= mp_digits::kPackedDigits) {
     mp_digits::sqr_packed(r, a, n);
+    return;
+  }
+  if (n <= kHalvesMax) {
+    mp_digits::sqr_halves(r, a, n);
     return;
   }
   if (n < kTriangleMin && mp_vector_level() != mp_vector_isa::scalar) {

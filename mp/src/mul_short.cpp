@@ -233,4 +233,16 @@ void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, 
 
 void sqr_packed(mp_digit* r, const mp_digit* a, uint32_t n) { kSqrWords[(n + 1) / 2](r, a, n); }
 
+void sqr_halves(mp_digit* r, const mp_digit* a, uint32_t n) {
+  // a = a1·B^h + a0: a² = a1²·B^2h + 2·a0·a1·B^h + a0², the two squares
+  // straight into r's halves, the cross product doubled and added between.
+  const uint32_t h = n / 2;
+  sqr_packed(r, a, h);
+  sqr_packed(r + 2 * h, a + h, n - h);
+  mp_digit t[2 * kPackedDigits + 1];
+  mul_packed(t, a, h, a + h, n - h);
+  t[n] = mp_dv::shl(t, t, n, 1);
+  add_into(r + h, 2 * n - h, t, n + 1);
+}
+
 }  // namespace mp_digits
