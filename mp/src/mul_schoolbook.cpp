@@ -425,15 +425,12 @@ void triangle_rows_scalar(mp_digit* r, const mp_digit* a, uint32_t n) {
   for (uint32_t i = 0; i + 1 < n; ++i) r[i + n] = mp_dv::addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
 }
 
-// Below this length the vector product a·a costs less than the square's
-// blocks: each block's masked rows are a fixed cost, which the whole rows
-// outweigh only from about this many digits on (callgrind, per square: 40
-// digits 4.2k instructions against 4.4k, 50 digits 5.8k against 5.8k, 64
-// digits 8.3k against 7.6k).
-constexpr uint32_t kTriangleMin = 50;
-
 // Up to this length a square is two squares of its halves and their product
-// in 62-bit words (mul_short.cpp).
+// in 62-bit words (mul_short.cpp): at 34, 40, 50 and 64 digits 2.5k, 2.9k,
+// 3.7k and 4.9k instructions (callgrind), against 3.6k, 4.2k, 5.8k and 7.6k
+// for the vector kernels, and 15 to 20 % less time. Above it the square's
+// blocks take over: their masked rows are a fixed cost per block, which the
+// whole rows outweigh from about 50 digits on.
 constexpr uint32_t kHalvesMax = 64;
 
 using square_kernel = void (*)(mp_digit*, const mp_digit*, uint32_t);
@@ -526,10 +523,6 @@ void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n) {
   }
   if (n <= kHalvesMax) {
     mp_digits::sqr_halves(r, a, n);
-    return;
-  }
-  if (n < kTriangleMin && mp_vector_level() != mp_vector_isa::scalar) {
-    columns_kernel()(r, a, n, a, n, 2 * n);
     return;
   }
   if (n <= kPadMax && vector_square != nullptr) {

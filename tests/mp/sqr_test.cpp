@@ -129,11 +129,11 @@ TEST(Sqr, AllOnesDigits) {
 
 // The schoolbook square's kernel forms each cross product once: a block of
 // columns takes some rows whole and some under a mask. Every length from the
-// short squares to past the one from which the kernel replaces the full
-// product (50 digits; below it, and without vector units, other
-// kernels run), both sides of block widths and row groups, the longest
-// operand the column kernel takes (2048 digits) and longer ones, which take
-// rows of products instead; random, all-ones and run-of-bits digits.
+// squares in 62-bit words (up to 32 digits, then by halves up to 64) to past
+// the vector kernel's first (65 digits; without vector units other kernels
+// run), both sides of block widths and row groups, the longest operand the
+// column kernel takes (2048 digits) and longer ones, which take rows of
+// products instead; random, all-ones and run-of-bits digits.
 TEST(SqrKernel, TriangleMatchesGmp) {
   mpt::Rng rng(2027);
   std::vector<size_t> sizes;
