@@ -169,7 +169,17 @@ void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
     // before c, which may be one of them, is written.)
     const mp_digit* ps = shorter.pdigits;
     const mp_digit* pl = longer.pdigits;
-    mp_digits::store_packed(c, mn + mx, neg, [&](mp_digit* r) { mp_digits::mul_packed(r, ps, mn, pl, mx); });
+    mp_digits::store_packed(c, mn + mx, neg, [&](mp_digit* r) {
+      if (mx == 1) {  // a digit by a digit, without a call
+        const uint64_t t = uint64_t{ps[0]} * pl[0];
+        r[0] = mp_lo(t);
+        r[1] = static_cast<mp_digit>(mp_hi(t));
+      } else if (mx <= 4) {
+        mp_digits::mul_two_words(r, ps, mn, pl, mx);
+      } else {
+        mp_digits::mul_packed(r, ps, mn, pl, mx);
+      }
+    });
     if (m == mp_digits::method::schoolbook) ++mp_digits::counts.schoolbook;
     return;
   }

@@ -255,6 +255,49 @@ uint32_t toom4_finish(mp_digit* r, uint32_t total, uint32_t B, toom4_products& w
 // work area cost more than the digit products themselves.
 inline constexpr uint32_t kPackedDigits = 32;
 
+// Word k of the digits x[0..n) for the products in 62-bit words: two
+// digits (read as one 64-bit value v = lo + hi·2^32, the word is
+// lo + hi·2^31 = v − hi·2^31), the last one alone, or zero past them.
+inline uint64_t packed_word(const mp_digit* x, uint32_t n, uint32_t k) {
+  if (2 * k + 1 < n) {
+    uint64_t v;
+    std::memcpy(&v, x + 2 * k, sizeof v);
+    return v - ((v >> 32) << DIGIT_BIT);
+  }
+  return 2 * k < n ? x[2 * k] : 0;
+}
+
+// Word k (below 2^62) of a product into its digits 2k and 2k + 1, as far as
+// r[0..n) goes: stored as lo + hi·2^32 = w + hi·2^31.
+inline void packed_put(mp_digit* r, uint32_t n, uint32_t k, uint64_t w) {
+  if (2 * k + 1 < n) {
+    const uint64_t v = w + ((w >> DIGIT_BIT) << DIGIT_BIT);
+    std::memcpy(r + 2 * k, &v, sizeof v);
+  } else if (2 * k < n) {
+    r[2 * k] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
+  }
+}
+
+// r[0..an+bn) := a·b for 0 < an, bn <= 4 (two words each), inline: at these
+// lengths a call costs about as much as the product. Every operand digit is
+// read before r is written.
+inline void mul_two_words(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  constexpr uint64_t kWordMask = (uint64_t{1} << (2 * DIGIT_BIT)) - 1;
+  const uint64_t a0 = packed_word(a, an, 0), a1 = packed_word(a, an, 1);
+  const uint64_t b0 = packed_word(b, bn, 0), b1 = packed_word(b, bn, 1);
+  const uint32_t n = an + bn;
+  unsigned __int128 acc = static_cast<unsigned __int128>(a0) * b0;
+  packed_put(r, n, 0, static_cast<uint64_t>(acc) & kWordMask);
+  acc >>= 2 * DIGIT_BIT;
+  acc += static_cast<unsigned __int128>(a0) * b1;
+  acc += static_cast<unsigned __int128>(a1) * b0;  // two products and a carry: below 2^126
+  packed_put(r, n, 1, static_cast<uint64_t>(acc) & kWordMask);
+  acc >>= 2 * DIGIT_BIT;
+  acc += static_cast<unsigned __int128>(a1) * b1;
+  packed_put(r, n, 2, static_cast<uint64_t>(acc) & kWordMask);
+  packed_put(r, n, 3, static_cast<uint64_t>(acc >> (2 * DIGIT_BIT)));
+}
+
 // r[0..an+bn) := a·b for 0 < an, bn <= kPackedDigits. Every operand digit
 // is read before any digit of r is written, so r may overlap the operands.
 void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn);

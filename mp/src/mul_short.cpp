@@ -58,26 +58,8 @@ inline void split(mp_digit* r, const uint64_t* w, uint32_t n) {
   if ((n & 1) != 0) r[n - 1] = static_cast<mp_digit>(w[pairs]) & MP_DIGIT_MASK;
 }
 
-// Word k of the digits x[0..n): two digits, the last one alone, or zero past
-// them.
-inline uint64_t word(const mp_digit* x, uint32_t n, uint32_t k) {
-  if (2 * k + 1 < n) {
-    uint64_t v;
-    std::memcpy(&v, x + 2 * k, sizeof v);
-    return v - ((v >> 32) << DIGIT_BIT);
-  }
-  return 2 * k < n ? x[2 * k] : 0;
-}
-
-// Word k of a product into its digits 2k and 2k + 1, as far as r[0..n) goes.
-inline void put(mp_digit* r, uint32_t n, uint32_t k, uint64_t w) {
-  if (2 * k + 1 < n) {
-    const uint64_t v = w + ((w >> DIGIT_BIT) << DIGIT_BIT);  // w < 2^62
-    std::memcpy(r + 2 * k, &v, sizeof v);
-  } else if (2 * k < n) {
-    r[2 * k] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
-  }
-}
+inline uint64_t word(const mp_digit* x, uint32_t n, uint32_t k) { return packed_word(x, n, k); }
+inline void put(mp_digit* r, uint32_t n, uint32_t k, uint64_t w) { packed_put(r, n, k, w); }
 
 // The product for operands of at most L words each (the shorter one read
 // with zero words on top), with every loop of a fixed length: unrolled, each
@@ -205,6 +187,12 @@ constexpr auto kSqrWords = sqr_table(std::make_integer_sequence<uint32_t, kWords
 void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
   const uint32_t al = (an + 1) / 2, bl = (bn + 1) / 2;
   const uint32_t L = std::max(al, bl);
+  if (L == 1) {  // one word each: the product without the table's call
+    const mp_u128 p = static_cast<mp_u128>(word(a, an, 0)) * word(b, bn, 0);
+    put(r, an + bn, 0, static_cast<uint64_t>(p) & kWordMask);
+    put(r, an + bn, 1, static_cast<uint64_t>(p >> (2 * DIGIT_BIT)));
+    return;
+  }
   if (2 * std::min(al, bl) >= L) {
     // Near balance the shorter operand's zero words cost less than columns
     // of varying lengths.
