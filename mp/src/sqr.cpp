@@ -69,7 +69,12 @@ void mp_sqr(const mp_int& a, mp_int& b) {
   if (n != 0 && n <= mp_digits::kPackedDigits && mp_error == MP_OKAY &&
       mp_digits::sqr_method(n) == mp_digits::method::schoolbook) {
     const mp_digit* pa = a.pdigits;
-    mp_digits::store_packed(b, 2 * n, 0, [&](mp_digit* r) { mp_digits::sqr_packed(r, pa, n); });
+    mp_digits::store_packed(b, 2 * n, 0, [&](mp_digit* r) {
+      if (n <= 4)  // two words: inline, a call costs about as much
+        mp_digits::mul_two_words(r, pa, n, pa, n);
+      else
+        mp_digits::sqr_packed(r, pa, n);
+    });
     ++mp_digits::counts.sqr_schoolbook;
     return;
   }
