@@ -303,6 +303,11 @@ inline void mul_two_words(mp_digit* r, const mp_digit* a, uint32_t an, const mp_
 void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn);
 // r[0..2n) := a² for 0 < n <= kPackedDigits; r may overlap a.
 void sqr_packed(mp_digit* r, const mp_digit* a, uint32_t n);
+// Without vector units: r[0..cols) := the low cols digits of a·b (cols <=
+// an + bn), and r[0..2n) := a², from products of blocks of kPackedDigits
+// digits in 62-bit words. r does not overlap the operands.
+void mul_blocks(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols);
+void sqr_blocks(mp_digit* r, const mp_digit* a, uint32_t n);
 // r[0..2n) := a² for 1 < n <= 2·kPackedDigits by halves: the squares of
 // both and their product, each in 62-bit words. r does not overlap a.
 void sqr_halves(mp_digit* r, const mp_digit* a, uint32_t n);

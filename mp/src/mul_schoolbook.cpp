@@ -417,14 +417,6 @@ __attribute__((target("avx2"), flatten)) void square_avx2(mp_digit* r, const mp_
 
 #endif  // MP_X86_VECTORS
 
-// Without vector units, and for operands longer than the padded copy: row i
-// adds a[i]·a[i+1 .. n) from column 2i + 1 on, its carry into column i + n,
-// which no earlier row has reached.
-void triangle_rows_scalar(mp_digit* r, const mp_digit* a, uint32_t n) {
-  std::memset(r, 0, size_t{2 * n} * sizeof(mp_digit));
-  for (uint32_t i = 0; i + 1 < n; ++i) r[i + n] = mp_dv::addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
-}
-
 // Up to this length a square is two squares of its halves and their product
 // in 62-bit words (mul_short.cpp): at 34, 40, 50 and 64 digits 2.5k, 2.9k,
 // 3.7k and 4.9k instructions (callgrind), against 3.6k, 4.2k, 5.8k and 7.6k
@@ -508,6 +500,14 @@ void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit*
     mp_digits::copy(r, p, cols);
     return;
   }
+  // Without vector units the products of blocks in 62-bit words beat the
+  // scalar column blocks at every length (64 digits: 0.25 us against 1.2 us
+  // for each 32-digit block pair and for the whole product).
+  static const bool scalar = columns_kernel() == columns_scalar;
+  if (scalar) {
+    mp_digits::mul_blocks(r, a, an, b, bn, cols);
+    return;
+  }
   if (bn > kPadMax) {
     rows_blocked(r, a, an, b, bn, cols);
     return;
@@ -529,19 +529,9 @@ void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n) {
     vector_square(r, a, n);
     return;
   }
-  triangle_rows_scalar(r, a, n);
-  // r = 2·T + the diagonal, in one pass: digit k becomes 2·r[k] plus its
-  // half of a[k/2]² plus the carry (below 2^33 in all). T < a²/2, so
-  // 2·T + the diagonal = a² keeps within the 2n digits.
-  uint64_t carry = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t sq = uint64_t{a[i]} * a[i];
-    const uint64_t t0 = (uint64_t{r[2 * i]} << 1) + mp_lo(sq) + carry;
-    const uint64_t t1 = (uint64_t{r[2 * i + 1]} << 1) + mp_hi(sq) + mp_hi(t0);
-    r[2 * i] = mp_lo(t0);
-    r[2 * i + 1] = mp_lo(t1);
-    carry = mp_hi(t1);
-  }
+  // Without vector units, and beyond the padded copy: blocks in 62-bit
+  // words, each pair of different blocks once and doubled.
+  mp_digits::sqr_blocks(r, a, n);
 }
 
 }  // namespace mp_dv

@@ -233,4 +233,42 @@ void sqr_halves(mp_digit* r, const mp_digit* a, uint32_t n) {
   add_into(r + h, 2 * n - h, t, n + 1);
 }
 
+void mul_blocks(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols) {
+  // The operands in blocks of kPackedDigits digits, the product of every
+  // pair of blocks that reaches the low cols digits added at its offset;
+  // what would carry beyond them is dropped.
+  constexpr uint32_t K = kPackedDigits;
+  for (uint32_t k = 0; k < cols; ++k) r[k] = 0;
+  mp_digit t[2 * K];
+  for (uint32_t i = 0; i < an && i < cols; i += K) {
+    const uint32_t al = std::min(K, an - i);
+    for (uint32_t j = 0; j < bn && i + j < cols; j += K) {
+      const uint32_t bl = std::min(K, bn - j);
+      mul_packed(t, a + i, al, b + j, bl);
+      const uint32_t room = cols - (i + j);
+      add_into(r + i + j, room, t, std::min(al + bl, room));
+    }
+  }
+}
+
+void sqr_blocks(mp_digit* r, const mp_digit* a, uint32_t n) {
+  // The squares of the blocks on the diagonal, then each product of two
+  // different blocks once, doubled.
+  constexpr uint32_t K = kPackedDigits;
+  const uint32_t total = 2 * n;
+  for (uint32_t k = 0; k < total; ++k) r[k] = 0;
+  mp_digit t[2 * K + 1];
+  for (uint32_t i = 0; i < n; i += K) {
+    const uint32_t al = std::min(K, n - i);
+    sqr_packed(t, a + i, al);
+    add_into(r + 2 * i, total - 2 * i, t, 2 * al);
+    for (uint32_t j = i + K; j < n; j += K) {
+      const uint32_t bl = std::min(K, n - j);
+      mul_packed(t, a + i, al, a + j, bl);
+      t[al + bl] = mp_dv::shl(t, t, al + bl, 1);
+      add_into(r + i + j, total - (i + j), t, al + bl + 1);
+    }
+  }
+}
+
 }  // namespace mp_digits
