@@ -501,8 +501,8 @@ void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit*
     return;
   }
   // Without vector units the products of blocks in 62-bit words beat the
-  // scalar column blocks at every length (64 digits: 0.25 us against 1.2 us
-  // for each 32-digit block pair and for the whole product).
+  // scalar column blocks and rows at every length (balanced products of 64
+  // and 256 digits: 0.9 and 11 us against 5.0 and 28 us).
   static const bool scalar = columns_kernel() == columns_scalar;
   if (scalar) {
     mp_digits::mul_blocks(r, a, an, b, bn, cols);
