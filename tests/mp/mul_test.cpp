@@ -470,6 +470,40 @@ TEST(MulDiff, AllOnesDigits) {
   }
 }
 
+// Long runs of zero digits inside the operands: whole 62-bit words, whole
+// blocks of 32 digits and whole halves of zeros in the short products, the
+// squares by halves and the products of blocks, at the start-up and the
+// tuned cutoffs (the suites also run without vector units).
+TEST(MulDiff, ZeroRunsInside) {
+  mpt::Rng rng(20261220);
+  const size_t lengths[] = {2, 3, 5, 9, 17, 32, 33, 40, 64, 65, 100, 130};
+  for (const bool tuned : {false, true}) {
+    const mpt::cutoff_guard saved;
+    if (tuned) mp_set_tuned_cutoffs();
+    for (const size_t na : lengths) {
+      for (const size_t nb : lengths) {
+        // a: top and bottom digits set, zeros between; b: random with its
+        // middle third zero.
+        std::vector<mp_digit> da(na, 0), db = rng.digits(nb);
+        da.front() = static_cast<mp_digit>(1 + rng.below(1000));
+        da.back() = MP_DIGIT_MASK;
+        for (size_t i = nb / 3; i < 2 * nb / 3; ++i) db[i] = 0;
+        db.back() |= 1;
+        Int a, b, c;
+        mpt::set_digits(a, da, rng.coin());
+        mpt::set_digits(b, db, rng.coin());
+        Z want;
+        gmp_mul(a, b, want);
+        mp_mul(a, b, c);
+        ASSERT_TRUE(same(c, want, [&] { return "zero runs" + operands(a, b) + (tuned ? " tuned" : ""); }));
+        gmp_mul(b, b, want);
+        mp_sqr(b, c);
+        ASSERT_TRUE(same(c, want, [&] { return "zero runs, square of" + operands(b, b) + (tuned ? " tuned" : ""); }));
+      }
+    }
+  }
+}
+
 // Toom-4, unused at start-up, at low cutoffs so that it meets short pieces,
 // empty top quarters and every method below it; and on its own at the top
 // level on shapes the choice would not give it. Products and squares.
