@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "digit_vector.h"
@@ -256,23 +257,33 @@ uint32_t toom4_finish(mp_digit* r, uint32_t total, uint32_t B, toom4_products& w
 inline constexpr uint32_t kPackedDigits = 32;
 
 // Word k of the digits x[0..n) for the products in 62-bit words: two
-// digits (read as one 64-bit value v = lo + hi·2^32, the word is
-// lo + hi·2^31 = v − hi·2^31), the last one alone, or zero past them.
+// digits lo + hi·2^31, the last one alone, or zero past them. On a
+// little-endian processor the two digits are one 64-bit load v = lo + hi·2^32,
+// and the word is v − hi·2^31.
 inline uint64_t packed_word(const mp_digit* x, uint32_t n, uint32_t k) {
   if (2 * k + 1 < n) {
-    uint64_t v;
-    std::memcpy(&v, x + 2 * k, sizeof v);
-    return v - ((v >> 32) << DIGIT_BIT);
+    if constexpr (std::endian::native == std::endian::little) {
+      uint64_t v;
+      std::memcpy(&v, x + 2 * k, sizeof v);
+      return v - ((v >> 32) << DIGIT_BIT);
+    } else {
+      return x[2 * k] | (uint64_t{x[2 * k + 1]} << DIGIT_BIT);
+    }
   }
   return 2 * k < n ? x[2 * k] : 0;
 }
 
 // Word k (below 2^62) of a product into its digits 2k and 2k + 1, as far as
-// r[0..n) goes: stored as lo + hi·2^32 = w + hi·2^31.
+// r[0..n) goes; little-endian, one 64-bit store of lo + hi·2^32 = w + hi·2^31.
 inline void packed_put(mp_digit* r, uint32_t n, uint32_t k, uint64_t w) {
   if (2 * k + 1 < n) {
-    const uint64_t v = w + ((w >> DIGIT_BIT) << DIGIT_BIT);
-    std::memcpy(r + 2 * k, &v, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) {
+      const uint64_t v = w + ((w >> DIGIT_BIT) << DIGIT_BIT);
+      std::memcpy(r + 2 * k, &v, sizeof v);
+    } else {
+      r[2 * k] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
+      r[2 * k + 1] = static_cast<mp_digit>(w >> DIGIT_BIT);
+    }
   } else if (2 * k < n) {
     r[2 * k] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
   }

@@ -34,26 +34,32 @@ constexpr uint32_t kWords = (kPackedDigits + 1) / 2;
 constexpr uint64_t kWordMask = (uint64_t{1} << (2 * DIGIT_BIT)) - 1;
 
 // w[0..(n+1)/2) := the digits x[0..n) joined in pairs; returns the count.
-// Two digits read as one 64-bit value v = lo + hi·2^32 give the word
-// lo + hi·2^31 = v − hi·2^31.
 inline uint32_t join(uint64_t* w, const mp_digit* x, uint32_t n) {
   const uint32_t pairs = n / 2;
   for (uint32_t k = 0; k < pairs; ++k) {
-    uint64_t v;
-    std::memcpy(&v, x + 2 * k, sizeof v);
-    w[k] = v - ((v >> 32) << DIGIT_BIT);
+    if constexpr (std::endian::native == std::endian::little) {
+      uint64_t v;  // lo + hi·2^32: the word lo + hi·2^31 is v − hi·2^31
+      std::memcpy(&v, x + 2 * k, sizeof v);
+      w[k] = v - ((v >> 32) << DIGIT_BIT);
+    } else {
+      w[k] = x[2 * k] | (uint64_t{x[2 * k + 1]} << DIGIT_BIT);
+    }
   }
   if ((n & 1) != 0) w[pairs] = x[n - 1];
   return (n + 1) / 2;
 }
 
-// r[0..n) := the low n digits of the words w: the word lo + hi·2^31 is
-// stored as the two digits lo + hi·2^32 = w + hi·2^31.
+// r[0..n) := the low n digits of the words w (each below 2^62).
 inline void split(mp_digit* r, const uint64_t* w, uint32_t n) {
   const uint32_t pairs = n / 2;
   for (uint32_t k = 0; k < pairs; ++k) {
-    const uint64_t v = w[k] + ((w[k] >> DIGIT_BIT) << DIGIT_BIT);  // w[k] < 2^62
-    std::memcpy(r + 2 * k, &v, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) {
+      const uint64_t v = w[k] + ((w[k] >> DIGIT_BIT) << DIGIT_BIT);  // lo + hi·2^32
+      std::memcpy(r + 2 * k, &v, sizeof v);
+    } else {
+      r[2 * k] = static_cast<mp_digit>(w[k]) & MP_DIGIT_MASK;
+      r[2 * k + 1] = static_cast<mp_digit>(w[k] >> DIGIT_BIT);
+    }
   }
   if ((n & 1) != 0) r[n - 1] = static_cast<mp_digit>(w[pairs]) & MP_DIGIT_MASK;
 }
