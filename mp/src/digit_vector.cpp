@@ -285,9 +285,13 @@ __attribute__((target("avx512f"), aligned(64))) uint64_t lincomb_avx512(mp_digit
   return h[7] + k[7];
 }
 
-// [below[3], v[0], v[1], v[2]]: each lane takes the value of the lane under it.
-__attribute__((target("avx2"))) inline __m256i lane_up(__m256i v, __m256i below) {
-  return _mm256_blend_epi32(_mm256_permute4x64_epi64(v, 0x90), _mm256_permute4x64_epi64(below, 0xFF), 0x03);
+// The lanes rotated up by one, [v[3], v[0], v[1], v[2]]: the vector of the
+// lanes under each lane of v, once its lane 0 is taken from the vector below
+// rotated the same way (which the loop keeps from the step before, so that
+// each step moves each vector across lanes once).
+__attribute__((target("avx2"))) inline __m256i rotate_up(__m256i v) { return _mm256_permute4x64_epi64(v, 0x93); }
+__attribute__((target("avx2"))) inline __m256i lane_up(__m256i v_rotated, __m256i below_rotated) {
+  return _mm256_blend_epi32(v_rotated, below_rotated, 0x03);
 }
 
 // Eight digits per block with AVX2, the same steps.
@@ -298,7 +302,9 @@ __attribute__((target("avx2"))) uint64_t lincomb_avx2(mp_digit* c, const mp_digi
   const __m256i vy = _mm256_set1_epi64x(static_cast<long long>(y));
   const __m256i mask = _mm256_set1_epi64x(MP_DIGIT_MASK);
   const __m256i top_bit = _mm256_set1_epi64x(int64_t{1} << DIGIT_BIT);
-  __m256i high_below = _mm256_set1_epi64x(static_cast<long long>(carry));  // lane 3, as lane 7 above
+  // Rotated as rotate_up leaves them: lane 0 holds what passes up, as lane 3
+  // does above (every lane the same at the start).
+  __m256i high_below = _mm256_set1_epi64x(static_cast<long long>(carry));
   __m256i carry_below = _mm256_setzero_si256();
   uint32_t i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -310,18 +316,17 @@ __attribute__((target("avx2"))) uint64_t lincomb_avx2(mp_digit* c, const mp_digi
       te = _mm256_add_epi64(te, _mm256_mul_epu32(vb, vy));
       to = _mm256_add_epi64(to, _mm256_mul_epu32(_mm256_srli_epi64(vb, 32), vy));
     }
-    const __m256i high_o = _mm256_srli_epi64(to, DIGIT_BIT);
+    const __m256i high_o = rotate_up(_mm256_srli_epi64(to, DIGIT_BIT));
     const __m256i re = _mm256_add_epi64(_mm256_and_si256(te, mask), lane_up(high_o, high_below));
     const __m256i ro = _mm256_add_epi64(_mm256_and_si256(to, mask), _mm256_srli_epi64(te, DIGIT_BIT));
     const __m256i carry_e = _mm256_srli_epi64(re, DIGIT_BIT);
-    const __m256i carry_o = _mm256_srli_epi64(ro, DIGIT_BIT);
+    const __m256i carry_o = rotate_up(_mm256_srli_epi64(ro, DIGIT_BIT));
     const __m256i de = _mm256_add_epi64(_mm256_and_si256(re, mask), lane_up(carry_o, carry_below));
     const __m256i dout = _mm256_add_epi64(_mm256_and_si256(ro, mask), carry_e);
     if (!_mm256_testz_si256(_mm256_or_si256(de, dout), top_bit)) {
-      alignas(32) uint64_t h[4], k[4];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(h), high_below);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(k), carry_below);
-      const uint64_t out = lincomb_scalar(c + i, a + i, x, b + i, y, 8, h[3] + k[3]);
+      const uint64_t in = static_cast<uint64_t>(_mm256_extract_epi64(high_below, 0)) +
+                          static_cast<uint64_t>(_mm256_extract_epi64(carry_below, 0));
+      const uint64_t out = lincomb_scalar(c + i, a + i, x, b + i, y, 8, in);
       high_below = _mm256_set1_epi64x(static_cast<long long>(out));
       carry_below = _mm256_setzero_si256();
       continue;
@@ -331,10 +336,8 @@ __attribute__((target("avx2"))) uint64_t lincomb_avx2(mp_digit* c, const mp_digi
     carry_below = carry_o;
   }
   *done = i;
-  alignas(32) uint64_t h[4], k[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(h), high_below);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(k), carry_below);
-  return h[3] + k[3];
+  return static_cast<uint64_t>(_mm256_extract_epi64(high_below, 0)) +
+         static_cast<uint64_t>(_mm256_extract_epi64(carry_below, 0));
 }
 
 #pragma GCC diagnostic pop

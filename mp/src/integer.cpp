@@ -4,7 +4,11 @@
 #include "mp/mp_cores.h"
 
 #include "digit_vector.h"
+#include "div_words.h"
+#include "radix_internal.h"
 
+#include <array>
+#include <bit>
 #include <cctype>
 #include <exception>
 #include <ostream>
@@ -17,13 +21,23 @@ namespace {
 // Radixes 2 to 36: the digits 0-9 and the letters a-z (either case).
 constexpr int kMaxRadix = 36;
 
-// The value of one character as a digit, or kMaxRadix when it is none.
-int digit_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-  return kMaxRadix;
+// The value of every character as a digit, or kMaxRadix for one that is
+// none: a table, read once per character by the check and once by the
+// chunks, without the comparisons of three ranges.
+constexpr std::array<uint8_t, 256> make_digit_values() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    int v = kMaxRadix;
+    if (c >= '0' && c <= '9') v = c - '0';
+    if (c >= 'a' && c <= 'z') v = c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') v = c - 'A' + 10;
+    t[static_cast<size_t>(c)] = static_cast<uint8_t>(v);
+  }
+  return t;
 }
+constexpr std::array<uint8_t, 256> kDigitValues = make_digit_values();
+
+int digit_value(unsigned char c) { return kDigitValues[c]; }
 
 // A refused input is echoed in its message cut to this many characters.
 constexpr size_t kShownChars = 40;
@@ -42,13 +56,14 @@ MPXMaxDigits too_long() {
   return MPXMaxDigits("mp::integer: text too long for " + std::to_string(MP_MAXDIGITS) + " digits");
 }
 
-// Up to this many chunks a text is read by Horner's rule, one product by a
-// digit per chunk; longer ones are cut into blocks of this many chunks, each
-// read so, and the blocks paired, whose products are long multiplications
-// that the fast methods serve. (A power of two: the blocks' step is d
-// squared log2 of it times.)
-constexpr size_t kHornerChunks = 64;
-static_assert((kHornerChunks & (kHornerChunks - 1)) == 0);
+// A text is read in blocks of 2^k characters, each by Horner's rule (one
+// product by a digit per chunk of characters), and the blocks are paired by
+// products with the powers radix^(2^j) that the conversion to text keeps
+// (radix_powers.cpp), so that long texts cost a few long multiplications and
+// repeated readings make no power twice. A block holds at least this many
+// chunks: shorter ones would make the pairing's products shorter than the
+// Horner passes they replace.
+constexpr size_t kHornerChunks = 48;
 
 // A text's sign and its digits without sign and leading zeros (empty for
 // zero); a text that is not an integer in the radix is refused.
@@ -61,41 +76,22 @@ integer_text parse_integer_text(std::string_view text, int radix) {
   std::string_view digits = text;
   const bool negative = !digits.empty() && digits.front() == '-';
   if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
-  bool valid = !digits.empty();
-  for (const char c : digits) valid = valid && digit_value(static_cast<unsigned char>(c)) < radix;
-  if (!valid)
+  // Every character is looked at, without a branch per character; up to
+  // radix 10 the digits are one range of characters, which the compiler
+  // checks many at a time.
+  bool invalid = false;
+  if (radix <= 10) {
+    uint8_t bad = 0;
+    for (const char c : digits) bad |= static_cast<uint8_t>(static_cast<uint8_t>(c - '0') >= radix);
+    invalid = bad != 0;
+  } else {
+    for (const char c : digits) invalid |= digit_value(static_cast<unsigned char>(c)) >= radix;
+  }
+  if (digits.empty() || invalid)
     throw MPXRange("mp::integer: \"" + shown(text) + "\" is not an integer in radix " + std::to_string(radix));
   const size_t lead = digits.find_first_not_of('0');
   digits.remove_prefix(lead == std::string_view::npos ? digits.size() : lead);
   return {negative, digits};
-}
-
-// The value of parts[0] + parts[1]·step + parts[2]·step² + …, by pairs: each
-// part stands for a block of equal width w radix digits (the top one possibly
-// shorter), step = radix^w. Pairing parts doubles w and squares step. The top
-// part is not zero, so every step squared here lies below the value and is
-// within the limit whenever the value is.
-integer sum_of_parts(std::vector<integer>& parts, integer step) {
-  while (parts.size() > 1) {
-    size_t n = 0;
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-      parts[i + 1] *= step;
-      parts[i + 1] += parts[i];
-      parts[n++] = std::move(parts[i + 1]);
-    }
-    if (parts.size() % 2 == 1) parts[n++] = std::move(parts.back());
-    parts.resize(n);
-    if (n > 1) step *= step;
-  }
-  return std::move(parts.front());
-}
-
-// The value of the radix digits [begin, begin + len) of `digits`.
-mp_digit chunk_value(std::string_view digits, size_t begin, size_t len, int radix) {
-  mp_digit v = 0;
-  for (size_t i = begin; i < begin + len; ++i)
-    v = v * static_cast<mp_digit>(radix) + static_cast<mp_digit>(digit_value(static_cast<unsigned char>(digits[i])));
-  return v;
 }
 
 }  // namespace
@@ -151,47 +147,83 @@ integer::integer(std::string_view text, int radix) {
   } guard{v_};
 
   const size_t count = (digits.size() + e - 1) / e;
-  size_t first = digits.size() - (count - 1) * e;  // the top chunk may be shorter
-  auto chunk = [&](size_t begin, size_t len) { return chunk_value(digits, begin, len, radix); };
-
-  // r := the value of the characters [begin, end), a whole number of chunks
-  // after a first one of `lead` characters, by Horner's rule: each chunk one
-  // pass r := r·d + chunk over r's digits (r has room for one digit per
-  // chunk and is zero beyond its digits in use).
-  auto horner = [&](mp_int& r, size_t begin, size_t lead, size_t end) {
+  // r := the value of the characters [begin, end) by Horner's rule in 64-bit
+  // words, two chunks at a time: w := w·d² + (the next 2e characters), one
+  // pass of word products per 2e characters (d² < 2^62, so a word times d²
+  // plus a word fits 128 bits); then the words are cut into r's digits (r
+  // has room for one digit per chunk of e characters). A block of 2^k
+  // characters is below 2^(6·2^k), at most 50 words in every radix (radix
+  // 32: 512 characters of 5 bits).
+  const uint64_t dd = uint64_t{d} * d;
+  const size_t e2 = 2 * static_cast<size_t>(e);
+  auto horner = [&](mp_int& r, size_t begin, size_t end) {
     if (mp_error != MP_OKAY || r.pdigits == nullptr) return;
-    mp_digit* x = r.pdigits;
+    constexpr uint32_t kWords = 64;
+    uint64_t w[kWords];
     uint32_t n = 0;
-    const mp_digit top = chunk(begin, lead);
-    if (top != 0) x[n++] = top;
-    for (size_t pos = begin + lead; pos < end; pos += e) {
-      // Below d + 1 < 2^31: one digit.
-      const uint64_t above = mp_dv::mul_1(x, x, n, d, chunk(pos, e));
-      if (above != 0) x[n++] = static_cast<mp_digit>(above);
+    auto chunk = [&](size_t at, size_t len) {
+      uint64_t v = 0;
+      for (size_t i = at; i < at + len; ++i)
+        v = v * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit_value(static_cast<unsigned char>(digits[i])));
+      return v;
+    };
+    const size_t lead = (end - begin) % e2;
+    const uint64_t top = chunk(begin, lead);
+    if (top != 0) w[n++] = top;
+    for (size_t pos = begin + lead; pos < end; pos += e2) {
+      uint64_t carry = chunk(pos, e2);
+      for (uint32_t j = 0; j < n; ++j) {
+        const mp_u128 t = mp_u128{w[j]} * dd + carry;
+        w[j] = static_cast<uint64_t>(t);
+        carry = static_cast<uint64_t>(t >> 64);
+      }
+      if (carry != 0) w[n++] = carry;
     }
-    r.used = static_cast<uint16_t>(n);
+    const uint32_t bits = n == 0 ? 0 : 64 * (n - 1) + static_cast<uint32_t>(std::bit_width(w[n - 1]));
+    const uint32_t nd = (bits + DIGIT_BIT - 1) / DIGIT_BIT;
+    mp_words::to_digits(r.pdigits, nd, w, n, 0);
+    r.used = static_cast<uint16_t>(nd);
     r.sign = 0;
   };
-  if (count <= kHornerChunks) {
-    horner(sized(static_cast<uint32_t>(count) + 1), 0, first, digits.size());
+  // Blocks of 2^k characters, at least kHornerChunks chunks each.
+  int32_t k = 0;
+  while ((size_t{1} << k) < kHornerChunks * static_cast<size_t>(e)) ++k;
+  const size_t block_chars = size_t{1} << k;
+  if (digits.size() <= block_chars) {
+    horner(sized(static_cast<uint32_t>(count) + 1), 0, digits.size());
   } else {
-    // Blocks of kHornerChunks chunks from the least significant end; the top
-    // block holds the rest, the short top chunk included.
-    const size_t block_chars = kHornerChunks * static_cast<size_t>(e);
+    // Blocks from the least significant end; the top one holds the rest.
     std::vector<integer> parts;
-    parts.reserve((count + kHornerChunks - 1) / kHornerChunks);
+    parts.reserve((digits.size() + block_chars - 1) / block_chars);
+    const auto block_room = static_cast<uint32_t>(block_chars / static_cast<size_t>(e) + 2);
     size_t end = digits.size();
-    for (; end - first > block_chars; end -= block_chars) {
+    for (; end > block_chars; end -= block_chars) {
       integer block;
-      horner(block.sized(static_cast<uint32_t>(kHornerChunks) + 1), end - block_chars, e, end);
+      horner(block.sized(block_room), end - block_chars, end);
       parts.push_back(std::move(block));
     }
     integer top;
-    horner(top.sized(static_cast<uint32_t>((end - first) / e) + 2), 0, first, end);
+    horner(top.sized(static_cast<uint32_t>(end / static_cast<size_t>(e)) + 2), 0, end);
     parts.push_back(std::move(top));
-    integer step(d);
-    for (size_t k = 1; k < kHornerChunks; k *= 2) step *= step;  // d^kHornerChunks
-    *this = sum_of_parts(parts, std::move(step));
+    // Level j pairs groups of 2^j characters: the upper one times
+    // radix^(2^j) plus the lower one. The power is below the value (the
+    // upper group holds its top digit), so it is within the limit whenever
+    // the value is.
+    for (int32_t j = k; parts.size() > 1; ++j) {
+      const mp_int* power = s_mp_radix_power(static_cast<uint16_t>(radix), j);
+      check("mp::integer(text)");
+      if (power == nullptr) throw too_long();
+      size_t n = 0;
+      for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        mp_int& hi = parts[i + 1].raw();
+        mp_mul(hi, *power, hi);
+        mp_add(hi, parts[i].raw(), hi);
+        parts[n++] = std::move(parts[i + 1]);
+      }
+      if (parts.size() % 2 == 1) parts[n++] = std::move(parts.back());
+      parts.resize(n);
+    }
+    *this = std::move(parts.front());
   }
   // A sum into a record with spare room may carry beyond the limit, which the
   // library allows; a value read from text stays within it.

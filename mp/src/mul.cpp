@@ -165,14 +165,24 @@ void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
     return;
   }
   const mp_digits::method m = mp_digits::mul_method(mn, mx);
-  if (mx <= mp_digits::kShortDigits && (m == mp_digits::method::by_digit || m == mp_digits::method::schoolbook)) {
+  if (mx <= mp_digits::kPackedDigits && (m == mp_digits::method::by_digit || m == mp_digits::method::schoolbook)) {
     // A few digits each: the schoolbook product in locals, without the
     // engine's work area and the kernels' set-up. (The operands are read
     // before c, which may be one of them, is written.)
-    mp_digit p[2 * mp_digits::kShortDigits];
-    mp_digits::mul_short(p, shorter.pdigits, mn, longer.pdigits, mx);
+    const mp_digit* ps = shorter.pdigits;
+    const mp_digit* pl = longer.pdigits;
+    mp_digits::store_packed(c, mn + mx, neg, [&](mp_digit* r) {
+      if (mx == 1) {  // a digit by a digit, without a call
+        const uint64_t t = uint64_t{ps[0]} * pl[0];
+        r[0] = mp_lo(t);
+        r[1] = static_cast<mp_digit>(mp_hi(t));
+      } else if (mx <= 4) {
+        mp_digits::mul_two_words(r, ps, mn, pl, mx);
+      } else {
+        mp_digits::mul_packed(r, ps, mn, pl, mx);
+      }
+    });
     if (m == mp_digits::method::schoolbook) ++mp_digits::counts.schoolbook;
-    mp_digits::store_short(c, p, mn + mx, neg);
     return;
   }
   switch (m) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "digit_vector.h"
@@ -253,75 +254,89 @@ struct toom4_products {
 // r[0..total) := their sum at offsets 0, B, .., 6B. tmp: 2B + 8 digits.
 uint32_t toom4_finish(mp_digit* r, uint32_t total, uint32_t B, toom4_products& w, mp_digit* tmp);
 
-// Products of operands of at most this many digits are formed row by row in
-// plain words: below it the vector kernels' set-up (a padded copy of one
-// operand, the lanes turned into digits) and the engine's work area cost more
-// than the digit products themselves.
-inline constexpr uint32_t kShortDigits = 8;
+// Products and squares of operands of at most this many digits are formed
+// in 62-bit words (mul_short.cpp): below it the vector kernels' set-up (a
+// padded copy of one operand, the lanes turned into digits) and the engine's
+// work area cost more than the digit products themselves.
+inline constexpr uint32_t kPackedDigits = 32;
 
-// r[0..an+bn) := a·b for 0 < an, bn <= kShortDigits, row by row: each row
-// adds a[i]·b to the digits from i up with a running carry (a digit product
-// plus a digit plus a carry stays below 2^63).
-inline void mul_short(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
-  uint64_t carry = 0;
-  const uint64_t a0 = a[0];
-  for (uint32_t j = 0; j < bn; ++j) {
-    const uint64_t t = a0 * b[j] + carry;
-    r[j] = mp_lo(t);
-    carry = mp_hi(t);
-  }
-  r[bn] = static_cast<mp_digit>(carry);
-  for (uint32_t i = 1; i < an; ++i) {
-    const uint64_t u = a[i];
-    carry = 0;
-    for (uint32_t j = 0; j < bn; ++j) {
-      const uint64_t t = u * b[j] + r[i + j] + carry;
-      r[i + j] = mp_lo(t);
-      carry = mp_hi(t);
+// Word k of the digits x[0..n) for the products in 62-bit words: two
+// digits lo + hi·2^31, the last one alone, or zero past them. On a
+// little-endian processor the two digits are one 64-bit load v = lo + hi·2^32,
+// and the word is v − hi·2^31.
+inline uint64_t packed_word(const mp_digit* x, uint32_t n, uint32_t k) {
+  if (2 * k + 1 < n) {
+    if constexpr (std::endian::native == std::endian::little) {
+      uint64_t v;
+      std::memcpy(&v, x + 2 * k, sizeof v);
+      return v - ((v >> 32) << DIGIT_BIT);
+    } else {
+      return x[2 * k] | (uint64_t{x[2 * k + 1]} << DIGIT_BIT);
     }
-    r[i + bn] = static_cast<mp_digit>(carry);
+  }
+  return 2 * k < n ? x[2 * k] : 0;
+}
+
+// Word k (below 2^62) of a product into its digits 2k and 2k + 1, as far as
+// r[0..n) goes; little-endian, one 64-bit store of lo + hi·2^32 = w + hi·2^31.
+inline void packed_put(mp_digit* r, uint32_t n, uint32_t k, uint64_t w) {
+  if (2 * k + 1 < n) {
+    if constexpr (std::endian::native == std::endian::little) {
+      const uint64_t v = w + ((w >> DIGIT_BIT) << DIGIT_BIT);
+      std::memcpy(r + 2 * k, &v, sizeof v);
+    } else {
+      r[2 * k] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
+      r[2 * k + 1] = static_cast<mp_digit>(w >> DIGIT_BIT);
+    }
+  } else if (2 * k < n) {
+    r[2 * k] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
   }
 }
 
-// r[0..2n) := a² for 0 < n <= kShortDigits: each cross product a[i]·a[j]
-// (i < j) once, in rows as mul_short forms them, the sum doubled by a shift,
-// then the squares a[i]² added on the diagonal.
-inline void sqr_short(mp_digit* r, const mp_digit* a, uint32_t n) {
-  r[0] = 0;
-  r[2 * n - 1] = 0;
-  if (n > 1) {
-    mul_short(r + 1, a + 1, n - 1, a, 1);  // row 0: a[0]·a[1..n)
-    for (uint32_t i = 1; i + 1 < n; ++i) {
-      const uint64_t u = a[i];
-      uint64_t carry = 0;
-      for (uint32_t j = i + 1; j < n; ++j) {
-        const uint64_t t = u * a[j] + r[i + j] + carry;
-        r[i + j] = mp_lo(t);
-        carry = mp_hi(t);
-      }
-      r[i + n] = static_cast<mp_digit>(carry);
-    }
-    // The cross sum is below a² / 2, so the doubling does not leave 2n digits.
-    mp_digit up = 0;
-    for (uint32_t k = 1; k < 2 * n; ++k) {
-      const mp_digit d = r[k];
-      r[k] = ((d << 1) | up) & MP_DIGIT_MASK;
-      up = d >> (DIGIT_BIT - 1);
-    }
-  }
-  uint64_t carry = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t sq = uint64_t{a[i]} * a[i];
-    uint64_t t = uint64_t{r[2 * i]} + mp_lo(sq) + carry;
-    r[2 * i] = mp_lo(t);
-    t = uint64_t{r[2 * i + 1]} + mp_hi(sq) + mp_hi(t);
-    r[2 * i + 1] = mp_lo(t);
-    carry = mp_hi(t);
-  }
+// r[0..an+bn) := a·b for 0 < an, bn <= 4 (two words each), inline: at these
+// lengths a call costs about as much as the product. Every operand digit is
+// read before r is written.
+inline void mul_two_words(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  constexpr uint64_t kWordMask = (uint64_t{1} << (2 * DIGIT_BIT)) - 1;
+  const uint64_t a0 = packed_word(a, an, 0), a1 = packed_word(a, an, 1);
+  const uint64_t b0 = packed_word(b, bn, 0), b1 = packed_word(b, bn, 1);
+  const uint32_t n = an + bn;
+  unsigned __int128 acc = static_cast<unsigned __int128>(a0) * b0;
+  packed_put(r, n, 0, static_cast<uint64_t>(acc) & kWordMask);
+  acc >>= 2 * DIGIT_BIT;
+  acc += static_cast<unsigned __int128>(a0) * b1;
+  acc += static_cast<unsigned __int128>(a1) * b0;  // two products and a carry: below 2^126
+  packed_put(r, n, 1, static_cast<uint64_t>(acc) & kWordMask);
+  acc >>= 2 * DIGIT_BIT;
+  acc += static_cast<unsigned __int128>(a1) * b1;
+  packed_put(r, n, 2, static_cast<uint64_t>(acc) & kWordMask);
+  packed_put(r, n, 3, static_cast<uint64_t>(acc >> (2 * DIGIT_BIT)));
 }
+
+// r[0..an+bn) := a·b for 0 < an, bn <= kPackedDigits. Every operand digit
+// is read before any digit of r is written, so r may overlap the operands.
+void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn);
+// r[0..2n) := a² for 0 < n <= kPackedDigits; r may overlap a.
+void sqr_packed(mp_digit* r, const mp_digit* a, uint32_t n);
+// Without vector units: r[0..cols) := the low cols digits of a·b (cols <=
+// an + bn), and r[0..2n) := a², from products of blocks of kPackedDigits
+// digits in 62-bit words. r does not overlap the operands.
+void mul_blocks(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols);
+void sqr_blocks(mp_digit* r, const mp_digit* a, uint32_t n);
+// r[0..2n) := a² for 1 < n <= 2·kPackedDigits by halves: the squares of
+// both and their product, each in 62-bit words. r does not overlap a.
+void sqr_halves(mp_digit* r, const mp_digit* a, uint32_t n);
+
+// c := the n-digit result that form(r) writes to r[0..n) with the given sign,
+// for the packed kernels, which read their operands whole before they write:
+// straight into c's array when it has room (even when it holds an operand),
+// otherwise into locals and then into c, grown (which would move an operand
+// that c holds).
+template <class Form>
+inline void store_packed(mp_int& c, uint32_t n, uint16_t sign, Form form);
 
 // c := the value of p[0..n) with the given sign for a non-zero value: the
-// end of the products of one or two digits, which are formed in locals (the
+// end of the products of short operands, which are formed in locals (the
 // operands read before c, which may be one of them, is written). c grows
 // first if it is short of room.
 inline void store_short(mp_int& c, const mp_digit* p, uint32_t n, uint16_t sign) {
@@ -335,6 +350,22 @@ inline void store_short(mp_int& c, const mp_digit* p, uint32_t n, uint16_t sign)
   const uint32_t len = clamp(p, n);
   c.used = static_cast<uint16_t>(len);
   c.sign = len > 0 ? sign : 0;
+}
+
+template <class Form>
+inline void store_packed(mp_int& c, uint32_t n, uint16_t sign, Form form) {
+  if (c.alloc >= n && c.pdigits != nullptr) {
+    const uint32_t olduse = c.used;
+    form(c.pdigits);
+    for (uint32_t i = n; i < olduse; ++i) c.pdigits[i] = 0;
+    const uint32_t len = clamp(c.pdigits, n);
+    c.used = static_cast<uint16_t>(len);
+    c.sign = len > 0 ? sign : 0;
+    return;
+  }
+  mp_digit p[2 * kPackedDigits];
+  form(p);
+  store_short(c, p, n, sign);
 }
 
 }  // namespace mp_digits

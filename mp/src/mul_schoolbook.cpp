@@ -49,6 +49,26 @@ inline void settle(mp_digit* r, uint32_t c, uint32_t width, const uint64_t* lo, 
   }
 }
 
+// The same for a square's triangle T of cross products (below): column k
+// receives twice its sum, T being the cross products once, and its half of
+// the diagonal, a[k/2]² (the low 31 bits in an even column, the rest in the
+// odd one after it), so that the digits come out as a² itself. Twice a lane
+// sum stays below 2^50. c and width are even.
+inline void settle_square(mp_digit* r, uint32_t c, uint32_t width, const uint64_t* lo, const uint64_t* hi,
+                          uint64_t& carry, uint64_t& hi_prev, const mp_digit* a) {
+  for (uint32_t j = 0; j < width; j += 2) {
+    const uint64_t m = a[(c + j) / 2];
+    const uint64_t sq = m * m;
+    uint64_t v = 2 * (lo[j] + hi_prev) + (sq & MP_DIGIT_MASK) + carry;
+    r[c + j] = mp_lo(v);
+    carry = mp_hi(v);
+    v = 2 * (lo[j + 1] + hi[j]) + (sq >> DIGIT_BIT) + carry;
+    r[c + j + 1] = mp_lo(v);
+    carry = mp_hi(v);
+    hi_prev = hi[j + 1];
+  }
+}
+
 using block_kernel = void (*)(mp_digit*, const mp_digit*, uint32_t, const mp_digit*, uint32_t, uint32_t);
 
 // Sums every row from `first` up to `end` into a block's accumulators: four
@@ -223,7 +243,9 @@ constexpr uint32_t kBlockAvx2 = 16;  // columns per AVX2 block
 // turned into digits r[c ..). Only the choice of rows differs between the
 // two, so the blocks are written once. The kernels and their add_rows are
 // flattened, so that the rows' steps are inlined as they were.
-template <class AddRows>
+// With kSquare, b is the operand a of a square whose triangle add_rows
+// sums, and the blocks are settled into a² (settle_square).
+template <bool kSquare = false, class AddRows>
 __attribute__((target("avx2"), always_inline)) inline void blocks_avx2(mp_digit* r, const mp_digit* b, uint32_t bn,
                                                                        uint32_t cols, AddRows add_rows) {
   constexpr uint32_t W = kBlockAvx2;
@@ -241,7 +263,10 @@ __attribute__((target("avx2"), always_inline)) inline void blocks_avx2(mp_digit*
       _mm256_store_si256(reinterpret_cast<__m256i*>(lo_lanes + 4 * v), lo[v]);
       _mm256_store_si256(reinterpret_cast<__m256i*>(hi_lanes + 4 * v), hi[v]);
     }
-    settle(r, c, std::min(W, cols - c), lo_lanes, hi_lanes, carry, hi_prev);
+    if constexpr (kSquare)
+      settle_square(r, c, std::min(W, cols - c), lo_lanes, hi_lanes, carry, hi_prev, b);
+    else
+      settle(r, c, std::min(W, cols - c), lo_lanes, hi_lanes, carry, hi_prev);
   }
 }
 
@@ -365,9 +390,10 @@ __attribute__((target("avx2"), always_inline)) inline void masked_rows_avx2(cons
   }
 }
 
-// r[0..2n) := T for 2 <= n <= kPadMax.
-__attribute__((target("avx2"), flatten)) void triangle_avx2(mp_digit* r, const mp_digit* a, uint32_t n) {
-  blocks_avx2(r, a, n, 2 * n,
+// r[0..2n) := a² = 2·T + the diagonal for 2 <= n <= kPadMax, the doubling
+// and the diagonal added as the blocks are settled.
+__attribute__((target("avx2"), flatten)) void square_avx2(mp_digit* r, const mp_digit* a, uint32_t n) {
+  blocks_avx2<true>(r, a, n, 2 * n,
               [&](uint32_t c, const uint64_t* base, __m256i* lo, __m256i* hi) __attribute__((target("avx2"), flatten)) {
                 const triangle_rows rows(c, kBlockAvx2, n);
                 if (rows.first < rows.whole_end) sum_rows<rows_avx2>(a, rows.first, rows.whole_end, base, lo, hi);
@@ -391,27 +417,23 @@ __attribute__((target("avx2"), flatten)) void triangle_avx2(mp_digit* r, const m
 
 #endif  // MP_X86_VECTORS
 
-// Without vector units, and for operands longer than the padded copy: row i
-// adds a[i]·a[i+1 .. n) from column 2i + 1 on, its carry into column i + n,
-// which no earlier row has reached.
-void triangle_rows_scalar(mp_digit* r, const mp_digit* a, uint32_t n) {
-  std::memset(r, 0, size_t{2 * n} * sizeof(mp_digit));
-  for (uint32_t i = 0; i + 1 < n; ++i) r[i + n] = mp_dv::addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
-}
+// Up to this length a square is two squares of its halves and their product
+// in 62-bit words (mul_short.cpp): at 34, 40, 50 and 64 digits 2.5k, 2.9k,
+// 3.7k and 4.9k instructions (callgrind), against 3.6k, 4.2k, 5.8k and 7.6k
+// for the vector kernels, and 15 to 20 % less time. Above it the square's
+// blocks take over: their masked rows are a fixed cost per block, which the
+// whole rows outweigh from about 50 digits on.
+constexpr uint32_t kHalvesMax = 64;
 
-// Below this length the vector product a·a costs less than the triangle:
-// each block's masked rows are a fixed cost, which the whole rows outweigh
-// only from about this many digits on (callgrind: 80 digits 11.4k
-// instructions against 11.7k, 96 digits 15.4k against 14.9k).
-constexpr uint32_t kTriangleMin = 88;
+using square_kernel = void (*)(mp_digit*, const mp_digit*, uint32_t);
 
-using triangle_kernel = void (*)(mp_digit*, const mp_digit*, uint32_t);
-
-triangle_kernel pick_triangle() {
+// The vector square (the triangle, its doubling and the diagonal in one), or
+// null without vector units.
+square_kernel pick_square() {
 #if MP_X86_VECTORS
-  if (mp_vector_level() >= mp_vector_isa::avx2) return triangle_avx2;
+  if (mp_vector_level() >= mp_vector_isa::avx2) return square_avx2;
 #endif
-  return triangle_rows_scalar;
+  return nullptr;
 }
 
 // ---- Long operands: rows into column sums in memory ----
@@ -472,10 +494,18 @@ void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit*
     std::swap(a, b);
     std::swap(an, bn);
   }
-  if (bn <= mp_digits::kShortDigits) {
-    mp_digit p[2 * mp_digits::kShortDigits];
-    mp_digits::mul_short(p, a, an, b, bn);
+  if (bn <= mp_digits::kPackedDigits) {
+    mp_digit p[2 * mp_digits::kPackedDigits];
+    mp_digits::mul_packed(p, a, an, b, bn);
     mp_digits::copy(r, p, cols);
+    return;
+  }
+  // Without vector units the products of blocks in 62-bit words beat the
+  // scalar column blocks and rows at every length (balanced products of 64
+  // and 256 digits: 0.9 and 11 us against 5.0 and 28 us).
+  static const bool scalar = columns_kernel() == columns_scalar;
+  if (scalar) {
+    mp_digits::mul_blocks(r, a, an, b, bn, cols);
     return;
   }
   if (bn > kPadMax) {
@@ -486,27 +516,22 @@ void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit*
 }
 
 void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n) {
-  static const triangle_kernel triangle = pick_triangle();
-  if (n < kTriangleMin && mp_vector_level() != mp_vector_isa::scalar) {
-    columns_kernel()(r, a, n, a, n, 2 * n);
+  static const square_kernel vector_square = pick_square();
+  if (n <= mp_digits::kPackedDigits) {
+    mp_digits::sqr_packed(r, a, n);
     return;
   }
-  if (n > kPadMax)
-    triangle_rows_scalar(r, a, n);
-  else
-    triangle(r, a, n);
-  // r = 2·T + the diagonal, in one pass: digit k becomes 2·r[k] plus its
-  // half of a[k/2]² plus the carry (below 2^33 in all). T < a²/2, so
-  // 2·T + the diagonal = a² keeps within the 2n digits.
-  uint64_t carry = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t sq = uint64_t{a[i]} * a[i];
-    const uint64_t t0 = (uint64_t{r[2 * i]} << 1) + mp_lo(sq) + carry;
-    const uint64_t t1 = (uint64_t{r[2 * i + 1]} << 1) + mp_hi(sq) + mp_hi(t0);
-    r[2 * i] = mp_lo(t0);
-    r[2 * i + 1] = mp_lo(t1);
-    carry = mp_hi(t1);
+  if (n <= kHalvesMax) {
+    mp_digits::sqr_halves(r, a, n);
+    return;
   }
+  if (n <= kPadMax && vector_square != nullptr) {
+    vector_square(r, a, n);
+    return;
+  }
+  // Without vector units, and beyond the padded copy: blocks in 62-bit
+  // words, each pair of different blocks once and doubled.
+  mp_digits::sqr_blocks(r, a, n);
 }
 
 }  // namespace mp_dv

@@ -103,6 +103,25 @@ void cut_at_zero_bytes(std::string& s) {
   s.resize(len);
 }
 
+// Two hexadecimal characters per byte value, the high nibble's first, in
+// either alphabet: radix 16 takes its characters from a group of digits two
+// at a time.
+struct hex_pairs {
+  char lower[256][2];
+  char upper[256][2];
+};
+constexpr hex_pairs make_hex_pairs() {
+  hex_pairs t{};
+  for (int b = 0; b < 256; ++b) {
+    t.lower[b][0] = mp_lower_digits[b >> 4];
+    t.lower[b][1] = mp_lower_digits[b & 15];
+    t.upper[b][0] = mp_upper_digits[b >> 4];
+    t.upper[b][1] = mp_upper_digits[b & 15];
+  }
+  return t;
+}
+constexpr hex_pairs kHexPairs = make_hex_pairs();
+
 // The text of a non-zero a in a radix 2^s: each character is s bits of the
 // magnitude, read straight from the digits, so the text costs one pass over
 // the value whatever its length. s digits hold 31·s bits, exactly 31
@@ -134,7 +153,16 @@ std::string pow2_text(const mp_int& a, uint16_t radix, bool plus) {
       }
       const int64_t n = std::min<int64_t>(DIGIT_BIT, chars - first);
       char* out = last - first;
-      for (int64_t c = 0; c < n; ++c) {
+      int64_t c = 0;
+      if (s == 4) {
+        const auto& pairs = mp_uppercase ? kHexPairs.upper : kHexPairs.lower;
+        for (; c + 2 <= n; c += 2) {
+          std::memcpy(out - 1, pairs[static_cast<uint32_t>(w) & 0xFF], 2);
+          out -= 2;
+          w >>= 8;
+        }
+      }
+      for (; c < n; ++c) {
         *out-- = alphabet[static_cast<uint32_t>(w) & mask];
         w >>= s;
       }

@@ -40,9 +40,9 @@ void s_mp_toradix_rec(mp_radix_state& st, const mp_int& x, int32_t level);
 // Appends count zero digits (none for count <= 0).
 void s_mp_put_zeros(mp_radix_state& st, int32_t count);
 
-// The chunks are taken off by mp_chunk_divisor (word_divisor.h). Every
-// chunk divisor is at least 2^25 (36^5 is the smallest), so a value of
-// n digits has at most 31 n / 25 + 1 chunks; they are taken four at a time.
+// The chunks are taken off by the divisions of word_divisor.h. Every chunk
+// divisor is at least 2^25 (36^5 is the smallest), so a value of n digits
+// has at most 31 n / 25 + 1 chunks; they are taken four at a time.
 constexpr int32_t mp_radix_chunks_max(int32_t n) { return n * 31 / 25 + 5; }
 
 // Splits the value x[0..n) into its radix chunks, least significant first:
@@ -57,8 +57,10 @@ void s_mp_put_chunk(char* end, mp_digit w, uint16_t radix, const char* alphabet)
 
 // Pieces of the divide-and-conquer conversion with at most this many digits
 // are converted by machine division (s_mp_radix_chunks) instead of being
-// split further; below it the quadratic chunk loop beats the divisions.
-inline constexpr int32_t mp_radix_base_digits = 128;
+// split further; below it the quadratic chunk loop beats the divisions
+// (decimal text of 500 and 1301 digits: 40 and 170 us with 64, 45 and 183 us
+// with 128, about the same with 32, whose divisions' products are short ones).
+inline constexpr int32_t mp_radix_base_digits = 64;
 
 // The calling thread's cached power radix^(2^j) (radix_powers.cpp), made on
 // first use; null beyond the largest power any value within the digit limit

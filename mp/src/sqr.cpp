@@ -8,8 +8,9 @@
 // The schoolbook square uses the symmetry of its digit products: a[i]·a[j]
 // and a[j]·a[i] are the same, so each cross product is formed once, their sum
 // T doubled and the squares a[i]² on the diagonal added, about half the digit
-// products of a general product. Up to a few digits this is done row by row
-// in words (sqr_short); above, the layer's sqr_schoolbook forms T with the
+// products of a general product. Up to a few dozen digits this is done in
+// 62-bit words (sqr_packed, mul_short.cpp); above, the layer's
+// sqr_schoolbook forms T with the
 // product's vector column blocks, each block taking only the rows whose cross
 // products fall into it (mul_schoolbook.cpp).
 #include "mul_engine_internal.h"
@@ -18,10 +19,7 @@ namespace mp_digits {
 
 uint32_t sqr_basecase(mp_digit* r, const mp_digit* a, uint32_t n) {
   ++counts.sqr_schoolbook;
-  if (n <= kShortDigits)
-    sqr_short(r, a, n);
-  else
-    mp_dv::sqr_schoolbook(r, a, n);
+  mp_dv::sqr_schoolbook(r, a, n);
   return clamp(r, 2 * n);
 }
 
@@ -36,13 +34,12 @@ void s_mp_sqr_by(const mp_int& a, mp_int& b, mp_digits::method top) {
   }
   using mp_digits::method;
   const method m = top == method::by_cutoffs ? mp_digits::sqr_method(n) : top;
-  if (n <= mp_digits::kShortDigits && m == method::schoolbook) {
+  if (n <= mp_digits::kPackedDigits && m == method::schoolbook) {
     // A few digits: the square in locals, without the engine's work area and
     // the kernels' set-up.
-    mp_digit p[2 * mp_digits::kShortDigits];
-    mp_digits::sqr_short(p, a.pdigits, n);
+    const mp_digit* pa = a.pdigits;
+    mp_digits::store_packed(b, 2 * n, 0, [&](mp_digit* r) { mp_digits::sqr_packed(r, pa, n); });
     ++mp_digits::counts.sqr_schoolbook;
-    mp_digits::store_short(b, p, 2 * n, 0);
     return;
   }
   if (m != method::schoolbook) {
@@ -70,12 +67,16 @@ void mp_sqr(const mp_int& a, mp_int& b) {
     mp_digits::store_short(b, p, 2 * n, 0);
     return;
   }
-  if (n != 0 && n <= mp_digits::kShortDigits && mp_error == MP_OKAY &&
+  if (n != 0 && n <= mp_digits::kPackedDigits && mp_error == MP_OKAY &&
       mp_digits::sqr_method(n) == mp_digits::method::schoolbook) {
-    mp_digit p[2 * mp_digits::kShortDigits];
-    mp_digits::sqr_short(p, a.pdigits, n);
+    const mp_digit* pa = a.pdigits;
+    mp_digits::store_packed(b, 2 * n, 0, [&](mp_digit* r) {
+      if (n <= 4)  // two words: inline, a call costs about as much
+        mp_digits::mul_two_words(r, pa, n, pa, n);
+      else
+        mp_digits::sqr_packed(r, pa, n);
+    });
     ++mp_digits::counts.sqr_schoolbook;
-    mp_digits::store_short(b, p, 2 * n, 0);
     return;
   }
   s_mp_sqr_by(a, b, mp_digits::method::by_cutoffs);

@@ -516,15 +516,19 @@ TEST(Integer, TextRoundTripInEveryRadix) {
       EXPECT_MP_VALID(y.raw());
     }
   }
-  // Long texts: GMP reads them too. Around whole blocks of 64 chunks of e
-  // characters (the blocks read by Horner's rule, then paired), and a top
-  // chunk that is short, whole or alone beyond them.
+  // Long texts: GMP reads them too. Around whole blocks of 2^k characters
+  // (the first power of two of at least 48 chunks of e characters; the
+  // blocks are read by Horner's rule two chunks at a time, then paired by
+  // the powers radix^(2^j)), a lead of one chunk, two, or neither, and a top
+  // block that is short, whole or alone beyond them.
   for (const int radix : {2, 3, 7, 10, 16, 36}) {
     const size_t e = static_cast<size_t>(mp_radix_exp[radix]);
-    std::vector<size_t> lengths = {575u, 576u, 577u, 5000u, 40000u};
-    for (const size_t blocks : {1u, 2u, 3u, 5u})
-      for (const size_t extra : {size_t{0}, size_t{1}, e - 1, e, e + 1})
-        lengths.push_back(blocks * 64 * e + extra);
+    size_t block = 1;
+    while (block < 48 * e) block *= 2;
+    std::vector<size_t> lengths = {575u, 576u, 577u, 5000u, 40000u, block - 1, block};
+    for (const size_t blocks : {1u, 2u, 3u, 4u, 5u})
+      for (const size_t extra : {size_t{1}, e - 1, e, e + 1, 2 * e - 1, 2 * e, 2 * e + 1})
+        lengths.push_back(blocks * block + extra);
     for (const size_t len : lengths) {
       std::string text = rng.coin() ? "-" : "";
       text += mp_lower_digits[1 + rng.below(radix - 1)];
@@ -574,7 +578,7 @@ TEST(Integer, RefusedText) {
       {"", 10},      {"-", 10},          {"+", 10},   {" 1", 10},       {"1 ", 10},        {"1\n", 10},
       {"0x10", 16},  {"12a", 10},        {"z", 35},   {"2", 2},         {"1_000", 10},     {"--1", 10},
       {"+-1", 10},   {"1-", 10},         {"1e3", 10}, {"\x80", 10},     {"\xd9\xa3", 10},  {{"1\0" "2", 3}, 10},
-      {"1.0", 10},   {"$ff", 16},
+      {"1.0", 10},   {"$ff", 16},        {"1/2", 10}, {"9:", 10},       {"8", 8},          {"z{", 36},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(std::string(t.text) + " in radix " + std::to_string(t.radix));

@@ -221,8 +221,11 @@ TEST(Memory, CompositeOperationsReleaseEverythingOnFailure) {
     for (const mp_int* x : t.operands) before.emplace_back(*x);
     std::string want;
     {
+      // Three runs: the text conversions keep the powers they divide by and,
+      // from the third division by one, its reciprocal (radix_powers.cpp),
+      // which are made here rather than counted as left alive below.
       Int q(11), r(12);
-      want = t.run(q, r);
+      for (int k = 0; k < 3; ++k) want = t.run(q, r);
     }
     int failures = 0;
     for (int ok = 0;; ++ok) {

@@ -436,13 +436,20 @@ TEST(MulDiff, AroundEveryCutoff) {
 }
 
 // Every pair of lengths up to a few digits past the short products, which are
-// formed in locals instead of by the vector kernels, both ways round.
+// formed in 62-bit words instead of by the vector kernels (up to 32 digits;
+// near balance in columns of fixed length, otherwise of varying length), both
+// ways round; at the start-up cutoffs, where the products from 16 digits on
+// are Karatsuba's, and at the tuned ones, where they are all schoolbook.
 TEST(MulDiff, ShortOperands) {
   mpt::Rng rng(20261218);
   int iter = 0;
-  for (size_t na = 1; na <= 12; ++na)
-    for (size_t nb = 1; nb <= 12; ++nb)
-      for (int rep = 0; rep < 3; ++rep) ASSERT_TRUE(check_product(rng, na, nb, iter++));
+  for (const bool tuned : {false, true}) {
+    const mpt::cutoff_guard saved;
+    if (tuned) mp_set_tuned_cutoffs();
+    for (size_t na = 1; na <= 34; ++na)
+      for (size_t nb = 1; nb <= 34; ++nb)
+        for (int rep = 0; rep < 2; ++rep) ASSERT_TRUE(check_product(rng, na, nb, iter++));
+  }
 }
 
 // Operands whose digits are all 2^31 − 1 give the largest column sums and the
@@ -450,6 +457,7 @@ TEST(MulDiff, ShortOperands) {
 TEST(MulDiff, AllOnesDigits) {
   const size_t shapes[][2] = {{1, 1},  {2, 2},   {1, 8},    {8, 8},     {8, 9},     {9, 9},   {15, 16},
                               {16, 16}, {31, 33}, {32, 32},  {16, 64},   {64, 64},   {100, 7}, {300, 300},
+                              {3, 32},  {7, 31},  {31, 31},  {32, 33},   {1, 32},    {17, 32},
                               {240, 700}, {800, 800}, {1000, 3000}, {2100, 2100}};
   for (const auto& s : shapes) {
     Int a, b, c;
@@ -459,6 +467,40 @@ TEST(MulDiff, AllOnesDigits) {
     gmp_mul(a, b, want);
     mp_mul(a, b, c);
     EXPECT_TRUE(same(c, want, [&] { return "all ones" + operands(a, b); }));
+  }
+}
+
+// Long runs of zero digits inside the operands: whole 62-bit words, whole
+// blocks of 32 digits and whole halves of zeros in the short products, the
+// squares by halves and the products of blocks, at the start-up and the
+// tuned cutoffs (the suites also run without vector units).
+TEST(MulDiff, ZeroRunsInside) {
+  mpt::Rng rng(20261220);
+  const size_t lengths[] = {2, 3, 5, 9, 17, 32, 33, 40, 64, 65, 100, 130};
+  for (const bool tuned : {false, true}) {
+    const mpt::cutoff_guard saved;
+    if (tuned) mp_set_tuned_cutoffs();
+    for (const size_t na : lengths) {
+      for (const size_t nb : lengths) {
+        // a: top and bottom digits set, zeros between; b: random with its
+        // middle third zero.
+        std::vector<mp_digit> da(na, 0), db = rng.digits(nb);
+        da.front() = static_cast<mp_digit>(1 + rng.below(1000));
+        da.back() = MP_DIGIT_MASK;
+        for (size_t i = nb / 3; i < 2 * nb / 3; ++i) db[i] = 0;
+        db.back() |= 1;
+        Int a, b, c;
+        mpt::set_digits(a, da, rng.coin());
+        mpt::set_digits(b, db, rng.coin());
+        Z want;
+        gmp_mul(a, b, want);
+        mp_mul(a, b, c);
+        ASSERT_TRUE(same(c, want, [&] { return "zero runs" + operands(a, b) + (tuned ? " tuned" : ""); }));
+        gmp_mul(b, b, want);
+        mp_sqr(b, c);
+        ASSERT_TRUE(same(c, want, [&] { return "zero runs, square of" + operands(b, b) + (tuned ? " tuned" : ""); }));
+      }
+    }
   }
 }
 

@@ -174,6 +174,25 @@ TEST(Radix, EveryRadixMatchesGmp) {
   }
 }
 
+// Digits of 2^31 − 1 (the largest remainders in every division by the
+// chunks' powers) and of 0 between a top and a bottom 1, odd and even counts
+// (the chunks are taken off pairs of digits, an odd top digit alone), up to
+// past the divide-and-conquer conversion's base case.
+TEST(Radix, AllOnesAndZeroRunsMatchGmp) {
+  for (const uint16_t radix : {3, 7, 10, 16, 36}) {
+    for (size_t n : {1, 2, 3, 4, 5, 8, 9, 31, 32, 33, 63, 64, 127, 128, 129, 130, 257, 1000}) {
+      Int ones, runs;
+      mpt::set_digits(ones, std::vector<mp_digit>(n, MP_DIGIT_MASK), n % 2 == 1);
+      std::vector<mp_digit> d(n, 0);
+      d.front() = 1;
+      d.back() = 1;
+      mpt::set_digits(runs, d, false);
+      EXPECT_EQ(mp_radix_astr(ones, radix, false), mpt::gmp_text(ones, radix)) << "radix " << radix << ", " << n;
+      EXPECT_EQ(mp_radix_astr(runs, radix, false), mpt::gmp_text(runs, radix)) << "radix " << radix << ", " << n;
+    }
+  }
+}
+
 // Both strategies give the same text on the same values, around the switch
 // at 5 e digits (e the chunk exponent) and for powers of two beyond the
 // chunked writer's 16-bit capacity.
@@ -517,6 +536,25 @@ TEST(RadixPowers, DivisionByTheReciprocalAtTheExtremes) {
         mpz_mod(z, z, pp);
         xs.emplace_back();
         mpz_set(xs.back(), z);
+      }
+      // Values well below P² (the top of a conversion), whose estimate takes
+      // only R's top digits: quotients of k digits, all ones or random, with
+      // the largest remainder and with none.
+      for (const uint32_t k : {1u, 2u, 3u, 7u, p->used / 2u, p->used - 2u, p->used - 1u}) {
+        Z quot;
+        mpz_setbit(quot, 31 * k);
+        mpz_sub_ui(quot, quot, 1);
+        Int rq;
+        rng.fill(rq, k);
+        Z rnd;
+        mpt::to_mpz(rq, rnd);
+        mpz_abs(rnd, rnd);
+        for (const Z* qz : {&quot, &rnd}) {
+          xs.emplace_back();
+          mpz_mul(xs.back(), *qz, zp);
+          xs.emplace_back();
+          mpz_add(xs.back(), xs[xs.size() - 2], xs[3]);  // + P − 1
+        }
       }
       // The first divisions by a power may be long ones (its reciprocal is
       // made once it is used more): every value twice.

@@ -112,7 +112,7 @@ TEST(Sqr, EveryMethodAgreesWithGmpAndMul) {
 // All digits 2^31 − 1: every step of the schoolbook rows carries as far as it
 // can. (2^k − 1)² = 2^2k − 2^(k+1) + 1.
 TEST(Sqr, AllOnesDigits) {
-  for (size_t n : {1, 2, 3, 7, 8, 9, 15, 16, 30, 31, 32, 33, 63, 64, 65, 200, 1000, 2048, 2049}) {
+  for (size_t n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 29, 30, 31, 32, 33, 34, 63, 64, 65, 200, 1000, 2048, 2049}) {
     Int a, b;
     mpt::set_digits(a, std::vector<mp_digit>(n, MP_DIGIT_MASK), n % 2 == 1);
     Z want, t;
@@ -129,11 +129,11 @@ TEST(Sqr, AllOnesDigits) {
 
 // The schoolbook square's kernel forms each cross product once: a block of
 // columns takes some rows whole and some under a mask. Every length from the
-// short squares to past the one from which the kernel replaces the full
-// product (about 88 digits; below it, and without vector units, other
-// kernels run), both sides of block widths and row groups, the longest
-// operand the column kernel takes (2048 digits) and longer ones, which take
-// rows of products instead; random, all-ones and run-of-bits digits.
+// squares in 62-bit words (up to 32 digits, then by halves up to 64) to past
+// the vector kernel's first (65 digits; without vector units other kernels
+// run), both sides of block widths and row groups, the longest operand the
+// column kernel takes (2048 digits) and longer ones, which take rows of
+// products instead; random, all-ones and run-of-bits digits.
 TEST(SqrKernel, TriangleMatchesGmp) {
   mpt::Rng rng(2027);
   std::vector<size_t> sizes;
@@ -226,7 +226,11 @@ TEST(Sqr, FailedAllocationLeaksNothing) {
 TEST(SqrDiff, AgainstGmp) {
   mpt::Rng rng(424242);
   std::vector<size_t> sizes;
-  for (size_t n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 96, 97, 127, 128, 191, 192, 193})
+  // Every length of the squares in 62-bit words (up to 32 digits) and a few
+  // past them.
+  for (size_t n = 1; n <= 36; ++n)
+    for (int rep = 0; rep < 4; ++rep) sizes.push_back(n);
+  for (size_t n : {63, 64, 65, 95, 96, 97, 127, 128, 191, 192, 193})
     for (int rep = 0; rep < 4; ++rep) sizes.push_back(n);
   for (int i = 0; i < 40; ++i) sizes.push_back(1 + rng.below(8000));
   int iter = 0;
