@@ -537,10 +537,18 @@ bool read_options(int argc, char** argv, const char*& csv, bool& fixed_cutoffs) 
       }
       mp_transform_mul_cutoff = static_cast<uint16_t>(v[0]);
       mp_transform_sqr_cutoff = static_cast<uint16_t>(v[1]);
+    } else if (std::strcmp(argv[i], "--newton") == 0 && i + 1 < argc) {
+      fixed_cutoffs = true;
+      unsigned v = 0;
+      if (std::sscanf(argv[++i], "%u", &v) != 1 || v > mp_never) {
+        std::fprintf(stderr, "--newton wants one number: the Newton division's cutoff\n");
+        return false;
+      }
+      mp_newton_div_cutoff = static_cast<uint16_t>(v);
     } else {
       std::fprintf(stderr,
                    "usage: primitives [--quick] [--filter SUBSTRING] [--csv FILE] [--sizes N,N,...] "
-                   "[--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV] [--toom4 MUL,SQR] [--transform MUL,SQR]\n");
+                   "[--cutoffs MUL,TOOM3MUL,SQR,TOOM3SQR,RECDIV] [--toom4 MUL,SQR] [--transform MUL,SQR] [--newton N]\n");
       return false;
     }
   }
