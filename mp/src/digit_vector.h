@@ -107,3 +107,17 @@ uint64_t sub_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
 void divexact_1(uint64_t* q, const uint64_t* a, uint32_t n, uint64_t d);
 
 }  // namespace mp_dv::w64
+
+// The kernels behind the word primitives that have more than one, each
+// callable directly so that a test can run every one on the same processor
+// (the primitives above pick one by the kernel set in force). portable:: is
+// plain C++ for every target; x86:: is x86-64 assembly on base instructions.
+namespace mp_dv::w64::portable {
+uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
+}  // namespace mp_dv::w64::portable
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+namespace mp_dv::w64::x86 {
+uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
+}  // namespace mp_dv::w64::x86
+#endif
