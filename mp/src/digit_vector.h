@@ -112,6 +112,13 @@ void divexact_1(uint64_t* q, const uint64_t* a, uint32_t n, uint64_t d);
 // callable directly so that a test can run every one on the same processor
 // (the primitives above pick one by the kernel set in force). portable:: is
 // plain C++ for every target; x86:: is x86-64 assembly on base instructions.
+// submul_1_kernel() is the one submul_1 runs, for a loop that calls it once
+// per word of a quotient and should not ask each time.
+namespace mp_dv::w64 {
+using submul_kernel = uint64_t (*)(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
+submul_kernel submul_1_kernel();
+}  // namespace mp_dv::w64
+
 namespace mp_dv::w64::portable {
 uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
 }  // namespace mp_dv::w64::portable

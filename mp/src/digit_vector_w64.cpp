@@ -138,12 +138,16 @@ uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
 }  // namespace x86
 #endif
 
-uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
+submul_kernel submul_1_kernel() {
 #if MP_X86_VECTORS
-  static const bool x86_set = mp_vector_level() != mp_vector_isa::scalar;
-  if (x86_set) return x86::submul_1(c, a, n, d);
+  if (mp_vector_level() != mp_vector_isa::scalar) return x86::submul_1;
 #endif
-  return portable::submul_1(c, a, n, d);
+  return portable::submul_1;
+}
+
+uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
+  static const submul_kernel kernel = submul_1_kernel();
+  return kernel(c, a, n, d);
 }
 
 uint64_t add_n(uint64_t* c, const uint64_t* a, const uint64_t* b, uint32_t n) {

@@ -375,7 +375,8 @@ TEST_F(DigitVector, WordsOf64Bits) {
 TEST_F(DigitVector, WordSubmulKernels) {
   using Submul = uint64_t (*)(uint64_t*, const uint64_t*, uint32_t, uint64_t);
   std::vector<std::pair<const char*, Submul>> kernels = {{"portable", mp_dv::w64::portable::submul_1},
-                                                         {"chosen", mp_dv::w64::submul_1}};
+                                                         {"chosen", mp_dv::w64::submul_1},
+                                                         {"chosen kernel", mp_dv::w64::submul_1_kernel()}};
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   kernels.emplace_back("x86", mp_dv::w64::x86::submul_1);
 #endif
