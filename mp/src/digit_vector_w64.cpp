@@ -117,8 +117,30 @@ uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
         : "cc", "memory");
     k = hi;
   }
-  // The last n mod 4 words one at a time, the same chain unrolled to one.
-  for (uint32_t i = n % 4; i != 0; --i, ++a, ++c) {
+  // The last n mod 4 words: two in one step as above, then one.
+  if ((n & 2) != 0) {
+    uint64_t lo, hi, l0, h0;
+    __asm__(
+        "movq 0(%[a]), %%rax\n\t"
+        "mulq %[d]\n\t"
+        "movq %%rax, %[l0]\n\t"
+        "movq %%rdx, %[h0]\n\t"
+        "movq 8(%[a]), %%rax\n\t"
+        "mulq %[d]\n\t"
+        "addq %[k], %[l0]\n\t"
+        "adcq %[h0], %%rax\n\t"
+        "adcq $0, %%rdx\n\t"
+        "subq %[l0], 0(%[c])\n\t"
+        "sbbq %%rax, 8(%[c])\n\t"
+        "adcq $0, %%rdx"
+        : "=&a"(lo), "=&d"(hi), [l0] "=&r"(l0), [h0] "=&r"(h0)
+        : [a] "r"(a), [c] "r"(c), [d] "r"(d), [k] "r"(k)
+        : "cc", "memory");
+    k = hi;
+    a += 2;
+    c += 2;
+  }
+  if ((n & 1) != 0) {
     uint64_t lo, hi;
     __asm__(
         "movq 0(%[a]), %%rax\n\t"
