@@ -77,7 +77,9 @@ void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n);
 // that multiplies by a word costs one 64 x 64-bit product per word, a quarter
 // of the digit products of the same pass on 31-bit digits. The common rules
 // above hold with every element a full 64-bit word and 2^64 in place of 2^31.
-// Scalar kernels only: the 128-bit product has no vector form.
+// No vector kernels (the 128-bit product has no vector form); on x86-64 the
+// vector sets run submul_1 as assembly on base instructions, the scalar set
+// the same plain loop as every other processor.
 //
 // w64::mul_1(c, a, n, d)     c := a·d for a word d; returns the word above c's
 //                            n. c may be a.

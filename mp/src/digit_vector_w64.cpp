@@ -80,8 +80,9 @@ namespace x86 {
 // a[0..4) d + k as four words and a top word), and one subtract chain takes
 // those four words off c. Both chains keep their carries in the flags, and
 // only the top word, plus the last borrow, goes on to the next block. The top
-// word cannot overflow: a[0..4) d + k < 2^256 d, so it is at most d - 1 before
-// the borrow and at most d after it.
+// word cannot overflow: with k <= d, a[0..4) d + k <= 2^256 d, so the top
+// word is at most d, and it is d only when the four words below it are zero
+// and borrow nothing; so it stays at most d, as the next block needs.
 uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
   uint64_t k = 0;
   for (uint32_t blocks = n / 4; blocks != 0; --blocks, a += 4, c += 4) {
