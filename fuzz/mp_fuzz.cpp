@@ -271,7 +271,7 @@ uint32_t size_from(uint8_t cls, uint16_t v) {
   // squares' cutoffs at start-up and tuned (schoolbook, Karatsuba, Toom-3,
   // Toom-4, the transform, on each kernel set, and half the transform's,
   // from which it takes operands against one four times as long), the
-  // division's recursion (32, tuned 48 and 256), its Newton division as the
+  // division's recursion (32, tuned 96 and 256; 48 kept), its Newton division as the
   // fuzzer forces it (64), and the lengths where a balanced transform
   // product's length steps up (totals of 3·2^k and 2^k digits, and one more).
   static const uint16_t cutoffs[] = {4,    5,    6,    15,   16,   17,   31,   32,   33,   34,   47,   48,   49,

@@ -77,7 +77,9 @@ void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n);
 // that multiplies by a word costs one 64 x 64-bit product per word, a quarter
 // of the digit products of the same pass on 31-bit digits. The common rules
 // above hold with every element a full 64-bit word and 2^64 in place of 2^31.
-// Scalar kernels only: the 128-bit product has no vector form.
+// No vector kernels (the 128-bit product has no vector form); on x86-64 the
+// vector sets run submul_1 as assembly on base instructions, the scalar set
+// the same plain loop as every other processor.
 //
 // w64::mul_1(c, a, n, d)     c := a·d for a word d; returns the word above c's
 //                            n. c may be a.
@@ -107,3 +109,24 @@ uint64_t sub_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
 void divexact_1(uint64_t* q, const uint64_t* a, uint32_t n, uint64_t d);
 
 }  // namespace mp_dv::w64
+
+// The kernels behind the word primitives that have more than one, each
+// callable directly so that a test can run every one on the same processor
+// (the primitives above pick one by the kernel set in force). portable:: is
+// plain C++ for every target; x86:: is x86-64 assembly on base instructions.
+// submul_1_kernel() is the one submul_1 runs, for a loop that calls it once
+// per word of a quotient and should not ask each time.
+namespace mp_dv::w64 {
+using submul_kernel = uint64_t (*)(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
+submul_kernel submul_1_kernel();
+}  // namespace mp_dv::w64
+
+namespace mp_dv::w64::portable {
+uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
+}  // namespace mp_dv::w64::portable
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+namespace mp_dv::w64::x86 {
+uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
+}  // namespace mp_dv::w64::x86
+#endif

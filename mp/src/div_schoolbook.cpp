@@ -324,6 +324,7 @@ void divrem_normalised(uint64_t* q, uint64_t* u, uint32_t un, const uint64_t* d,
     return;
   }
   const two_word_reciprocal top2((u128{d[dn - 1]} << kWordBits) | d[dn - 2]);
+  const mp_dv::w64::submul_kernel submul_1 = mp_dv::w64::submul_1_kernel();
   for (uint32_t j = un - dn + 1; j-- > 0;) {
     uint64_t* x = u + j;
     const uint64_t u2 = x[dn], u1 = x[dn - 1];
@@ -333,7 +334,7 @@ void divrem_normalised(uint64_t* q, uint64_t* u, uint32_t un, const uint64_t* d,
       // beta - 1 exactly (the window lies between (d1 d0) beta^(dn-1) and
       // D beta, and D < ((d1 d0) + 1) beta^(dn-2)).
       qw = ~uint64_t{0};
-      mp_dv::w64::submul_1(x, d, dn, qw);
+      submul_1(x, d, dn, qw);
     } else {
       // The quotient of the top three words and their remainder <r1, r0>;
       // the product by the rest of the divisor comes off below, its borrow
@@ -341,7 +342,7 @@ void divrem_normalised(uint64_t* q, uint64_t* u, uint32_t un, const uint64_t* d,
       // large: one add-back.
       u128 r;
       qw = divrem_3by2(top2, u2, u1, x[dn - 2], r);
-      const uint64_t borrow = dn > 2 ? mp_dv::w64::submul_1(x, d, dn - 2, qw) : 0;
+      const uint64_t borrow = dn > 2 ? submul_1(x, d, dn - 2, qw) : 0;
       const auto r0 = static_cast<uint64_t>(r), r1 = static_cast<uint64_t>(r >> kWordBits);
       x[dn - 2] = r0 - borrow;
       const uint64_t b1 = r0 < borrow ? 1 : 0;

@@ -133,9 +133,10 @@ struct cutoff_set {
 // Karatsuba); AVX-512 processors run the same square kernel and take the same
 // square cutoffs. Without vector units the square's rows gain less, and
 // Karatsuba stays ahead from the products' cutoff. The schoolbook division
-// runs on 64-bit words, the recursive one's products on digits: with the
-// vector kernels the recursion pays above divisors of about 48 digits, with
-// the scalar ones above 256 (divrem 2n/n and n/(n/8), n = 64 .. 16000).
+// runs on 64-bit words (on x86-64 with the assembly submul of the vector
+// sets), the recursive one's products on digits: with the vector kernels the
+// recursion pays above divisors of about 96 digits, with the scalar ones
+// above 256 (divrem 2n/n and n/(n/8), n = 64 .. 16000).
 // Toom-4 (callgrind counts of one level over Toom-3) pays from 2048
 // digits on the vector kernels, 8 % at 4096 and 13 % at 16000, and from 1024
 // on the scalar ones; the AVX-512 row takes the AVX2 values, not measured on
@@ -151,8 +152,8 @@ struct cutoff_set {
 // behind by up to a fifth. With the scalar kernels it is ahead from 2300
 // (from 1400 except just past 2048). The AVX-512 row takes the AVX2 kernels
 // and values.
-constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 48, 2048, 2048, 1200, 1200, 1200};
-constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 48, 2048, 2048, 1200, 1200, 1200};
+constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 96, 2048, 2048, 1200, 1200, 1200};
+constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 96, 2048, 2048, 1200, 1200, 1200};
 constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 256, 1024, 1024, mp_never, 2300, 2300};
 
 constexpr uint16_t kTunedGcdLehmerCutoff = 5;

@@ -367,4 +367,39 @@ TEST_F(DigitVector, WordsOf64Bits) {
       }
 }
 
+// Every kernel behind w64::submul_1, whichever the processor and the kernel
+// set in force would pick, at every length up to 40 (each remainder of the
+// assembly's four-word steps several times over), with all-ones and all-zero
+// words against each other so that the borrow and the carry word run at
+// their largest, and with the words next to c left as they were.
+TEST_F(DigitVector, WordSubmulKernels) {
+  using Submul = uint64_t (*)(uint64_t*, const uint64_t*, uint32_t, uint64_t);
+  std::vector<std::pair<const char*, Submul>> kernels = {{"portable", mp_dv::w64::portable::submul_1},
+                                                         {"chosen", mp_dv::w64::submul_1},
+                                                         {"chosen kernel", mp_dv::w64::submul_1_kernel()}};
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  kernels.emplace_back("x86", mp_dv::w64::x86::submul_1);
+#endif
+  constexpr uint64_t kGuard = 0x0123456789ABCDEF;
+  for (const auto& [name, submul] : kernels)
+    for (uint32_t n = 0; n <= 40; ++n)
+      for (int sa = 0; sa < 4; ++sa)
+        for (int sc = 0; sc < 4; ++sc)
+          for (uint64_t d : kWordFactors) {
+            SCOPED_TRACE(std::string(name) + " " + where(n, sa, sc, d));
+            const Words a = words(rng, n, sa), acc = words(rng, n, sc);
+            mpt::Z za, want;
+            mpz_import(za, n, -1, sizeof(uint64_t), 0, 0, a.data());
+            mpz_import(want, n, -1, sizeof(uint64_t), 0, 0, acc.data());
+            mpz_submul_ui(want, za, d);
+            Words c(n + 2, kGuard);
+            std::copy(acc.begin(), acc.end(), c.begin() + 1);
+            const uint64_t borrow = submul(c.data() + 1, a.data(), n, d);
+            EXPECT_EQ(c.front(), kGuard);
+            EXPECT_EQ(c.back(), kGuard);
+            EXPECT_EQ(dec(Words(c.begin() + 1, c.end() - 1), 0, borrow), dec(want));
+            EXPECT_LE(borrow, d);
+          }
+}
+
 }  // namespace
