@@ -273,12 +273,15 @@ uint32_t size_from(uint8_t cls, uint16_t v) {
   // from which it takes operands against one four times as long), the
   // division's recursion (32, tuned 96 and 256; 48 kept), its Newton division as the
   // fuzzer forces it (64), and the lengths where a balanced transform
-  // product's length steps up (totals of 3·2^k and 2^k digits, and one more).
+  // product's length steps up (totals of 3·2^k and 2^k digits, and one more)
+  // and where one just past such a length stops taking it with the short
+  // product of its excess (an excess of a quarter of the length, and one more).
   static const uint16_t cutoffs[] = {4,    5,    6,    15,   16,   17,   31,   32,   33,   34,   47,   48,   49,
                                      63,   64,   65,   66,   95,   96,   97,   98,   127,  128,  129,  191,  192,
                                      193,  223,  224,  225,  255,  256,  257,  258,  383,  384,  385,  511,  512,
                                      513,  767,  768,  769,  1023, 1024, 1025, 2047, 2048, 2049, 1199, 1200, 1201,
-                                     2299, 2300, 2301, 599,  600,  601,  1149, 1150, 1151, 1536, 1537, 3072, 3073};
+                                     2299, 2300, 2301, 599,  600,  601,  1149, 1150, 1151, 1536, 1537, 3072, 3073,
+                                     799,  800,  801,  1280, 1281, 1920, 1921};
   switch (cls % 12) {
     case 0: return 0;
     case 1: return 1 + v % 4;

@@ -32,8 +32,10 @@
 // lengths are the powers of two and three times them: a transform of length
 // 3m first combines the values m apart in threes (a level of three), then
 // runs three transforms of length m; so a product just longer than a power of
-// two takes a length a half longer, not twice as long. A square transforms
-// its operand once. A long operand against a short one is
+// two takes a length a half longer, not twice as long; and a product at most
+// a quarter past a length takes that length, the wrapped coefficients put
+// right by the short product of the excess (wrapped_length below). A square
+// transforms its operand once. A long operand against a short one is
 // cut into pieces of n − bn digits for a transform length n chosen for the
 // least work (the short operand's three transforms are made once and serve
 // every piece), so that a 1:8 product does not pay for a transform of its
@@ -242,6 +244,27 @@ void reconstruct(mp_digit* out, uint32_t m, uint32_t* const v[3], uint32_t n, co
   MP_ASSERT(acc == 0, mp_check::transform_carry);
 }
 
+// out[0..n) := Σ c_k·2^(31k) modulo 2^(31n) − 1 for the n coefficients of a
+// cyclic product of length n, as the inverse transforms left them: what the
+// sum carries past the top digit comes in again at the bottom (2^(31n) is 1
+// there). The result is below 2^(31n) and may be 2^(31n) − 1 for zero.
+void reconstruct_wrapped(mp_digit* out, uint32_t* const v[3], uint32_t n, const kernels& kn) {
+  kn.crt(v[0], v[1], v[2], n, mp_ntt::crt_constants_cached(n));
+  const uint64_t q0 = kPrimes[0].p;
+  const uint64_t q01 = q0 * kPrimes[1].p;
+  unsigned __int128 acc = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    acc += static_cast<unsigned __int128>(q01) * v[2][k] + (q0 * v[1][k] + v[0][k]);
+    out[k] = static_cast<mp_digit>(acc) & MP_DIGIT_MASK;
+    acc >>= DIGIT_BIT;
+  }
+  for (uint32_t k = 0; acc != 0; k = k + 1 == n ? 0 : k + 1) {
+    acc += out[k];
+    out[k] = static_cast<mp_digit>(acc) & MP_DIGIT_MASK;
+    acc >>= DIGIT_BIT;
+  }
+}
+
 uint32_t log2_of(uint32_t n) { return 31 - static_cast<uint32_t>(__builtin_clz(n)); }
 
 // The transform lengths in increasing order: the powers of two from
@@ -278,10 +301,63 @@ uint32_t length_for(uint32_t an, uint32_t bn) {
   return best;
 }
 
+// A product of an >= bn digits that one transform of length n0 =
+// length_for(an, bn) holds may take a shorter length n instead, with
+// an < n < an + bn: the cyclic product of length n is a·b modulo
+// X − 1, X = 2^(31n), which is exact as before (a wrapped coefficient is
+// still a sum of at most bn digit products). With s = an + bn − n digits of
+// excess, a·b = W + Q·(X − 1) for the residue W < X and some Q < 2^(31s)
+// (a·b < 2^(31(an+bn)) − 2^(31s), as an, bn > s), and modulo 2^(31s),
+// where X is 0, Q = W − a·b: the low s digits of the product of the low s
+// digits of each operand. So a·b = W + Q·X − Q for the price of one short
+// product of s digits, which pays where the product is just past a
+// transform length: there the next length costs a half or a third more.
+// The short product counts s²/2 in the units of transform_cost, and s stays
+// at most n/4, which also keeps the work area within mul_work_bound: with
+// the AVX2 kernels, balanced products of 1030, 1100 and 1200 digits (2048
+// and 12, 152, 352 digits of excess) took 0.89, 0.86 and 0.87 of GMP's time
+// this way against 1.2 by Toom and 0.87 at a length of 3072 (bench/primitives
+// --transform). Returns n, or 0 where n0 is cheaper.
+uint32_t wrapped_length(uint32_t an, uint32_t bn) {
+  const uint32_t total = an + bn;
+  const uint32_t n0 = length_for(an, bn);
+  if (total > n0) return 0;
+  uint64_t best_cost = 9 * transform_cost(n0);
+  uint32_t best = 0;
+  for (uint32_t n = mp_ntt::kMinLength; n < n0; n = next_length(n)) {
+    if (n <= an || n >= total || 4 * (total - n) > n) continue;
+    const uint64_t s = total - n;
+    const uint64_t cost = 9 * transform_cost(n) + s * s / 2;
+    if (cost < best_cost) {
+      best_cost = cost;
+      best = n;
+    }
+  }
+  return best;
+}
+
+// The work of a wrapped product of length n with s digits of excess: the
+// transforms' area, then the short product's (its 2s digits and its own).
+uint32_t wrapped_work_size(uint32_t n, uint32_t s, uint32_t transforms) {
+  return std::max(transforms * n, 2 * s + mul_work_bound(s, s));
+}
+
+// r[0..total) := W + Q·X − Q for the residue W already in r[0..n), Q from
+// the low s digits of lo = the product of the operands' low s digits.
+uint32_t unwrap(mp_digit* r, uint32_t n, uint32_t total, mp_digit* lo) {
+  const uint32_t s = total - n;
+  mp_dv::sub_n(lo, r, lo, s);  // Q, modulo 2^(31s)
+  copy(r + n, lo, s);
+  const mp_digit borrow = mp_dv::sub_1(r + s, r + s, total - s, mp_dv::sub_n(r, r, lo, s));
+  MP_ASSERT(borrow == 0, mp_check::transform_carry);
+  return clamp(r, total);
+}
+
 }  // namespace
 
 uint32_t transform_work_size(uint32_t an, uint32_t bn) {
   if (an < bn) std::swap(an, bn);
+  if (const uint32_t n = wrapped_length(an, bn); n != 0) return wrapped_work_size(n, an + bn - n, 4);
   const uint32_t n = length_for(an, bn);
   return an + bn <= n ? 4 * n : 6 * n;
 }
@@ -293,14 +369,32 @@ uint32_t transform(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* 
     std::swap(an, bn);
   }
   const uint32_t total = an + bn;
-  const uint32_t n = length_for(an, bn);
+  const uint32_t wn = wrapped_length(an, bn);
+  const uint32_t n = wn != 0 ? wn : length_for(an, bn);
   MP_ASSERT(n != 0 && bn <= kMaxShort, mp_check::transform_length);
   prepare(n);
   const kernels& kn = mp_ntt::kernels_for_processor();
   const bool one_piece = total <= n;
-  mp_digit* area = w.take(one_piece ? 4 * n : 6 * n);
+  mp_digit* area = w.take(one_piece || wn != 0 ? 4 * n : 6 * n);
   uint32_t* v[3] = {area, area + n, area + 2 * n};
   uint32_t* s = area + 3 * n;  // the short operand's transform (three of them for pieces)
+  if (wn != 0) {
+    for (uint32_t i = 0; i < 3; ++i) {
+      const prime& q = kPrimes[i];
+      kn.load(v[i], n, a, an, q);
+      forward(kn, v[i], n, i);
+      kn.load(s, n, b, bn, q);
+      forward(kn, s, n, i);
+      kn.pointwise(v[i], s, n, q);
+      inverse(kn, v[i], n, i);
+    }
+    reconstruct_wrapped(r, v, n, kn);
+    const uint32_t ex = total - n;
+    mp_digit* lo = w.take(wrapped_work_size(n, ex, 4));
+    zero(lo, 2 * ex);
+    mul_any(lo, a, clamp(a, ex), b, clamp(b, std::min(bn, ex)), w.after(2 * ex));
+    return unwrap(r, n, total, lo);
+  }
   if (one_piece) {
     for (uint32_t i = 0; i < 3; ++i) {
       const prime& q = kPrimes[i];
@@ -339,7 +433,8 @@ uint32_t transform(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* 
 uint32_t transform_sqr(mp_digit* r, const mp_digit* a, uint32_t an, work w) {
   ++counts.sqr_transform;
   const uint32_t total = 2 * an;
-  const uint32_t n = length_for(an, an);
+  const uint32_t wn = wrapped_length(an, an);
+  const uint32_t n = wn != 0 ? wn : length_for(an, an);
   MP_ASSERT(n != 0 && an <= kMaxShort, mp_check::transform_length);
   prepare(n);
   const kernels& kn = mp_ntt::kernels_for_processor();
@@ -352,8 +447,16 @@ uint32_t transform_sqr(mp_digit* r, const mp_digit* a, uint32_t an, work w) {
     kn.pointwise(v[i], v[i], n, q);
     inverse(kn, v[i], n, i);
   }
-  reconstruct(r, total, v, n, kn);
-  return clamp(r, total);
+  if (wn == 0) {
+    reconstruct(r, total, v, n, kn);
+    return clamp(r, total);
+  }
+  reconstruct_wrapped(r, v, n, kn);
+  const uint32_t ex = total - n;
+  mp_digit* lo = w.take(wrapped_work_size(n, ex, 3));
+  zero(lo, 2 * ex);
+  sqr_any(lo, a, clamp(a, ex), w.after(2 * ex));
+  return unwrap(r, n, total, lo);
 }
 
 }  // namespace mp_digits

@@ -146,14 +146,17 @@ struct cutoff_set {
 // at 8000) and nowhere on the scalar ones (twice Lehmer's time at 2000 and
 // 8000 digits). The transform (bench/primitives --transform, balanced
 // operands, against Toom-4 and the rest at the tuned values, best of several
-// runs) is ahead with the AVX2 kernels from about 1200 digits on, products
-// and squares alike, and 4 times as fast at 16320; from about 900 to 1024 it
-// is ahead too, but just past 1024 its length grows by half and it falls
-// behind by up to a fifth. With the scalar kernels it is ahead from 2300
-// (from 1400 except just past 2048). The AVX-512 row takes the AVX2 kernels
-// and values.
-constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 96, 2048, 2048, 1200, 1200, 1200};
-constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 96, 2048, 2048, 1200, 1200, 1200};
+// runs) is ahead with the AVX2 kernels from about 800 digits on, and 4 times
+// as fast at 16320. Products just past a transform length take that length
+// and a short product of the excess, which closed the gap just past 1024
+// where the length grew by half (ratio ours/GMP, Toom then transform:
+// products 800 1.13/1.03, 900 1.11/0.99, 1030 1.20/0.90, 1100 1.22/0.86,
+// squares 800 1.16/1.10, 900 1.35/1.06, 1000 1.41/0.95, 1100 1.24/0.93;
+// 700 stays with Toom, 1.17 against 1.22). With the scalar kernels it is
+// ahead from 2300 (from 1400 except just past 2048). The AVX-512 row takes
+// the AVX2 kernels and values.
+constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 96, 2048, 2048, 1200, 800, 800};
+constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 96, 2048, 2048, 1200, 800, 800};
 constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 256, 1024, 1024, mp_never, 2300, 2300};
 
 constexpr uint16_t kTunedGcdLehmerCutoff = 5;

@@ -63,6 +63,43 @@ TEST(TransformDiff, AroundEveryLength) {
   }
 }
 
+// Products just past a transform length take that length and the short
+// product of their excess (a·b = W + Q·X − Q): excesses of one digit to a
+// quarter of the length past 1024, 1536, 2048 and 3072 digits, random, all
+// ones (the largest Q), low digits zero (a short product of zero), and
+// products that are multiples of X − 1, whose residue W is zero.
+TEST(TransformDiff, ShorterThanTheProduct) {
+  mpt::Rng rng(20261228);
+  const size_t shapes[][2] = {{1025, 1024}, {1030, 1030}, {1100, 1100}, {1200, 1200}, {1279, 1280},
+                              {1537, 1536}, {1600, 1700}, {1800, 1800}, {2049, 2048}, {2300, 2200},
+                              {2500, 2600}, {3073, 3072}, {3500, 3400}, {1400, 800}, {1900, 700}};
+  for (const auto& s : shapes) {
+    Int a, b;
+    rng.fill(a, s[0]);
+    rng.fill(b, s[1]);
+    ASSERT_TRUE(transform_matches(a, b, "random"));
+    ASSERT_TRUE(transform_matches(b, a, "random"));
+    mpt::set_digits(a, std::vector<mp_digit>(s[0], MP_DIGIT_MASK));
+    mpt::set_digits(b, std::vector<mp_digit>(s[1], MP_DIGIT_MASK));
+    ASSERT_TRUE(transform_matches(a, b, "all ones"));
+    std::vector<mp_digit> d = rng.digits(s[0]);
+    std::fill(d.begin(), d.begin() + static_cast<long>(s[0] / 2), 0);
+    mpt::set_digits(a, d);
+    ASSERT_TRUE(transform_matches(a, b, "low half zero"));
+  }
+  for (const size_t h : {size_t{1024}, size_t{1536}, size_t{2048}}) {
+    // (X^(1/2) + 1)·(X^(1/2) − 1)·k = (X − 1)·k for X = 2^(31·2h).
+    std::vector<mp_digit> d(h + 1, 0);
+    d[0] = d[h] = 1;
+    Int a, b;
+    mpt::set_digits(a, d);
+    mpt::set_digits(b, std::vector<mp_digit>(h, MP_DIGIT_MASK));
+    ASSERT_TRUE(transform_matches(a, b, "multiple of X - 1"));
+    mpt::set_digits(b, std::vector<mp_digit>(h, MP_DIGIT_MASK - 1));
+    ASSERT_TRUE(transform_matches(a, b, "near a multiple of X - 1"));
+  }
+}
+
 // All-ones digits give every coefficient its largest value, up to
 // 16320·(2^31 − 1)², close to 2^76: the bound the three primes must exceed.
 TEST(TransformDiff, AllOnesDigits) {
