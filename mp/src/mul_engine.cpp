@@ -68,7 +68,9 @@ uint32_t sqr_at(mp_digit* r, const mp_digit* a, uint32_t n, work w) { return sqr
 // most a few hundred digits each stay within the constant. Squares take less
 // than products of the same length. The transform takes 4n digits for one
 // piece and 6n for several (its square 3n), for a length n below twice the
-// total (mul_transform.cpp): below S(t) wherever it runs as a sub-product, and
+// total (mul_transform.cpp), and a product that wraps past a length n < t
+// at most 26s + 2048 for its excess s <= n/4 besides: below S(t) wherever it
+// runs as a sub-product, and
 // at the top level the work area is its alone. work::take checks the bound as
 // it goes.
 uint32_t mul_work_bound(uint32_t an, uint32_t bn) { return 12 * (an + bn) + 2048; }
