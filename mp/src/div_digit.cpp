@@ -31,8 +31,11 @@ struct reducer {
 // n mod kFold digits first as a block padded with zeros above. fold(x, p)
 // gives the block's value modulo m up to a multiple of m, below
 // 2^64 - (m - 1)^2 so that the step's sum does not overflow.
+// When marks is given, marks[i / every] := a[i..n) mod m for the multiples i
+// of `every` (itself a multiple of kFold) with 0 < i < n.
 template <uint32_t kFold, class Fold>
-uint64_t remainder_by_blocks(const mp_digit* a, uint32_t n, const reducer& rem, Fold fold) {
+uint64_t remainder_by_blocks(const mp_digit* a, uint32_t n, const reducer& rem, Fold fold, uint64_t* marks,
+                             uint32_t every) {
   // The powers by products of earlier ones, a short chain of reductions.
   uint64_t p[kFold + 1];
   p[0] = 1;
@@ -45,9 +48,19 @@ uint64_t remainder_by_blocks(const mp_digit* a, uint32_t n, const reducer& rem, 
     for (uint32_t j = i; j < n; ++j) head[j - i] = a[j];
     w = rem(fold(head, p));
   }
+  // The next position to mark; every step lands on each multiple of kFold.
+  uint32_t next = marks != nullptr ? (n - 1) / every * every : 0;
+  if (i == next && next != 0) {
+    marks[i / every] = w;
+    next -= every;
+  }
   while (i != 0) {
     i -= kFold;
     w = rem(w * p[kFold] + fold(a + i, p));
+    if (i == next && next != 0) [[unlikely]] {
+      marks[i / every] = w;
+      next -= every;
+    }
   }
   return w;
 }
@@ -57,19 +70,21 @@ uint64_t remainder_by_blocks(const mp_digit* a, uint32_t n, const reducer& rem, 
 // of them sum below 2^64: the three sums of four are reduced on their own,
 // off the chain from step to step, which is left with one product, three
 // additions and one reduction per twelve digits.
-uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem);
+uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem, uint64_t* marks, uint32_t every);
 
-uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
+constexpr uint32_t kLongRemainder = 400;
+
+uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m, uint64_t* marks = nullptr,
+                          uint32_t every = 0) {
   const reducer rem{digit_divisor(m)};
   if (n <= 2) return n == 0 ? 0 : rem(n == 2 ? (uint64_t{a[1]} << DIGIT_BIT) | a[0] : a[0]);
-  constexpr uint32_t kLong = 400;
-  if (n >= kLong) return remainder_digits_long(a, n, rem);
+  if (n >= kLongRemainder) return remainder_digits_long(a, n, rem, marks, every);
   return remainder_by_blocks<12>(a, n, rem, [&rem](const mp_digit* x, const uint64_t* p) {
     const uint64_t s0 = x[0] * p[0] + x[1] * p[1] + x[2] * p[2] + x[3] * p[3];
     const uint64_t s1 = x[4] * p[4] + x[5] * p[5] + x[6] * p[6] + x[7] * p[7];
     const uint64_t s2 = x[8] * p[8] + x[9] * p[9] + x[10] * p[10] + x[11] * p[11];
     return rem(s0) + rem(s1) + rem(s2);
-  });
+  }, marks, every);
 }
 
 // The same for long vectors (from 400 digits on: below that the table of 32
@@ -79,7 +94,7 @@ uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
 // exceed 2^35. A step's value H 2^32 + L, plus w p_32, is then reduced as
 // (H mod m) (2^32 mod m) + L + w p_32 < 2^64 in one more reduction; only the
 // last one and the product by p_32 lie on the chain from step to step.
-uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem) {
+uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem, uint64_t* marks, uint32_t every) {
   constexpr uint32_t kFold = 32;
   const uint64_t c32 = rem(uint64_t{1} << 32);
   return remainder_by_blocks<kFold>(a, n, rem, [&rem, c32](const mp_digit* x, const uint64_t* p) {
@@ -90,7 +105,7 @@ uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem
       lo += s & 0xFFFFFFFF;
     }
     return rem(hi) * c32 + lo;  // below 2^62 + 2^35
-  });
+  }, marks, every);
 }
 
 }  // namespace
@@ -102,8 +117,24 @@ uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem
 // makes the divisor d = s 2^sh a normalised word) it is one two-by-one
 // remainder. The sixteen products do not depend on r: only one product and the
 // remainder lie on the chain from step to step.
-uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) {
-  if (s <= (uint64_t{1} << DIGIT_BIT)) return remainder_digits(a, n, s);
+// Marks as remainder_by_blocks gives them, for an `every` that is a multiple of
+// fold_unit(n, s).
+namespace {
+uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every);
+
+// The step of mod_word_marked's fold: the marks can only be taken at its
+// multiples.
+uint32_t fold_unit(uint32_t n, uint64_t s) {
+  if (s > (uint64_t{1} << DIGIT_BIT)) return 16;
+  return n >= kLongRemainder ? 32 : 12;
+}
+}  // namespace
+
+uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) { return mod_word_marked(a, n, s, nullptr, 0); }
+
+namespace {
+uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every) {
+  if (s <= (uint64_t{1} << DIGIT_BIT)) return remainder_digits(a, n, s, marks, every);
   constexpr uint32_t kFold = 16;
   const int sh = std::countl_zero(s);
   const word_reciprocal div(s << sh);
@@ -127,6 +158,11 @@ uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) {
     r = div.rem(acc);
     i -= head;
   }
+  uint32_t next = marks != nullptr ? (n - 1) / every * every : 0;
+  if (i == next && next != 0) {
+    marks[i / every] = r >> sh;
+    next -= every;
+  }
   while (i != 0) {
     i -= kFold;
     const mp_digit* x = a + i;
@@ -138,11 +174,22 @@ uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) {
       odd += u128{x[j + 1]} * p[j + 1];
     }
     r = div.rem(even + odd + u128{r} * p_fold);
+    if (i == next && next != 0) [[unlikely]] {
+      marks[i / every] = r >> sh;
+      next -= every;
+    }
   }
   return r >> sh;
 }
+}  // namespace
+
+namespace {
+bool divrem_by_chains(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q, uint64_t& rem);
+}  // namespace
 
 uint64_t s_mp_divrem_word(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
+  uint64_t rem;
+  if (divrem_by_chains(a, n, b, q, rem)) return rem;
   // A one-digit divisor of a short dividend: one quotient digit per step by
   // a 64-bit reciprocal, whose chain of dependent operations is shorter than
   // that of the two-digit step below. Over longer dividends the two-digit
@@ -246,6 +293,163 @@ struct upper_chain {
     above = w;
   }
 };
+
+
+// ---- Division as exact division in independent chains ------------------------
+//
+// The quotient by b = d 2^z (d odd) without a chain of dependent reciprocal
+// steps: first a fold, which has no such chain, finds R = a mod b and the
+// remainders r_j = (a div 2^(31 k_j)) mod b at block boundaries k_j (from the
+// top down); then a_s = a div 2^z, whose quotient by d is the quotient wanted,
+// is divided exactly from each block's bottom word up by the inverse of d
+// modulo 2^62, the blocks side by side in one loop so that the processor
+// overlaps their chains.
+//
+// Why a block can start on its own: write H = a_s div 2^(62 k), L = a_s mod
+// 2^(62 k) and Q = Q_hi 2^(62 k) + Q_lo for the quotient by d. Then
+// H = Q_hi d + (H mod d) and a_s = Q d + (a_s mod d), so
+// (H mod d) 2^(62 k) + L = Q_lo d + (a_s mod d): Q_lo d exceeds L - (a_s mod d)
+// by exactly (H mod d) 2^(62 k), which is the carry that the chain from below
+// would bring into word k. And H mod d = r_j >> z (H = (a div 2^(62 k)) div
+// 2^z, d 2^z = b), as a_s mod d = R >> z for the bottom block.
+
+// One block's chain: the carry c of the product of the quotient so far with
+// d over the words read, and (for kShift) the raw digit pair at the current
+// word, whose high bits the shift takes from the pair above.
+template <bool kShift>
+struct exact_block {
+  const mp_digit* a;  // the current digit pair of a
+  mp_digit* q;        // where its quotient word goes
+  uint64_t c;
+  uint64_t raw;
+
+  // x is the word of a_s at this position: writes the quotient word.
+  inline void step(uint64_t x, uint64_t d, uint64_t dinv) {
+    const uint64_t borrow = x < c ? 1 : 0;
+    // 4 w mod 2^64, whose product with d has (w d) >> 62 as high word.
+    const uint64_t w4 = ((x - c) * dinv) << kPairSlack;
+    c = static_cast<uint64_t>((u128{w4} * d) >> kWordBits) + borrow;
+    put_pair(q, w4 >> kPairSlack);
+    q += 2;
+    a += 2;
+  }
+  // A step whose pair above is `next` (a raw pair).
+  inline void step_with(uint64_t next, int z, uint64_t d, uint64_t dinv) {
+    uint64_t x;
+    if constexpr (kShift) {
+      x = ((raw >> z) | (next << (kPairBits - z))) & kPairMask;
+      raw = next;
+    } else {
+      x = raw;
+      raw = next;
+    }
+    step(x, d, dinv);
+  }
+  // A step that reads the pair above from a, which lies inside the block.
+  inline void step_fast(int z, uint64_t d, uint64_t dinv) { step_with(get_pair(a + 2), z, d, dinv); }
+};
+
+// The digit pair at digit i of a[0..n), zeros beyond n.
+uint64_t pair_at(const mp_digit* a, uint32_t n, uint32_t i) {
+  const uint64_t lo = i < n ? a[i] : 0, hi = i + 1 < n ? a[i + 1] : 0;
+  return (hi << DIGIT_BIT) | lo;
+}
+
+constexpr uint32_t kMaxBlocks = 4;
+
+template <bool kShift>
+void divide_blocks(const mp_digit* a, uint32_t n, uint64_t d, int z, uint32_t every, uint32_t blocks,
+                   const uint64_t* carries, mp_digit* q) {
+  const uint64_t dinv = word_inverse(d);
+  exact_block<kShift> ch[kMaxBlocks];
+  uint64_t above[kMaxBlocks];  // the raw pair above each lower block's last word
+  for (uint32_t j = 0; j < blocks; ++j) {
+    const uint32_t k = j * every;
+    ch[j] = {a + k, q + k, carries[j], pair_at(a, n, k)};
+    above[j] = pair_at(a, n, k + every);
+  }
+  // Each lower block has every / 2 words, the last one with the saved pair
+  // above; the top block's words whose pair above lies below n read it
+  // directly, the rest (at most two) go through pair_at.
+  const uint32_t lower_fast = every / 2 - 1;
+  const uint32_t top = (blocks - 1) * every;
+  const uint32_t top_words = (n - top + 1) / 2;
+  // Word t of the top block (digits top + 2t ..) has its pair above inside a
+  // when top + 2t + 3 < n.
+  const uint32_t top_fast = n >= top + 4 ? std::min(top_words, (n - top - 4) / 2 + 1) : 0;
+  const uint32_t both = std::min(lower_fast, top_fast);
+  exact_block<kShift>& t = ch[blocks - 1];
+  switch (blocks) {
+    case 4:
+      for (uint32_t s = 0; s < both; ++s) {
+        ch[0].step_fast(z, d, dinv);
+        ch[1].step_fast(z, d, dinv);
+        ch[2].step_fast(z, d, dinv);
+        t.step_fast(z, d, dinv);
+      }
+      break;
+    case 3:
+      for (uint32_t s = 0; s < both; ++s) {
+        ch[0].step_fast(z, d, dinv);
+        ch[1].step_fast(z, d, dinv);
+        t.step_fast(z, d, dinv);
+      }
+      break;
+    case 2:
+      for (uint32_t s = 0; s < both; ++s) {
+        ch[0].step_fast(z, d, dinv);
+        t.step_fast(z, d, dinv);
+      }
+      break;
+    default:
+      break;
+  }
+  const uint32_t done = blocks > 1 ? both : 0;
+  for (uint32_t j = 0; j + 1 < blocks; ++j) {
+    for (uint32_t s = done; s < lower_fast; ++s) ch[j].step_fast(z, d, dinv);
+    ch[j].step_with(above[j], z, d, dinv);
+  }
+  uint32_t s = done;
+  for (; s < top_fast; ++s) t.step_fast(z, d, dinv);
+  for (; s < top_words; ++s) {
+    const uint32_t i = top + 2 * s;
+    if (i + 1 < n) {
+      t.step_with(pair_at(a, n, i + 2), z, d, dinv);
+    } else {
+      // An odd top digit: its quotient word is below 2^31 (the quotient has
+      // at most n digits), only its low digit is written.
+      uint64_t x = kShift ? t.raw >> z : t.raw;
+      const uint64_t w = ((x - t.c) * dinv) & kPairMask;
+      q[i] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
+    }
+  }
+}
+
+// Below this many digits the fold's table and the blocks' set-up cost more
+// than the shorter chains save.
+constexpr uint32_t kChainMinDigits = 48;
+
+bool divrem_by_chains(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q, uint64_t& rem) {
+  if (n < kChainMinDigits) return false;
+  const uint32_t unit = fold_unit(n, b);
+  // Blocks of a multiple of the fold's step (even, so that they hold whole
+  // words), at most kMaxBlocks of them, the top one no longer than the rest.
+  const uint32_t per = (n + kMaxBlocks - 1) / kMaxBlocks;
+  const uint32_t every = (per + unit - 1) / unit * unit;
+  const uint32_t blocks = (n + every - 1) / every;
+  uint64_t carries[kMaxBlocks];
+  const uint64_t r = mod_word_marked(a, n, b, carries, every);
+  carries[0] = r;
+  const int z = std::countr_zero(b);
+  for (uint32_t j = 0; j < blocks; ++j) carries[j] >>= z;
+  if (z == 0) {
+    divide_blocks<false>(a, n, b, 0, every, blocks, carries, q);
+  } else {
+    divide_blocks<true>(a, n, b >> z, z, every, blocks, carries, q);
+  }
+  rem = r;
+  return true;
+}
 
 // When q is a and the exact division failed: a back from q = Q' >> z, where
 // a = (Q' >> z) b + first_low d + (r - c) 2^(62 mw) (see divexact_words).
