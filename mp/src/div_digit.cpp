@@ -357,6 +357,34 @@ uint64_t pair_at(const mp_digit* a, uint32_t n, uint32_t i) {
 
 constexpr uint32_t kMaxBlocks = 4;
 
+// `steps` words of each of K blocks `every` digits apart, from a and q up, one
+// word of every block per pass. The state is only the K carries (each word
+// of a is read again as the pair below the next one's, rather than kept),
+// which leaves the rest of the registers to the loop.
+template <bool kShift, int K>
+void blocks_in_step(const mp_digit* a, mp_digit* q, uint32_t every, uint32_t steps, int z, uint64_t d, uint64_t dinv,
+                    uint64_t* carries) {
+  uint64_t c[K];
+  for (int j = 0; j < K; ++j) c[j] = carries[j];
+  for (uint32_t s = steps; s != 0; --s, a += 2, q += 2) {
+#pragma GCC unroll 4
+    for (int j = 0; j < K; ++j) {
+      const mp_digit* p = a + static_cast<size_t>(j) * every;
+      uint64_t x;
+      if constexpr (kShift) {
+        x = ((get_pair(p) >> z) | (get_pair(p + 2) << (kPairBits - z))) & kPairMask;
+      } else {
+        x = get_pair(p);
+      }
+      const uint64_t borrow = x < c[j] ? 1 : 0;
+      const uint64_t w4 = ((x - c[j]) * dinv) << kPairSlack;
+      c[j] = static_cast<uint64_t>((u128{w4} * d) >> kWordBits) + borrow;
+      put_pair(q + static_cast<size_t>(j) * every, w4 >> kPairSlack);
+    }
+  }
+  for (int j = 0; j < K; ++j) carries[j] = c[j];
+}
+
 template <bool kShift>
 void divide_blocks(const mp_digit* a, uint32_t n, uint64_t d, int z, uint32_t every, uint32_t blocks,
                    const uint64_t* carries, mp_digit* q) {
@@ -379,30 +407,21 @@ void divide_blocks(const mp_digit* a, uint32_t n, uint64_t d, int z, uint32_t ev
   const uint32_t top_fast = n >= top + 4 ? std::min(top_words, (n - top - 4) / 2 + 1) : 0;
   const uint32_t both = std::min(lower_fast, top_fast);
   exact_block<kShift>& t = ch[blocks - 1];
-  switch (blocks) {
-    case 4:
-      for (uint32_t s = 0; s < both; ++s) {
-        ch[0].step_fast(z, d, dinv);
-        ch[1].step_fast(z, d, dinv);
-        ch[2].step_fast(z, d, dinv);
-        t.step_fast(z, d, dinv);
-      }
-      break;
-    case 3:
-      for (uint32_t s = 0; s < both; ++s) {
-        ch[0].step_fast(z, d, dinv);
-        ch[1].step_fast(z, d, dinv);
-        t.step_fast(z, d, dinv);
-      }
-      break;
-    case 2:
-      for (uint32_t s = 0; s < both; ++s) {
-        ch[0].step_fast(z, d, dinv);
-        t.step_fast(z, d, dinv);
-      }
-      break;
-    default:
-      break;
+  if (blocks > 1 && both != 0) {
+    uint64_t c[kMaxBlocks] = {};
+    for (uint32_t j = 0; j < blocks; ++j) c[j] = ch[j].c;
+    switch (blocks) {
+      case 4: blocks_in_step<kShift, 4>(a, q, every, both, z, d, dinv, c); break;
+      case 3: blocks_in_step<kShift, 3>(a, q, every, both, z, d, dinv, c); break;
+      default: blocks_in_step<kShift, 2>(a, q, every, both, z, d, dinv, c); break;
+    }
+    for (uint32_t j = 0; j < blocks; ++j) {
+      ch[j].c = c[j];
+      ch[j].a += 2 * both;
+      ch[j].q += 2 * both;
+      // Not yet overwritten: each block writes only the words it has read.
+      ch[j].raw = get_pair(ch[j].a);
+    }
   }
   const uint32_t done = blocks > 1 ? both : 0;
   for (uint32_t j = 0; j + 1 < blocks; ++j) {
