@@ -7,6 +7,7 @@
 // and needs no carry handling.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "digit_vector.h"
 #include "mp_internal.h"
@@ -295,36 +296,32 @@ struct upper_chain {
 };
 
 
-// ---- Division as exact division in independent chains ------------------------
+// ---- Division as exact division in independent blocks ------------------------
 //
 // The quotient by b = d 2^z (d odd) without a chain of dependent reciprocal
 // steps: first a fold, which has no such chain, finds R = a mod b and the
 // remainders r_j = (a div 2^(31 k_j)) mod b at block boundaries k_j (from the
-// top down); then a_s = a div 2^z, whose quotient by d is the quotient wanted,
-// is divided exactly from each block's bottom word up by the inverse of d
-// modulo 2^62, the blocks side by side in one loop so that the processor
-// overlaps their chains.
+// top down); then Q' = a div d is found by exact division from each block's
+// bottom word up, by the inverse of d modulo 2^62, the blocks side by side in
+// one loop so that the processor overlaps their chains; the quotient is
+// Q' div 2^z.
 //
-// Why a block can start on its own: write H = a_s div 2^(62 k), L = a_s mod
-// 2^(62 k) and Q = Q_hi 2^(62 k) + Q_lo for the quotient by d. Then
-// H = Q_hi d + (H mod d) and a_s = Q d + (a_s mod d), so
-// (H mod d) 2^(62 k) + L = Q_lo d + (a_s mod d): Q_lo d exceeds L - (a_s mod d)
-// by exactly (H mod d) 2^(62 k), which is the carry that the chain from below
-// would bring into word k. And H mod d = r_j >> z (H = (a div 2^(62 k)) div
-// 2^z, d 2^z = b), as a_s mod d = R >> z for the bottom block.
+// Why a block can start on its own: write H = a div 2^(62 k), L = a mod
+// 2^(62 k) and Q' = Q_hi 2^(62 k) + Q_lo. Then H = Q_hi d + (H mod d) and
+// a = Q' d + (a mod d), so (H mod d) 2^(62 k) + L = Q_lo d + (a mod d): Q_lo d
+// exceeds L - (a mod d) by exactly (H mod d) 2^(62 k), which is the carry
+// that the chain from below would bring into word k. As d divides b,
+// H mod d = r_j mod d, and a mod d = R mod d for the bottom block.
 
 // One block's chain: the carry c of the product of the quotient so far with
-// d over the words read, and (for kShift) the raw digit pair at the current
-// word, whose high bits the shift takes from the pair above.
-template <bool kShift>
+// d over the words read.
 struct exact_block {
   const mp_digit* a;  // the current digit pair of a
   mp_digit* q;        // where its quotient word goes
   uint64_t c;
-  uint64_t raw;
 
-  // x is the word of a_s at this position: writes the quotient word.
-  inline void step(uint64_t x, uint64_t d, uint64_t dinv) {
+  // x is the word of a at this position: writes the quotient word.
+  void step(uint64_t x, uint64_t d, uint64_t dinv) {
     const uint64_t borrow = x < c ? 1 : 0;
     // 4 w mod 2^64, whose product with d has (w d) >> 62 as high word.
     const uint64_t w4 = ((x - c) * dinv) << kPairSlack;
@@ -333,49 +330,21 @@ struct exact_block {
     q += 2;
     a += 2;
   }
-  // A step whose pair above is `next` (a raw pair).
-  inline void step_with(uint64_t next, int z, uint64_t d, uint64_t dinv) {
-    uint64_t x;
-    if constexpr (kShift) {
-      x = ((raw >> z) | (next << (kPairBits - z))) & kPairMask;
-      raw = next;
-    } else {
-      x = raw;
-      raw = next;
-    }
-    step(x, d, dinv);
-  }
-  // A step that reads the pair above from a, which lies inside the block.
-  inline void step_fast(int z, uint64_t d, uint64_t dinv) { step_with(get_pair(a + 2), z, d, dinv); }
 };
-
-// The digit pair at digit i of a[0..n), zeros beyond n.
-uint64_t pair_at(const mp_digit* a, uint32_t n, uint32_t i) {
-  const uint64_t lo = i < n ? a[i] : 0, hi = i + 1 < n ? a[i + 1] : 0;
-  return (hi << DIGIT_BIT) | lo;
-}
 
 constexpr uint32_t kMaxBlocks = 4;
 
 // `steps` words of each of K blocks `every` digits apart, from a and q up, one
-// word of every block per pass. The state is only the K carries (each word
-// of a is read again as the pair below the next one's, rather than kept),
-// which leaves the rest of the registers to the loop.
-template <bool kShift, int K>
-void blocks_in_step(const mp_digit* a, mp_digit* q, uint32_t every, uint32_t steps, int z, uint64_t d, uint64_t dinv,
+// word of every block per pass, with the K carries as the loop's only state.
+template <int K>
+void blocks_in_step(const mp_digit* a, mp_digit* q, uint32_t every, uint32_t steps, uint64_t d, uint64_t dinv,
                     uint64_t* carries) {
   uint64_t c[K];
   for (int j = 0; j < K; ++j) c[j] = carries[j];
   for (uint32_t s = steps; s != 0; --s, a += 2, q += 2) {
 #pragma GCC unroll 4
     for (int j = 0; j < K; ++j) {
-      const mp_digit* p = a + static_cast<size_t>(j) * every;
-      uint64_t x;
-      if constexpr (kShift) {
-        x = ((get_pair(p) >> z) | (get_pair(p + 2) << (kPairBits - z))) & kPairMask;
-      } else {
-        x = get_pair(p);
-      }
+      const uint64_t x = get_pair(a + static_cast<size_t>(j) * every);
       const uint64_t borrow = x < c[j] ? 1 : 0;
       const uint64_t w4 = ((x - c[j]) * dinv) << kPairSlack;
       c[j] = static_cast<uint64_t>((u128{w4} * d) >> kWordBits) + borrow;
@@ -385,62 +354,41 @@ void blocks_in_step(const mp_digit* a, mp_digit* q, uint32_t every, uint32_t ste
   for (int j = 0; j < K; ++j) carries[j] = c[j];
 }
 
-template <bool kShift>
-void divide_blocks(const mp_digit* a, uint32_t n, uint64_t d, int z, uint32_t every, uint32_t blocks,
+// q[0..n) := a[0..n) div d for odd d, in blocks of `every` digits (even) whose
+// carries in are given. Each block reads a word before it writes it, so q may
+// be a.
+void divide_blocks(const mp_digit* a, uint32_t n, uint64_t d, uint32_t every, uint32_t blocks,
                    const uint64_t* carries, mp_digit* q) {
   const uint64_t dinv = word_inverse(d);
-  exact_block<kShift> ch[kMaxBlocks];
-  uint64_t above[kMaxBlocks];  // the raw pair above each lower block's last word
-  for (uint32_t j = 0; j < blocks; ++j) {
-    const uint32_t k = j * every;
-    ch[j] = {a + k, q + k, carries[j], pair_at(a, n, k)};
-    above[j] = pair_at(a, n, k + every);
-  }
-  // Each lower block has every / 2 words, the last one with the saved pair
-  // above; the top block's words whose pair above lies below n read it
-  // directly, the rest (at most two) go through pair_at.
-  const uint32_t lower_fast = every / 2 - 1;
+  exact_block ch[kMaxBlocks];
+  for (uint32_t j = 0; j < blocks; ++j) ch[j] = {a + j * every, q + j * every, carries[j]};
+  // The lower blocks have every / 2 words each, the top one its whole words
+  // and perhaps one digit.
   const uint32_t top = (blocks - 1) * every;
-  const uint32_t top_words = (n - top + 1) / 2;
-  // Word t of the top block (digits top + 2t ..) has its pair above inside a
-  // when top + 2t + 3 < n.
-  const uint32_t top_fast = n >= top + 4 ? std::min(top_words, (n - top - 4) / 2 + 1) : 0;
-  const uint32_t both = std::min(lower_fast, top_fast);
-  exact_block<kShift>& t = ch[blocks - 1];
-  if (blocks > 1 && both != 0) {
+  const uint32_t top_words = (n - top) / 2;
+  const uint32_t both = blocks > 1 ? std::min(every / 2, top_words) : 0;
+  if (both != 0) {
     uint64_t c[kMaxBlocks] = {};
     for (uint32_t j = 0; j < blocks; ++j) c[j] = ch[j].c;
     switch (blocks) {
-      case 4: blocks_in_step<kShift, 4>(a, q, every, both, z, d, dinv, c); break;
-      case 3: blocks_in_step<kShift, 3>(a, q, every, both, z, d, dinv, c); break;
-      default: blocks_in_step<kShift, 2>(a, q, every, both, z, d, dinv, c); break;
+      case 4: blocks_in_step<4>(a, q, every, both, d, dinv, c); break;
+      case 3: blocks_in_step<3>(a, q, every, both, d, dinv, c); break;
+      default: blocks_in_step<2>(a, q, every, both, d, dinv, c); break;
     }
     for (uint32_t j = 0; j < blocks; ++j) {
       ch[j].c = c[j];
       ch[j].a += 2 * both;
       ch[j].q += 2 * both;
-      // Not yet overwritten: each block writes only the words it has read.
-      ch[j].raw = get_pair(ch[j].a);
     }
   }
-  const uint32_t done = blocks > 1 ? both : 0;
-  for (uint32_t j = 0; j + 1 < blocks; ++j) {
-    for (uint32_t s = done; s < lower_fast; ++s) ch[j].step_fast(z, d, dinv);
-    ch[j].step_with(above[j], z, d, dinv);
-  }
-  uint32_t s = done;
-  for (; s < top_fast; ++s) t.step_fast(z, d, dinv);
-  for (; s < top_words; ++s) {
-    const uint32_t i = top + 2 * s;
-    if (i + 1 < n) {
-      t.step_with(pair_at(a, n, i + 2), z, d, dinv);
-    } else {
-      // An odd top digit: its quotient word is below 2^31 (the quotient has
-      // at most n digits), only its low digit is written.
-      uint64_t x = kShift ? t.raw >> z : t.raw;
-      const uint64_t w = ((x - t.c) * dinv) & kPairMask;
-      q[i] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
-    }
+  for (uint32_t j = 0; j + 1 < blocks; ++j)
+    for (uint32_t s = both; s < every / 2; ++s) ch[j].step(get_pair(ch[j].a), d, dinv);
+  exact_block& t = ch[blocks - 1];
+  for (uint32_t s = both; s < top_words; ++s) t.step(get_pair(t.a), d, dinv);
+  if ((n - top) % 2 != 0) {
+    // An odd top digit: its quotient is below 2^31 (the quotient has at most
+    // n digits), a word of which only the low digit is written.
+    q[n - 1] = static_cast<mp_digit>(((t.a[0] - t.c) * dinv) & MP_DIGIT_MASK);
   }
 }
 
@@ -460,11 +408,20 @@ bool divrem_by_chains(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q, ui
   const uint64_t r = mod_word_marked(a, n, b, carries, every);
   carries[0] = r;
   const int z = std::countr_zero(b);
-  for (uint32_t j = 0; j < blocks; ++j) carries[j] >>= z;
-  if (z == 0) {
-    divide_blocks<false>(a, n, b, 0, every, blocks, carries, q);
-  } else {
-    divide_blocks<true>(a, n, b >> z, z, every, blocks, carries, q);
+  const uint64_t d = b >> z;
+  if (z != 0)
+    for (uint32_t j = 0; j < blocks; ++j) carries[j] %= d;
+  divide_blocks(a, n, d, every, blocks, carries, q);
+  if (z != 0) {
+    // q := Q' div 2^z: whole digits, then bits (the top z bits of Q' are zero
+    // digits of q after it).
+    const uint32_t zd = static_cast<uint32_t>(z) / DIGIT_BIT;
+    const int zb = z % DIGIT_BIT;
+    if (zd != 0) {
+      std::memmove(q, q + zd, size_t{n - zd} * sizeof(mp_digit));
+      std::fill(q + (n - zd), q + n, mp_digit{0});
+    }
+    if (zb != 0) mp_dv::shr(q, q, n - zd, zb);
   }
   rem = r;
   return true;
