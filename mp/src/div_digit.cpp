@@ -7,6 +7,7 @@
 // and needs no carry handling.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "digit_vector.h"
 #include "mp_internal.h"
@@ -31,8 +32,11 @@ struct reducer {
 // n mod kFold digits first as a block padded with zeros above. fold(x, p)
 // gives the block's value modulo m up to a multiple of m, below
 // 2^64 - (m - 1)^2 so that the step's sum does not overflow.
+// When marks is given, marks[i / every] := a[i..n) mod m for the multiples i
+// of `every` (itself a multiple of kFold) with 0 < i < n.
 template <uint32_t kFold, class Fold>
-uint64_t remainder_by_blocks(const mp_digit* a, uint32_t n, const reducer& rem, Fold fold) {
+uint64_t remainder_by_blocks(const mp_digit* a, uint32_t n, const reducer& rem, Fold fold, uint64_t* marks,
+                             uint32_t every) {
   // The powers by products of earlier ones, a short chain of reductions.
   uint64_t p[kFold + 1];
   p[0] = 1;
@@ -45,9 +49,19 @@ uint64_t remainder_by_blocks(const mp_digit* a, uint32_t n, const reducer& rem, 
     for (uint32_t j = i; j < n; ++j) head[j - i] = a[j];
     w = rem(fold(head, p));
   }
+  // The next position to mark; every step lands on each multiple of kFold.
+  uint32_t next = marks != nullptr ? (n - 1) / every * every : 0;
+  if (i == next && next != 0) {
+    marks[i / every] = w;
+    next -= every;
+  }
   while (i != 0) {
     i -= kFold;
     w = rem(w * p[kFold] + fold(a + i, p));
+    if (i == next && next != 0) [[unlikely]] {
+      marks[i / every] = w;
+      next -= every;
+    }
   }
   return w;
 }
@@ -57,19 +71,21 @@ uint64_t remainder_by_blocks(const mp_digit* a, uint32_t n, const reducer& rem, 
 // of them sum below 2^64: the three sums of four are reduced on their own,
 // off the chain from step to step, which is left with one product, three
 // additions and one reduction per twelve digits.
-uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem);
+uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem, uint64_t* marks, uint32_t every);
 
-uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
+constexpr uint32_t kLongRemainder = 400;
+
+uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m, uint64_t* marks = nullptr,
+                          uint32_t every = 0) {
   const reducer rem{digit_divisor(m)};
   if (n <= 2) return n == 0 ? 0 : rem(n == 2 ? (uint64_t{a[1]} << DIGIT_BIT) | a[0] : a[0]);
-  constexpr uint32_t kLong = 400;
-  if (n >= kLong) return remainder_digits_long(a, n, rem);
+  if (n >= kLongRemainder) return remainder_digits_long(a, n, rem, marks, every);
   return remainder_by_blocks<12>(a, n, rem, [&rem](const mp_digit* x, const uint64_t* p) {
     const uint64_t s0 = x[0] * p[0] + x[1] * p[1] + x[2] * p[2] + x[3] * p[3];
     const uint64_t s1 = x[4] * p[4] + x[5] * p[5] + x[6] * p[6] + x[7] * p[7];
     const uint64_t s2 = x[8] * p[8] + x[9] * p[9] + x[10] * p[10] + x[11] * p[11];
     return rem(s0) + rem(s1) + rem(s2);
-  });
+  }, marks, every);
 }
 
 // The same for long vectors (from 400 digits on: below that the table of 32
@@ -79,7 +95,7 @@ uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m) {
 // exceed 2^35. A step's value H 2^32 + L, plus w p_32, is then reduced as
 // (H mod m) (2^32 mod m) + L + w p_32 < 2^64 in one more reduction; only the
 // last one and the product by p_32 lie on the chain from step to step.
-uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem) {
+uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem, uint64_t* marks, uint32_t every) {
   constexpr uint32_t kFold = 32;
   const uint64_t c32 = rem(uint64_t{1} << 32);
   return remainder_by_blocks<kFold>(a, n, rem, [&rem, c32](const mp_digit* x, const uint64_t* p) {
@@ -90,7 +106,7 @@ uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem
       lo += s & 0xFFFFFFFF;
     }
     return rem(hi) * c32 + lo;  // below 2^62 + 2^35
-  });
+  }, marks, every);
 }
 
 }  // namespace
@@ -102,8 +118,24 @@ uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem
 // makes the divisor d = s 2^sh a normalised word) it is one two-by-one
 // remainder. The sixteen products do not depend on r: only one product and the
 // remainder lie on the chain from step to step.
-uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) {
-  if (s <= (uint64_t{1} << DIGIT_BIT)) return remainder_digits(a, n, s);
+// Marks as remainder_by_blocks gives them, for an `every` that is a multiple of
+// fold_unit(n, s).
+namespace {
+uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every);
+
+// The step of mod_word_marked's fold: the marks can only be taken at its
+// multiples.
+uint32_t fold_unit(uint32_t n, uint64_t s) {
+  if (s > (uint64_t{1} << DIGIT_BIT)) return 16;
+  return n >= kLongRemainder ? 32 : 12;
+}
+}  // namespace
+
+uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) { return mod_word_marked(a, n, s, nullptr, 0); }
+
+namespace {
+uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every) {
+  if (s <= (uint64_t{1} << DIGIT_BIT)) return remainder_digits(a, n, s, marks, every);
   constexpr uint32_t kFold = 16;
   const int sh = std::countl_zero(s);
   const word_reciprocal div(s << sh);
@@ -127,6 +159,11 @@ uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) {
     r = div.rem(acc);
     i -= head;
   }
+  uint32_t next = marks != nullptr ? (n - 1) / every * every : 0;
+  if (i == next && next != 0) {
+    marks[i / every] = r >> sh;
+    next -= every;
+  }
   while (i != 0) {
     i -= kFold;
     const mp_digit* x = a + i;
@@ -138,11 +175,22 @@ uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) {
       odd += u128{x[j + 1]} * p[j + 1];
     }
     r = div.rem(even + odd + u128{r} * p_fold);
+    if (i == next && next != 0) [[unlikely]] {
+      marks[i / every] = r >> sh;
+      next -= every;
+    }
   }
   return r >> sh;
 }
+}  // namespace
+
+namespace {
+bool divrem_by_chains(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q, uint64_t& rem);
+}  // namespace
 
 uint64_t s_mp_divrem_word(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
+  uint64_t rem;
+  if (divrem_by_chains(a, n, b, q, rem)) return rem;
   // A one-digit divisor of a short dividend: one quotient digit per step by
   // a 64-bit reciprocal, whose chain of dependent operations is shorter than
   // that of the two-digit step below. Over longer dividends the two-digit
@@ -246,6 +294,138 @@ struct upper_chain {
     above = w;
   }
 };
+
+
+// ---- Division as exact division in independent blocks ------------------------
+//
+// The quotient by b = d 2^z (d odd) without a chain of dependent reciprocal
+// steps: first a fold, which has no such chain, finds R = a mod b and the
+// remainders r_j = (a div 2^(31 k_j)) mod b at block boundaries k_j (from the
+// top down); then Q' = a div d is found by exact division from each block's
+// bottom word up, by the inverse of d modulo 2^62, the blocks side by side in
+// one loop so that the processor overlaps their chains; the quotient is
+// Q' div 2^z.
+//
+// Why a block can start on its own: write H = a div 2^(62 k), L = a mod
+// 2^(62 k) and Q' = Q_hi 2^(62 k) + Q_lo. Then H = Q_hi d + (H mod d) and
+// a = Q' d + (a mod d), so (H mod d) 2^(62 k) + L = Q_lo d + (a mod d): Q_lo d
+// exceeds L - (a mod d) by exactly (H mod d) 2^(62 k), which is the carry
+// that the chain from below would bring into word k. As d divides b,
+// H mod d = r_j mod d, and a mod d = R mod d for the bottom block.
+
+// One block's chain: the carry c of the product of the quotient so far with
+// d over the words read.
+struct exact_block {
+  const mp_digit* a;  // the current digit pair of a
+  mp_digit* q;        // where its quotient word goes
+  uint64_t c;
+
+  // x is the word of a at this position: writes the quotient word.
+  void step(uint64_t x, uint64_t d, uint64_t dinv) {
+    const uint64_t borrow = x < c ? 1 : 0;
+    // 4 w mod 2^64, whose product with d has (w d) >> 62 as high word.
+    const uint64_t w4 = ((x - c) * dinv) << kPairSlack;
+    c = static_cast<uint64_t>((u128{w4} * d) >> kWordBits) + borrow;
+    put_pair(q, w4 >> kPairSlack);
+    q += 2;
+    a += 2;
+  }
+};
+
+constexpr uint32_t kMaxBlocks = 4;
+
+// `steps` words of each of K blocks `every` digits apart, from a and q up, one
+// word of every block per pass, with the K carries as the loop's only state.
+template <int K>
+void blocks_in_step(const mp_digit* a, mp_digit* q, uint32_t every, uint32_t steps, uint64_t d, uint64_t dinv,
+                    uint64_t* carries) {
+  uint64_t c[K];
+  for (int j = 0; j < K; ++j) c[j] = carries[j];
+  for (uint32_t s = steps; s != 0; --s, a += 2, q += 2) {
+#pragma GCC unroll 4
+    for (int j = 0; j < K; ++j) {
+      const uint64_t x = get_pair(a + static_cast<size_t>(j) * every);
+      const uint64_t borrow = x < c[j] ? 1 : 0;
+      const uint64_t w4 = ((x - c[j]) * dinv) << kPairSlack;
+      c[j] = static_cast<uint64_t>((u128{w4} * d) >> kWordBits) + borrow;
+      put_pair(q + static_cast<size_t>(j) * every, w4 >> kPairSlack);
+    }
+  }
+  for (int j = 0; j < K; ++j) carries[j] = c[j];
+}
+
+// q[0..n) := a[0..n) div d for odd d, in blocks of `every` digits (even) whose
+// carries in are given. Each block reads a word before it writes it, so q may
+// be a.
+void divide_blocks(const mp_digit* a, uint32_t n, uint64_t d, uint32_t every, uint32_t blocks,
+                   const uint64_t* carries, mp_digit* q) {
+  const uint64_t dinv = word_inverse(d);
+  exact_block ch[kMaxBlocks];
+  for (uint32_t j = 0; j < blocks; ++j) ch[j] = {a + j * every, q + j * every, carries[j]};
+  // The lower blocks have every / 2 words each, the top one its whole words
+  // and perhaps one digit.
+  const uint32_t top = (blocks - 1) * every;
+  const uint32_t top_words = (n - top) / 2;
+  const uint32_t both = blocks > 1 ? std::min(every / 2, top_words) : 0;
+  if (both != 0) {
+    uint64_t c[kMaxBlocks] = {};
+    for (uint32_t j = 0; j < blocks; ++j) c[j] = ch[j].c;
+    switch (blocks) {
+      case 4: blocks_in_step<4>(a, q, every, both, d, dinv, c); break;
+      case 3: blocks_in_step<3>(a, q, every, both, d, dinv, c); break;
+      default: blocks_in_step<2>(a, q, every, both, d, dinv, c); break;
+    }
+    for (uint32_t j = 0; j < blocks; ++j) {
+      ch[j].c = c[j];
+      ch[j].a += 2 * both;
+      ch[j].q += 2 * both;
+    }
+  }
+  for (uint32_t j = 0; j + 1 < blocks; ++j)
+    for (uint32_t s = both; s < every / 2; ++s) ch[j].step(get_pair(ch[j].a), d, dinv);
+  exact_block& t = ch[blocks - 1];
+  for (uint32_t s = both; s < top_words; ++s) t.step(get_pair(t.a), d, dinv);
+  if ((n - top) % 2 != 0) {
+    // An odd top digit: its quotient is below 2^31 (the quotient has at most
+    // n digits), a word of which only the low digit is written.
+    q[n - 1] = static_cast<mp_digit>(((t.a[0] - t.c) * dinv) & MP_DIGIT_MASK);
+  }
+}
+
+// Below this many digits the fold's table and the blocks' set-up cost more
+// than the shorter chains save.
+constexpr uint32_t kChainMinDigits = 48;
+
+bool divrem_by_chains(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q, uint64_t& rem) {
+  if (n < kChainMinDigits) return false;
+  const uint32_t unit = fold_unit(n, b);
+  // Blocks of a multiple of the fold's step (even, so that they hold whole
+  // words), at most kMaxBlocks of them, the top one no longer than the rest.
+  const uint32_t per = (n + kMaxBlocks - 1) / kMaxBlocks;
+  const uint32_t every = (per + unit - 1) / unit * unit;
+  const uint32_t blocks = (n + every - 1) / every;
+  uint64_t carries[kMaxBlocks];
+  const uint64_t r = mod_word_marked(a, n, b, carries, every);
+  carries[0] = r;
+  const int z = std::countr_zero(b);
+  const uint64_t d = b >> z;
+  if (z != 0)
+    for (uint32_t j = 0; j < blocks; ++j) carries[j] %= d;
+  divide_blocks(a, n, d, every, blocks, carries, q);
+  if (z != 0) {
+    // q := Q' div 2^z: whole digits, then bits (the top z bits of Q' are zero
+    // digits of q after it).
+    const uint32_t zd = static_cast<uint32_t>(z) / DIGIT_BIT;
+    const int zb = z % DIGIT_BIT;
+    if (zd != 0) {
+      std::memmove(q, q + zd, size_t{n - zd} * sizeof(mp_digit));
+      std::fill(q + (n - zd), q + n, mp_digit{0});
+    }
+    if (zb != 0) mp_dv::shr(q, q, n - zd, zb);
+  }
+  rem = r;
+  return true;
+}
 
 // When q is a and the exact division failed: a back from q = Q' >> z, where
 // a = (Q' >> z) b + first_low d + (r - c) 2^(62 mw) (see divexact_words).

@@ -151,6 +151,73 @@ inline uint64_t divrem_3by2(const two_word_reciprocal& dv, uint64_t u2, uint64_t
   return q1;
 }
 
+// c := the value of digits x[0..n) (zeros on top allowed) with the given sign
+// when not zero.
+// Plain loops: the few digits of a short division cost less than calls.
+void digits_into(mp_int& c, const mp_digit* x, uint32_t n, uint16_t sign) {
+  while (n > 0 && x[n - 1] == 0) --n;
+  if (!mp_reserve(c, n)) return;
+  const uint32_t old = c.used;
+  mp_digit* out = c.pdigits;
+  for (uint32_t i = 0; i < n; ++i) out[i] = x[i];
+  for (uint32_t i = n; i < old; ++i) out[i] = 0;
+  c.used = static_cast<uint16_t>(n);
+  c.sign = n != 0 ? sign : 0;
+}
+
+// Dividends up to this many digits by a divisor of three or four digits take
+// divide_by_two_words: its quotient lives on the stack until it is written.
+constexpr uint32_t kTwoWordMaxDigits = 64;
+
+// A divisor of three or four digits (2^62 <= |b| < 2^124) and a dividend of
+// at most kTwoWordMaxDigits digits, straight from the digits: the remainder r
+// (below b) and the next digit pair x make r 2^62 + x < b 2^62, which scaled
+// by 2^sh (the shift that normalises b to two words d) is three words whose
+// top two lie below d, and whose three-by-two quotient is below 2^62: the
+// next two quotient digits. No conversions to words and back, no scratch
+// block: for short operands those cost more than the steps. Quotient and
+// remainder are formed before either is written, so q and r may be a or b.
+void divide_by_two_words(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
+  const uint16_t sa = a.sign, sb = b.sign;
+  const uint32_t an = a.used;
+  const mp_digit* y = b.pdigits;
+  const uint64_t y3 = b.used == 4 ? y[3] : 0;
+  // The digits' bits 0..61, 62..123 as two pairs.
+  const uint64_t lo_pair = (uint64_t{y[1]} << DIGIT_BIT) | y[0], hi_pair = (y3 << DIGIT_BIT) | y[2];
+  const u128 s = (u128{hi_pair} << kPairBits) | lo_pair;
+  const auto s_hi = static_cast<uint64_t>(s >> kWordBits);
+  const int sh = s_hi != 0 ? std::countl_zero(s_hi) : kWordBits + std::countl_zero(static_cast<uint64_t>(s));
+  const two_word_reciprocal dv(s << sh);
+  mp_digit qd[kTwoWordMaxDigits];  // no initialiser: a fill costs more than the steps
+  const mp_digit* x = a.pdigits;
+  // The top digit alone (an odd count) or the top pair is below 2^62 <= b:
+  // a quotient of zero, the remainder itself.
+  uint32_t i = an - (an % 2 != 0 ? 1 : 2);
+  u128 rem = (an % 2 != 0 ? u128{x[i]} : u128{(uint64_t{x[i + 1]} << DIGIT_BIT) | x[i]}) << sh;
+  for (uint32_t j = i; j < an; ++j) qd[j] = 0;
+  while (i != 0) {
+    i -= 2;
+    const u128 xs = u128{(uint64_t{x[i + 1]} << DIGIT_BIT) | x[i]} << sh;  // below 2^127
+    // <u2, u1, u0> = rem 2^62 + xs
+    const u128 top = rem >> (kWordBits - kPairBits);
+    const u128 low = u128{static_cast<uint64_t>(rem) << kPairBits} + static_cast<uint64_t>(xs);
+    const u128 mid = static_cast<uint64_t>(top) + (xs >> kWordBits) + (low >> kWordBits);
+    const uint64_t u2 = static_cast<uint64_t>(top >> kWordBits) + static_cast<uint64_t>(mid >> kWordBits);
+    const uint64_t qw = divrem_3by2(dv, u2, static_cast<uint64_t>(mid), static_cast<uint64_t>(low), rem);
+    qd[i] = static_cast<mp_digit>(qw) & MP_DIGIT_MASK;
+    qd[i + 1] = static_cast<mp_digit>(qw >> DIGIT_BIT);
+  }
+  rem >>= sh;
+  if (q != nullptr) digits_into(*q, qd, an, sa != sb ? 1 : 0);
+  if (mp_failed() || r == nullptr) return;
+  mp_digit rd[4];
+  for (mp_digit& d : rd) {
+    d = static_cast<mp_digit>(rem) & MP_DIGIT_MASK;
+    rem >>= DIGIT_BIT;
+  }
+  digits_into(*r, rd, 4, sa);
+}
+
 // c := the digits of (w[0..nw) div 2^s) with the given sign when not zero,
 // for a value of at most nd digits.
 void words_into(mp_int& c, const uint64_t* w, uint32_t nw, int s, uint32_t nd, uint16_t sign) {
@@ -230,6 +297,10 @@ void s_mp_div(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
   }
   if (b.used == 2) {
     divide_by_two_digits(a, b, q, r);
+    return;
+  }
+  if (b.used <= 4 && a.used <= kTwoWordMaxDigits) {
+    divide_by_two_words(a, b, q, r);
     return;
   }
   divide_in_words(a, b, q, r);

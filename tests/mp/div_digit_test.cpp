@@ -3,7 +3,10 @@
 // and a differential test against GMP.
 #include <climits>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "mp_internal.h"
 #include "test_util.h"
 
 namespace {
@@ -235,3 +238,77 @@ TEST(DivDigit, MatchesGmp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Divisors of one and two digits that sit at the edges of the word steps:
+// tiny, 2^31 - 1, 2^31 and 2^32 - 1 (one pair), top digit 1 and 2^31 - 1 with
+// low digits 0, 1 and 2^31 - 1, even ones with a small and a large power of
+// two, and 2^62 - 1.
+const uint64_t kWordDivisors[] = {
+    2,
+    3,
+    10,
+    (uint64_t{1} << 31) - 1,
+    uint64_t{1} << 31,
+    (uint64_t{1} << 32) - 1,
+    (uint64_t{1} << 31) + 1,
+    (uint64_t{1} << 32) + 1,
+    (uint64_t{1} << 31) + ((uint64_t{1} << 31) - 1),
+    (((uint64_t{1} << 31) - 1) << 31),
+    (((uint64_t{1} << 31) - 1) << 31) + 1,
+    (((uint64_t{1} << 31) - 1) << 31) + ((uint64_t{1} << 31) - 1),
+    uint64_t{3} << 20,
+    uint64_t{12345} << 40,
+    uint64_t{0x5555555} << 33,
+    (uint64_t{1} << 62) - 1,
+    0x2DEADBEEF1234567,
+};
+
+}  // namespace
+
+// s_mp_divrem_word against GMP at every length up to past the point where the
+// quotient is found as an exact division in several blocks, whose edges move
+// with the length; random dividends, all ones, and exact multiples (a zero
+// remainder), out of place and in place.
+TEST(DivDigit, WordDivisionAtEveryLength) {
+  mpt::Rng rng(0xd1u);
+  std::vector<size_t> lengths;
+  for (size_t n = 1; n <= 140; ++n) lengths.push_back(n);
+  for (size_t n : {191, 192, 193, 255, 256, 257, 399, 400, 401, 402, 1299, 1300, 1301, 4097}) lengths.push_back(n);
+  for (uint64_t b : kWordDivisors) {
+    Z zb;
+    mpz_set_ui(zb, b);
+    for (size_t n : lengths) {
+      for (int kind = 0; kind < 3; ++kind) {
+        std::vector<mp_digit> a = rng.digits(n);
+        if (kind == 1) a.assign(n, MP_DIGIT_MASK);
+        Z za, zq, zr;
+        mpz_import(za, n, -1, sizeof(mp_digit), 0, 1, a.data());
+        if (kind == 2) {
+          // The largest multiple of b that fits n digits.
+          mpz_tdiv_q(zq, za, zb);
+          mpz_mul(za, zq, zb);
+          std::fill(a.begin(), a.end(), 0);
+          size_t count = 0;
+          mpz_export(a.data(), &count, -1, sizeof(mp_digit), 0, 1, za);
+        }
+        mpz_tdiv_qr(zq, zr, za, zb);
+        std::vector<mp_digit> want(n + 1, 0);
+        size_t count = 0;
+        mpz_export(want.data(), &count, -1, sizeof(mp_digit), 0, 1, zq);
+        want.resize(n);
+        const std::string what = "b=" + std::to_string(b) + " n=" + std::to_string(n) + " kind=" + std::to_string(kind);
+        std::vector<mp_digit> q(n + 1, 0x7EADBEEF);
+        const uint64_t r = s_mp_divrem_word(a.data(), static_cast<uint32_t>(n), b, q.data());
+        ASSERT_EQ(r, mpz_get_ui(zr)) << what;
+        ASSERT_EQ(std::vector<mp_digit>(q.begin(), q.begin() + n), want) << what;
+        ASSERT_EQ(q[n], 0x7EADBEEFu) << what << " wrote past the quotient";
+        ASSERT_EQ(s_mp_mod_word(a.data(), static_cast<uint32_t>(n), b), r) << what;
+        const uint64_t r2 = s_mp_divrem_word(a.data(), static_cast<uint32_t>(n), b, a.data());
+        ASSERT_EQ(r2, r) << what << " in place";
+        ASSERT_EQ(a, want) << what << " in place";
+      }
+    }
+  }
+}

@@ -1018,3 +1018,60 @@ TEST(DivDiff, OutputsMayBeOperandsOnEveryMethod) {
 }
 
 }  // namespace
+
+namespace {
+
+// Divisors of three and four digits (2^62 .. 2^124 - 1) at the edges of their
+// normalising shift, by dividends of every length up to past the short path's
+// limit, against GMP, with every sign and with the quotient and remainder
+// written over either operand.
+TEST(Div, ThreeAndFourDigitDivisorsAtEveryLength) {
+  mpt::Rng rng(0x3f4d);
+  const char* const divisors[] = {
+      "4611686018427387904",                      // 2^62: three digits, top digit 1
+      "4611686018427387905",                      // 2^62 + 1
+      "9903520314283042199192993791",             // 2^93 - 1: three full digits
+      "9903520314283042199192993792",             // 2^93: four digits, top digit 1
+      "21267647932558653966460912964485513215",   // 2^124 - 1
+      "10633823966279326983230456482242756608",   // 2^123
+      "12345678901234567890123456789",
+  };
+  for (const char* dv : divisors) {
+    for (size_t n = 3; n <= 70; ++n) {
+      for (int kind = 0; kind < 2; ++kind) {
+        Int a, b;
+        mpt::set_dec(b, dv);
+        if (kind == 0) {
+          rng.fill(a, n);
+        } else {
+          mpt::set_digits(a, std::vector<mp_digit>(n, MP_DIGIT_MASK), rng.coin());
+        }
+        for (int signs = 0; signs < 4; ++signs) {
+          if (a.v.used != 0) a.v.sign = signs & 1;
+          b.v.sign = (signs >> 1) & 1;
+          Z za, zb, zq, zr;
+          mpt::to_mpz(a, za);
+          mpt::to_mpz(b, zb);
+          mpz_tdiv_qr(zq, zr, za, zb);
+          const std::string what = std::string(dv) + " n=" + std::to_string(n) + " signs=" + std::to_string(signs);
+          Int q, r;
+          mp_divrem(a, b, &q.v, &r.v);
+          ASSERT_EQ(dec(q), dec(zq)) << what;
+          ASSERT_EQ(dec(r), dec(zr)) << what;
+          EXPECT_MP_VALID(q.v);
+          EXPECT_MP_VALID(r.v);
+          Int qa(a), rb(b);
+          mp_divrem(qa, rb, &qa.v, &rb.v);
+          ASSERT_EQ(dec(qa), dec(zq)) << what << " q = a, r = b";
+          ASSERT_EQ(dec(rb), dec(zr)) << what << " q = a, r = b";
+          Int qb(b), ra(a);
+          mp_divrem(ra, qb, &qb.v, &ra.v);
+          ASSERT_EQ(dec(qb), dec(zq)) << what << " q = b, r = a";
+          ASSERT_EQ(dec(ra), dec(zr)) << what << " q = b, r = a";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
