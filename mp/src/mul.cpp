@@ -167,9 +167,13 @@ inline void two_words(const mp_digit* x, uint32_t n, uint64_t& w0, uint64_t& w1)
 inline bool mul_tiny(const mp_int& a, const mp_int& b, mp_int& c) {
   const uint32_t an = a.used, bn = b.used;
   if (an - 1 >= 4 || bn - 1 >= 4 || c.alloc < 8 || c.pdigits == nullptr) return false;
+  // Below every cutoff, and below half the transform's (which takes a
+  // one-digit operand against four from there), mul_method chooses the
+  // product by a digit or the schoolbook method.
   const uint32_t mn = an < bn ? an : bn;
-  const mp_digits::method m = mp_digits::mul_method(an, bn);
-  if (m != mp_digits::method::schoolbook && m != mp_digits::method::by_digit) return false;
+  if (mn >= mp_mul_cutoff || mn >= mp_toom3_mul_cutoff || mn >= mp_toom4_mul_cutoff ||
+      mn >= mp_transform_mul_cutoff / 2u)
+    return false;
   constexpr uint64_t kWordMask = (uint64_t{1} << (2 * DIGIT_BIT)) - 1;
   uint64_t a0, a1, b0, b1;
   two_words(a.pdigits, an, a0, a1);
