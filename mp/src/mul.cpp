@@ -205,11 +205,38 @@ inline bool mul_tiny(const mp_int& a, const mp_int& b, mp_int& c) {
 
 void mul_general(const mp_int& a, const mp_int& b, mp_int& c);
 
+// The same for operands of up to kPackedDigits digits each, formed in 62-bit
+// words straight into c when its array holds the product; otherwise, or
+// when a cutoff asks for another method, the general dispatcher.
+[[gnu::noinline]] void mul_short(const mp_int& a, const mp_int& b, mp_int& c) {
+  const uint32_t an = a.used, bn = b.used;
+  const uint32_t n = an + bn;
+  const uint32_t mn = an < bn ? an : bn;
+  if (mn == 0 || c.alloc < n || c.pdigits == nullptr || mn >= mp_mul_cutoff || mn >= mp_toom3_mul_cutoff ||
+      mn >= mp_toom4_mul_cutoff || mn >= mp_transform_mul_cutoff / 2u) {
+    mul_general(a, b, c);
+    return;
+  }
+  const uint16_t neg = a.sign != b.sign ? 1 : 0;
+  const uint32_t olduse = c.used;
+  mp_digit* r = c.pdigits;
+  mp_digits::mul_packed(r, a.pdigits, an, b.pdigits, bn);  // reads a and b whole before writing r
+  for (uint32_t i = n; i < olduse; ++i) r[i] = 0;
+  const uint32_t len = mp_digits::clamp(r, n);
+  c.used = static_cast<uint16_t>(len);
+  c.sign = len > 0 ? neg : 0;
+  if (mn > 1) ++mp_digits::counts.schoolbook;
+}
+
 }  // namespace
 
 void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
   if (mp_failed()) return;
   if (mul_tiny(a, b, c)) return;
+  if (a.used <= mp_digits::kPackedDigits && b.used <= mp_digits::kPackedDigits) {
+    mul_short(a, b, c);
+    return;
+  }
   mul_general(a, b, c);
 }
 
