@@ -174,6 +174,19 @@ inline bool mul_tiny(const mp_int& a, const mp_int& b, mp_int& c) {
   if (mn >= mp_mul_cutoff || mn >= mp_toom3_mul_cutoff || mn >= mp_toom4_mul_cutoff ||
       mn >= mp_transform_mul_cutoff / 2u)
     return false;
+  if ((an | bn) == 1) {  // a digit by a digit
+    const uint64_t t = uint64_t{a.pdigits[0]} * b.pdigits[0];
+    const uint16_t neg = a.sign != b.sign ? 1 : 0;
+    const uint32_t olduse = c.used;
+    mp_digit* r = c.pdigits;
+    r[0] = mp_lo(t);
+    r[1] = static_cast<mp_digit>(mp_hi(t));
+    for (uint32_t i = 2; i < olduse; ++i) r[i] = 0;
+    const uint32_t len = r[1] != 0 ? 2 : r[0] != 0 ? 1 : 0;
+    c.used = static_cast<uint16_t>(len);
+    c.sign = len > 0 ? neg : 0;
+    return true;
+  }
   constexpr uint64_t kWordMask = (uint64_t{1} << (2 * DIGIT_BIT)) - 1;
   uint64_t a0, a1, b0, b1;
   two_words(a.pdigits, an, a0, a1);
