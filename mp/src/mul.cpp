@@ -174,7 +174,7 @@ inline bool mul_tiny(const mp_int& a, const mp_int& b, mp_int& c) {
   if (mn >= mp_mul_cutoff || mn >= mp_toom3_mul_cutoff || mn >= mp_toom4_mul_cutoff ||
       mn >= mp_transform_mul_cutoff / 2u)
     return false;
-  if ((an | bn) == 1) {  // a digit by a digit
+  if ((an | bn) == 1) [[unlikely]] {  // a digit by a digit
     const uint64_t t = uint64_t{a.pdigits[0]} * b.pdigits[0];
     const uint16_t neg = a.sign != b.sign ? 1 : 0;
     const uint32_t olduse = c.used;
