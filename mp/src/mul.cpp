@@ -150,8 +150,112 @@ void s_mp_mul_recursive(const mp_int& a, const mp_int& b, mp_int& c, mp_digits::
 
 void s_mp_mul_arrays(const mp_int& a, const mp_int& b, mp_int& c) { mp_mul(a, b, c); }
 
+namespace {
+
+// Digits x[0..n) as two 62-bit words for 0 < n <= 4, reading no digit at or
+// past n (an operand's array may end there).
+inline void two_words(const mp_digit* x, uint32_t n, uint64_t& w0, uint64_t& w1) {
+  w0 = mp_digits::packed_word(x, n < 2 ? n : 2, 0);
+  w1 = n > 2 ? mp_digits::packed_word(x + 2, n - 2, 0) : 0;
+}
+
+// c := a·b for operands of one to four digits when c's array has room for
+// eight: the product formed in registers and stored as four whole words.
+// Digits from an + bn up to eight are the product's zero digits, so c keeps
+// zeros above its used digits. Every operand digit is read before c is
+// written. False, with nothing done, when the shape or c does not fit.
+inline bool mul_tiny(const mp_int& a, const mp_int& b, mp_int& c) {
+  const uint32_t an = a.used, bn = b.used;
+  if (an - 1 >= 4 || bn - 1 >= 4 || c.alloc < 8 || c.pdigits == nullptr) return false;
+  // Below every cutoff, and below half the transform's (which takes a
+  // one-digit operand against four from there), mul_method chooses the
+  // product by a digit or the schoolbook method.
+  const uint32_t mn = an < bn ? an : bn;
+  if (mn >= mp_mul_cutoff || mn >= mp_toom3_mul_cutoff || mn >= mp_toom4_mul_cutoff ||
+      mn >= mp_transform_mul_cutoff / 2u)
+    return false;
+  if ((an | bn) == 1) [[unlikely]] {  // a digit by a digit
+    const uint64_t t = uint64_t{a.pdigits[0]} * b.pdigits[0];
+    const uint16_t neg = a.sign != b.sign ? 1 : 0;
+    const uint32_t olduse = c.used;
+    mp_digit* r = c.pdigits;
+    r[0] = mp_lo(t);
+    r[1] = static_cast<mp_digit>(mp_hi(t));
+    for (uint32_t i = 2; i < olduse; ++i) r[i] = 0;
+    const uint32_t len = r[1] != 0 ? 2 : r[0] != 0 ? 1 : 0;
+    c.used = static_cast<uint16_t>(len);
+    c.sign = len > 0 ? neg : 0;
+    return true;
+  }
+  constexpr uint64_t kWordMask = (uint64_t{1} << (2 * DIGIT_BIT)) - 1;
+  uint64_t a0, a1, b0, b1;
+  two_words(a.pdigits, an, a0, a1);
+  two_words(b.pdigits, bn, b0, b1);
+  const uint16_t neg = a.sign != b.sign ? 1 : 0;
+  unsigned __int128 acc = static_cast<unsigned __int128>(a0) * b0;
+  const uint64_t p0 = static_cast<uint64_t>(acc) & kWordMask;
+  acc >>= 2 * DIGIT_BIT;
+  acc += static_cast<unsigned __int128>(a0) * b1;
+  acc += static_cast<unsigned __int128>(a1) * b0;  // two products and a carry: below 2^126
+  const uint64_t p1 = static_cast<uint64_t>(acc) & kWordMask;
+  acc >>= 2 * DIGIT_BIT;
+  acc += static_cast<unsigned __int128>(a1) * b1;
+  const uint64_t p2 = static_cast<uint64_t>(acc) & kWordMask;
+  const uint64_t p3 = static_cast<uint64_t>(acc >> (2 * DIGIT_BIT));
+  const uint32_t olduse = c.used;
+  mp_digit* r = c.pdigits;
+  mp_digits::packed_put(r, 8, 0, p0);
+  mp_digits::packed_put(r, 8, 1, p1);
+  mp_digits::packed_put(r, 8, 2, p2);
+  mp_digits::packed_put(r, 8, 3, p3);
+  for (uint32_t i = 8; i < olduse; ++i) r[i] = 0;
+  const uint32_t len = mp_digits::clamp(r, an + bn);
+  c.used = static_cast<uint16_t>(len);
+  c.sign = len > 0 ? neg : 0;
+  if (mn > 1) ++mp_digits::counts.schoolbook;
+  return true;
+}
+
+void mul_general(const mp_int& a, const mp_int& b, mp_int& c);
+
+// The same for operands of up to kPackedDigits digits each, formed in 62-bit
+// words straight into c when its array holds the product; otherwise, or
+// when a cutoff asks for another method, the general dispatcher.
+[[gnu::noinline]] void mul_short(const mp_int& a, const mp_int& b, mp_int& c) {
+  const uint32_t an = a.used, bn = b.used;
+  const uint32_t n = an + bn;
+  const uint32_t mn = an < bn ? an : bn;
+  if (mn == 0 || c.alloc < n || c.pdigits == nullptr || mn >= mp_mul_cutoff || mn >= mp_toom3_mul_cutoff ||
+      mn >= mp_toom4_mul_cutoff || mn >= mp_transform_mul_cutoff / 2u) {
+    mul_general(a, b, c);
+    return;
+  }
+  const uint16_t neg = a.sign != b.sign ? 1 : 0;
+  const uint32_t olduse = c.used;
+  mp_digit* r = c.pdigits;
+  mp_digits::mul_packed(r, a.pdigits, an, b.pdigits, bn);  // reads a and b whole before writing r
+  for (uint32_t i = n; i < olduse; ++i) r[i] = 0;
+  const uint32_t len = mp_digits::clamp(r, n);
+  c.used = static_cast<uint16_t>(len);
+  c.sign = len > 0 ? neg : 0;
+  if (mn > 1) ++mp_digits::counts.schoolbook;
+}
+
+}  // namespace
+
 void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
   if (mp_failed()) return;
+  if (mul_tiny(a, b, c)) return;
+  if (a.used <= mp_digits::kPackedDigits && b.used <= mp_digits::kPackedDigits) {
+    mul_short(a, b, c);
+    return;
+  }
+  mul_general(a, b, c);
+}
+
+namespace {
+
+[[gnu::noinline]] void mul_general(const mp_int& a, const mp_int& b, mp_int& c) {
   // Everything needed from the operands is read here, before c (which may be
   // either of them) is written.
   const uint16_t neg = a.sign != b.sign ? 1 : 0;
@@ -217,6 +321,8 @@ void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
   }
   s_mp_mul_engine(a, &b, c, neg, m);
 }
+
+}  // namespace
 
 void mp_mul_d(const mp_int& a, mp_digit d, mp_int& c) {
   if (mp_failed()) return;

@@ -99,7 +99,7 @@ struct work {
 };
 
 // How often each method ran on this thread (mul_method_counts.h).
-extern thread_local mp_mul_method_counts counts;
+extern thread_local constinit mp_mul_method_counts counts;
 
 // The dispatch (mul_engine.cpp): each takes the method that mul_method or
 // sqr_method names for the lengths. an, bn, n > 0.

@@ -18,7 +18,9 @@
 // A square adds each cross product A[i]·A[j] (i < j) of a column once and
 // doubles the sum, then the diagonal A[k/2]² of even columns: at most 8 cross
 // products (7 in an even column) in 16 words, so the doubled sum, the
-// diagonal and the carry keep within 128 bits as well.
+// diagonal and the carry keep within 128 bits as well. Up to 15 words (at
+// most 7 cross products a column) the doubling is done once on the words
+// instead: each cross product is taken against a doubled word.
 #include <array>
 #include <cstring>
 #include <utility>
@@ -133,6 +135,24 @@ void columns(uint64_t* P, const uint64_t* A, const uint64_t* B) {
 template <uint32_t L>
 void square_columns(uint64_t* P, const uint64_t* A) {
   mp_u128 acc = 0;
+  if constexpr (L < 16) {
+    // Up to 15 words a column has at most 7 cross products: taken against
+    // the doubled words (below 2^63), each is below 2^125, and the column
+    // with its diagonal and carry stays below 2^128 without a separate sum.
+    uint64_t D[L];
+#pragma GCC unroll 16
+    for (uint32_t k = 0; k < L; ++k) D[k] = A[k] << 1;
+#pragma GCC unroll 32
+    for (uint32_t k = 0; k + 1 < 2 * L; ++k) {
+#pragma GCC unroll 16
+      for (uint32_t i = (k + 1 > L ? k + 1 - L : 0); 2 * i < k; ++i) acc += static_cast<mp_u128>(A[i]) * D[k - i];
+      if ((k & 1) == 0) acc += static_cast<mp_u128>(A[k / 2]) * A[k / 2];
+      P[k] = static_cast<uint64_t>(acc) & kWordMask;
+      acc >>= 2 * DIGIT_BIT;
+    }
+    P[2 * L - 1] = static_cast<uint64_t>(acc);
+    return;
+  }
 #pragma GCC unroll 32
   for (uint32_t k = 0; k + 1 < 2 * L; ++k) {
     mp_u128 cross = 0;
