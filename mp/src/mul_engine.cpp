@@ -11,7 +11,7 @@
 
 namespace mp_digits {
 
-thread_local constinit mp_mul_method_counts counts;
+thread_local constinit mp_mul_method_counts counts{};
 
 namespace {
 
