@@ -550,6 +550,20 @@ u128 words_value(const uint64_t* w, uint32_t n) {
   return n == 0 ? 0 : n == 1 ? u128{w[0]} : (u128{w[1]} << 64) | w[0];
 }
 
+// x := w[0..n), non-negative.
+void set_from_words(mp_int& x, const uint64_t* w, uint32_t n) {
+  n = words_clamp(w, n);
+  const uint32_t digits = (64 * n + DIGIT_BIT - 1) / DIGIT_BIT;
+  if (!mp_reserve(x, digits)) return;
+  const uint32_t old = x.used;
+  mp_words::to_digits(x.pdigits, digits, w, n, 0);
+  uint32_t len = digits;
+  while (len > 0 && x.pdigits[len - 1] == 0) --len;
+  mp_clear_digits(x, len, old);
+  x.used = static_cast<uint16_t>(len);
+  x.sign = 0;
+}
+
 // c := gcd(u, v) for u and v of at least mp_gcd_lehmer_cutoff digits, by
 // Lehmer's method on words.
 void lehmer_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
@@ -582,15 +596,7 @@ void lehmer_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
     set_small_result(c, small);
     return;
   }
-  const uint32_t digits = (64 * n + DIGIT_BIT - 1) / DIGIT_BIT;
-  if (!mp_reserve(c, digits)) return;
-  const uint32_t old = c.used;
-  mp_words::to_digits(c.pdigits, digits, result, n, 0);
-  uint32_t len = digits;
-  while (len > 0 && c.pdigits[len - 1] == 0) --len;
-  mp_clear_digits(c, len, old);
-  c.used = static_cast<uint16_t>(len);
-  c.sign = 0;
+  set_from_words(c, result, n);
 }
 
 // ---- Half-gcd ---------------------------------------------------------------------
@@ -754,19 +760,6 @@ uint64_t add_products(uint64_t* r, const uint64_t* p, uint64_t x, const uint64_t
   return r[n];
 }
 
-// x := w[0..n), non-negative.
-void set_from_words(mp_int& x, const uint64_t* w, uint32_t n) {
-  n = words_clamp(w, n);
-  const uint32_t digits = (64 * n + DIGIT_BIT - 1) / DIGIT_BIT;
-  if (!mp_reserve(x, digits)) return;
-  const uint32_t old = x.used;
-  mp_words::to_digits(x.pdigits, digits, w, n, 0);
-  uint32_t len = digits;
-  while (len > 0 && x.pdigits[len - 1] == 0) --len;
-  mp_clear_digits(x, len, old);
-  x.used = static_cast<uint16_t>(len);
-  x.sign = 0;
-}
 
 // The base case of hgcd for x >= y > 0 of at most kHgcdBaseDigits digits:
 // Lehmer's steps on words, the cofactors accumulated, each step taken only

@@ -167,13 +167,8 @@ inline void two_words(const mp_digit* x, uint32_t n, uint64_t& w0, uint64_t& w1)
 inline bool mul_tiny(const mp_int& a, const mp_int& b, mp_int& c) {
   const uint32_t an = a.used, bn = b.used;
   if (an - 1 >= 4 || bn - 1 >= 4 || c.alloc < 8 || c.pdigits == nullptr) return false;
-  // Below every cutoff, and below half the transform's (which takes a
-  // one-digit operand against four from there), mul_method chooses the
-  // product by a digit or the schoolbook method.
   const uint32_t mn = an < bn ? an : bn;
-  if (mn >= mp_mul_cutoff || mn >= mp_toom3_mul_cutoff || mn >= mp_toom4_mul_cutoff ||
-      mn >= mp_transform_mul_cutoff / 2u)
-    return false;
+  if (!mp_digits::below_every_mul_cutoff(mn)) return false;
   if ((an | bn) == 1) [[unlikely]] {  // a digit by a digit
     const uint64_t t = uint64_t{a.pdigits[0]} * b.pdigits[0];
     const uint16_t neg = a.sign != b.sign ? 1 : 0;
@@ -225,8 +220,7 @@ void mul_general(const mp_int& a, const mp_int& b, mp_int& c);
   const uint32_t an = a.used, bn = b.used;
   const uint32_t n = an + bn;
   const uint32_t mn = an < bn ? an : bn;
-  if (mn == 0 || c.alloc < n || c.pdigits == nullptr || mn >= mp_mul_cutoff || mn >= mp_toom3_mul_cutoff ||
-      mn >= mp_toom4_mul_cutoff || mn >= mp_transform_mul_cutoff / 2u) {
+  if (mn == 0 || c.alloc < n || c.pdigits == nullptr || !mp_digits::below_every_mul_cutoff(mn)) {
     mul_general(a, b, c);
     return;
   }

@@ -54,6 +54,16 @@ inline constexpr uint32_t kMaxShort = 16384;
 // made once for all, and measured it is ahead by a third to a half there on
 // both kernel sets, where the slices' products are not yet by the transform.
 // (Inline: a product of a few digits costs about as much as the choice.)
+//
+// below_every_mul_cutoff(mn) tells, from the shorter length alone, that the
+// choice is the product by a digit or the schoolbook method whatever the
+// longer length: mn is below every product cutoff and below half the
+// transform's. The short paths of mp_mul ask it instead of the whole choice.
+inline bool below_every_mul_cutoff(uint32_t mn) {
+  return mn < mp_mul_cutoff && mn < mp_toom3_mul_cutoff && mn < mp_toom4_mul_cutoff &&
+         mn < mp_transform_mul_cutoff / 2u;
+}
+
 inline method mul_method(uint32_t an, uint32_t bn) {
   const uint32_t mn = an < bn ? an : bn;
   const uint32_t mx = an < bn ? bn : an;

@@ -353,6 +353,21 @@ uint32_t unwrap(mp_digit* r, uint32_t n, uint32_t total, mp_digit* lo) {
   return clamp(r, total);
 }
 
+// v[i] := the cyclic convolution of a and b modulo prime i, for the three
+// primes of length n; s is one more vector of n words for b's transforms.
+void convolve_once(const kernels& kn, uint32_t* const v[3], uint32_t* s, const mp_digit* a, uint32_t an,
+                   const mp_digit* b, uint32_t bn, uint32_t n) {
+  for (uint32_t i = 0; i < 3; ++i) {
+    const prime& q = kPrimes[i];
+    kn.load(v[i], n, a, an, q);
+    forward(kn, v[i], n, i);
+    kn.load(s, n, b, bn, q);
+    forward(kn, s, n, i);
+    kn.pointwise(v[i], s, n, q);
+    inverse(kn, v[i], n, i);
+  }
+}
+
 }  // namespace
 
 uint32_t transform_work_size(uint32_t an, uint32_t bn) {
@@ -379,15 +394,7 @@ uint32_t transform(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* 
   uint32_t* v[3] = {area, area + n, area + 2 * n};
   uint32_t* s = area + 3 * n;  // the short operand's transform (three of them for pieces)
   if (wn != 0) {
-    for (uint32_t i = 0; i < 3; ++i) {
-      const prime& q = kPrimes[i];
-      kn.load(v[i], n, a, an, q);
-      forward(kn, v[i], n, i);
-      kn.load(s, n, b, bn, q);
-      forward(kn, s, n, i);
-      kn.pointwise(v[i], s, n, q);
-      inverse(kn, v[i], n, i);
-    }
+    convolve_once(kn, v, s, a, an, b, bn, n);
     reconstruct_wrapped(r, v, n, kn);
     const uint32_t ex = total - n;
     mp_digit* lo = w.take(wrapped_work_size(n, ex, 4));
@@ -396,15 +403,7 @@ uint32_t transform(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* 
     return unwrap(r, n, total, lo);
   }
   if (one_piece) {
-    for (uint32_t i = 0; i < 3; ++i) {
-      const prime& q = kPrimes[i];
-      kn.load(v[i], n, a, an, q);
-      forward(kn, v[i], n, i);
-      kn.load(s, n, b, bn, q);
-      forward(kn, s, n, i);
-      kn.pointwise(v[i], s, n, q);
-      inverse(kn, v[i], n, i);
-    }
+    convolve_once(kn, v, s, a, an, b, bn, n);
     reconstruct(r, total, v, n, kn);
     return clamp(r, total);
   }
