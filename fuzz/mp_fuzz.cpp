@@ -12,7 +12,14 @@
 //   - that an exception is one the operation may raise: MPXMaxDigits only when
 //     the operation's digit request really approaches MP_MAXDIGITS, MPXMemory
 //     only while an allocation failure is being simulated, MPXRange only for
-//     the argument errors it documents, each with its exact message.
+//     the argument errors it documents, each with its exact message, and
+//   - the digit limit's rule: a request for more than MP_MAXDIGITS digits is
+//     refused unless the array it is for already has the room, which growth
+//     may have left (up to 2 x mp_allocprec digits above a request). So a
+//     value may pass MP_MAXDIGITS digits, no array ever exceeds
+//     MP_MAXDIGITS + 2 x mp_allocprec digits, and a copy of such a value
+//     into another record succeeds exactly when that record's array has the
+//     room.
 // Anything else prints the operation log and aborts.
 //
 // Record layout: [op] [fault] [fault-k] [p0 .. p8]. A fault byte with its two
@@ -437,6 +444,12 @@ void check_registers(Spec& s, Outcome kind, const std::string& msg, const std::s
       mpz_set_ui(M->z[i], 0);
     }
   }
+  // Growth never asks for more than MP_MAXDIGITS digits and adds at most two
+  // granules: no array is larger, whatever value it holds.
+  for (int i = 0; i < kAll; ++i)
+    if (M->r[i].alloc > MP_MAXDIGITS + 2 * mp_allocprec)
+      fail(where + ": " + reg_name(i) + " has an array of " + std::to_string(M->r[i].alloc) + " digits, past " +
+           std::to_string(MP_MAXDIGITS) + " and the headroom of growth");
   // The text conversion keeps powers of the radix for later conversions.
   const long cached = s_mp_radix_cache_arrays();
   if (Alloc::live != kAll + cached)
@@ -489,6 +502,20 @@ bool run(Spec& s, const Fault& fault, F&& f) {
 }
 
 long used(int i) { return M->r[i].used; }
+
+// Whether copying register a into register b is refused: only a value of
+// more than MP_MAXDIGITS digits (kept in an array's headroom) into another
+// record whose array is too small for it.
+bool copy_refused(int a, int b) { return a != b && used(a) > MP_MAXDIGITS && used(a) > M->r[b].alloc; }
+
+// An operation that first copies register a into its destination b: when the
+// copy is refused, MPXMaxDigits from mp_grow with b as it was.
+void expect_copy_refused(Spec& s, int b) {
+  s.dests.push_back(b);
+  s.must_throw_max = true;
+  s.max_msg = "mp_grow";
+  s.keep_on_throw(b, M->z[b]);
+}
 
 // The digit request of an operation whose results are never longer than its
 // operands (divisions, text conversion): nothing that may be refused, unless
@@ -888,21 +915,21 @@ void op_shl(Record& rec, Spec& s) {
   const int32_t n = count_from(rec.P(1), w);
   s.desc = "mp_shl(" + sz(a) + ", " + std::to_string(n) + ", " + nm(b) + ")";
   const bool zero = zsgn(z(a)) == 0;
-  // A source above the digit limit (possible through growth headroom)
-  // cannot be copied into another record: b then keeps its value.
-  const bool copy_fits = a == b || used(a) <= MP_MAXDIGITS;
-  s.need = used(a) + 1;  // the copy into b
-  if (zero || n <= 0) {
+  // The shift starts with a copy of a into b; after that b holds a copy of a
+  // whatever follows.
+  if (copy_refused(a, b)) {
+    expect_copy_refused(s, b);
+  } else if (zero || n <= 0) {
     s.dest(b, z(a));
   } else if (n > MP_MAXBIT) {
     s.dests.push_back(b);
     s.range_msg = "mp_shl: b>MP_MAXBIT";
-    s.keep_on_throw(b, copy_fits ? z(a) : z(b));
+    s.keep_on_throw(b, z(a));
   } else {
     Z want;
     mpz_mul_2exp(want, z(a), static_cast<mp_bitcnt_t>(n));
     s.dest(b, want);
-    s.keep_on_throw(b, copy_fits ? z(a) : z(b));
+    s.keep_on_throw(b, z(a));
     s.need = used(a) + n / DIGIT_BIT + 1;
   }
   run(s, rec.fault, [&] { mp_shl(R[a], n, R[b]); });
@@ -914,8 +941,20 @@ void op_shr_mod_2d(Record& rec, Spec& s) {
   const int32_t n = count_from(rec.P(1), w);
   const char* name = rec.op == kShr ? "mp_shr(" : rec.op == kMod2d ? "mp_mod_2d(" : "mp_mod_2d_pos(";
   s.desc = name + sz(a) + ", " + std::to_string(n) + ", " + nm(b) + ")";
+  const auto call = [&] {
+    if (rec.op == kShr) mp_shr(R[a], n, R[b]);
+    else if (rec.op == kMod2d) mp_mod_2d(R[a], n, R[b]);
+    else mp_mod_2d_pos(R[a], n, R[b]);
+  };
+  // Each copies a into b first, except a right shift past MP_MAXBIT and a
+  // remainder for n <= 0 (both zero b).
+  const bool copies = rec.op == kShr ? n <= MP_MAXBIT : n > 0;
+  if (copies && copy_refused(a, b)) {
+    expect_copy_refused(s, b);
+    run(s, rec.fault, call);
+    return;
+  }
   Z want;
-  s.need = used(a) + 1;
   if (rec.op == kShr) {
     if (n > 0) mpz_tdiv_q_2exp(want, z(a), static_cast<mp_bitcnt_t>(n));
     else mpz_set(want, z(a));
@@ -928,12 +967,12 @@ void op_shr_mod_2d(Record& rec, Spec& s) {
       s.dests.push_back(b);
       s.range_msg = "mp_setbit: (n<0) or (n>MP_MAXBIT)";
       s.keep_on_throw(b, trunc);
-      run(s, rec.fault, [&] { mp_mod_2d_pos(R[a], n, R[b]); });
+      run(s, rec.fault, call);
       return;
     } else {
       mpz_fdiv_r_2exp(want, z(a), static_cast<mp_bitcnt_t>(n));
       s.keep_on_throw(b, trunc);
-      s.need = std::max<long>(s.need, n / DIGIT_BIT + 1);
+      s.need = n / DIGIT_BIT + 1;  // the power of two 2^n
       if (n == MP_MAXBIT) {
         s.must_throw_max = true;
         s.max_msg = "mp_grow";
@@ -941,11 +980,7 @@ void op_shr_mod_2d(Record& rec, Spec& s) {
     }
   }
   s.dest(b, want);
-  run(s, rec.fault, [&] {
-    if (rec.op == kShr) mp_shr(R[a], n, R[b]);
-    else if (rec.op == kMod2d) mp_mod_2d(R[a], n, R[b]);
-    else mp_mod_2d_pos(R[a], n, R[b]);
-  });
+  run(s, rec.fault, call);
 }
 
 // A digit shift's destination d: the value want, or, when the result would
@@ -974,7 +1009,10 @@ void op_lshd(Record& rec, Spec& s) {
     expect_digit_shift(s, a, want, over, "mp_lshd");
   } else {
     s.desc = "mp_lshd2(" + sz(a) + ", " + std::to_string(cnt) + ", " + nm(b) + ")";
-    expect_digit_shift(s, b, want, over, "mp_lshd2");
+    if (cnt <= 0 && copy_refused(a, b))  // no shift: a copy
+      expect_copy_refused(s, b);
+    else
+      expect_digit_shift(s, b, want, over, "mp_lshd2");
   }
   s.need = used(a) + std::max(cnt, 0);
   run(s, rec.fault, [&] { rec.op == kLshd ? mp_lshd(R[a], cnt) : mp_lshd2(R[a], cnt, R[b]); });
@@ -1287,7 +1325,12 @@ void op_signs(Record& rec, Spec& s) {
   static const char* names[] = {"mp_copy", "mp_abs", "mp_chs", "mp_exch", "mp_chs_inplace", "mp_dec"};
   s.desc = std::string(names[which]) + "(" + sz(a) + (which < 4 ? ", " + nm(b) : std::string()) + ")";
   Z want;
-  switch (which) {
+  // mp_copy, mp_abs and mp_chs copy a into b, which is refused only when a
+  // is past the limit and b's array too small for it; mp_exch and
+  // mp_chs_inplace move or change no digit. Only mp_dec may grow a.
+  if (which < 3 && copy_refused(a, b)) {
+    expect_copy_refused(s, b);
+  } else switch (which) {
     case 0: s.dest(b, z(a)); break;
     case 1: mpz_abs(want, z(a)); s.dest(b, want); break;
     case 2: mpz_neg(want, z(a)); s.dest(b, want); break;
@@ -1300,9 +1343,12 @@ void op_signs(Record& rec, Spec& s) {
       break;
     }
     case 4: mpz_neg(want, z(a)); s.dest(a, want); break;
-    default: mpz_sub_ui(want, z(a), 1); s.dest(a, want); break;
+    default:
+      mpz_sub_ui(want, z(a), 1);
+      s.dest(a, want);
+      s.need = used(a) + 1;
+      break;
   }
-  s.need = used(a) + 1;
   run(s, rec.fault, [&] {
     switch (which) {
       case 0: mp_copy(R[a], R[b]); break;
