@@ -15,7 +15,9 @@
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTranslator>
+#include <QWindow>
 #include <algorithm>
+#include <iterator>
 #include <exception>
 
 #include "bernoulli_driver.h"
@@ -47,6 +49,65 @@ constexpr QRect kUpperLabel(312, 508, 18, 16);
 constexpr QRect kUpperField(352, 504, 65, 24);
 constexpr QRect kIndexCaption(440, 508, 7, 16);
 constexpr QRect kTimeCaption(636, 508, 7, 16);
+
+// The same layout for a smaller window, which a screen without room for the
+// full size gets (large scaling on a small display). The margins stay; the
+// report area gives way; the row keeps its groups (the button, a field with
+// its label, a caption) at their places where the window is wide enough,
+// moves them left where it is not and continues on a further row below where
+// even that does not fit. The captions are given room for the texts a run
+// shows (an index up to 5000, an elapsed time such as "1234.56 s").
+constexpr int kMarginLeft = kReportArea.left();
+constexpr int kMarginRight = kWindowSize.width() - kReportArea.right() - 1;
+constexpr int kMarginTop = kReportArea.top();
+constexpr int kMarginBottom = kWindowSize.height() - kButton.bottom() - 1;
+constexpr int kReportToRow = kButton.top() - kReportArea.bottom() - 1;
+constexpr int kRowHeight = kButton.height();
+constexpr int kRowStep = kRowHeight + 8;
+constexpr int kGroupGap = kUpperLabel.left() - kLowerField.right() - 1;  // the narrowest gap of the row
+constexpr int kMinReportHeight = 4 * kFontPixels;
+constexpr int kIndexCaptionRoom = 40;
+constexpr int kTimeCaptionRoom = 100;
+
+// A group of the row: its place in the full-size window and its width.
+struct row_group {
+  int x, width;
+};
+constexpr row_group kRowGroups[] = {
+    {kButton.left(), kButton.width()},
+    {kLowerLabel.left(), kLowerField.right() + 1 - kLowerLabel.left()},
+    {kUpperLabel.left(), kUpperField.right() + 1 - kUpperLabel.left()},
+    {kIndexCaption.left(), kIndexCaptionRoom},
+    {kTimeCaption.left(), kTimeCaptionRoom},
+};
+constexpr int kGroups = static_cast<int>(std::size(kRowGroups));
+constexpr int kWidestGroup = kRowGroups[1].width;
+constexpr int kMinWidth = kMarginLeft + kWidestGroup + kMarginRight;
+
+// Where each group of the row goes in a window of the given width: its left
+// edge and its row (0 the first). Returns the number of rows.
+int place_row_groups(int width, QPoint (&at)[kGroups]) {
+  const int right = width - kMarginRight;
+  int x = kMarginLeft, row = 0;
+  for (int i = 0; i < kGroups; ++i) {
+    const row_group& g = kRowGroups[i];
+    int gx = std::max(x, std::min(g.x, right - g.width));
+    if (gx + g.width > right && x > kMarginLeft) {
+      ++row;
+      gx = kMarginLeft;
+    }
+    at[i] = QPoint(gx, row);
+    x = gx + g.width + kGroupGap;
+  }
+  return row + 1;
+}
+
+// The least height of a window of the given width that shows every control.
+int least_height(int width) {
+  QPoint at[kGroups];
+  const int rows = place_row_groups(width, at);
+  return kMarginTop + kMinReportHeight + kReportToRow + kRowHeight + (rows - 1) * kRowStep + kMarginBottom;
+}
 
 QFont window_font() {
   QFont font(QStringLiteral("Verdana"));
@@ -177,7 +238,7 @@ TForm1::TForm1(QWidget* parent)
                           Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Bernoulli-Zahlen"));
-  setFixedSize(kWindowSize);  // a fixed border: the user cannot resize
+  setFixedSize(kWindowSize);  // a fixed border where the screen has room (fitToScreen)
   setFont(window_font());
   QPalette pal = palette();
   pal.setColor(QPalette::Window, pal.color(QPalette::Button));
@@ -197,7 +258,7 @@ void TForm1::createControls() {
   Memo1 = new report_edit(this);
   Memo1->setGeometry(kReportArea);
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // at the full size (layoutControls)
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setFont(window_font());
   Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -252,11 +313,90 @@ QPoint opening_position(const QRect& available, const QSize& window) {
   return {x, y};
 }
 
+void TForm1::layoutControls() {
+  if (Label4 == nullptr) return;  // not yet created
+  const QSize size = this->size();
+  if (size == kWindowSize) {
+    Memo1->setGeometry(kReportArea);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Button1->setGeometry(kButton);
+    Label2->move(kLowerLabel.topLeft());
+    Edit2->setGeometry(kLowerField);
+    Label1->move(kUpperLabel.topLeft());
+    Edit1->setGeometry(kUpperField);
+    Label3->move(kIndexCaption.topLeft());
+    Label4->move(kTimeCaption.topLeft());
+    return;
+  }
+  QPoint at[kGroups];
+  const int rows = place_row_groups(size.width(), at);
+  const int first_row = size.height() - kMarginBottom - kRowHeight - (rows - 1) * kRowStep;
+  // Each control at its place within its group, the group where it goes.
+  const auto put = [&](int group, const QRect& design, auto* control, bool sized) {
+    const QPoint p(at[group].x() + design.left() - kRowGroups[group].x,
+                   first_row + at[group].y() * kRowStep + design.top() - kButton.top());
+    if (sized) control->setGeometry(QRect(p, design.size()));
+    else control->move(p);
+  };
+  put(0, kButton, Button1, true);
+  put(1, kLowerLabel, Label2, false);
+  put(1, kLowerField, Edit2, true);
+  put(2, kUpperLabel, Label1, false);
+  put(2, kUpperField, Edit1, true);
+  put(3, kIndexCaption, Label3, false);
+  put(4, kTimeCaption, Label4, false);
+  Memo1->setGeometry(kMarginLeft, kMarginTop, std::max(0, size.width() - kMarginLeft - kMarginRight),
+                     std::max(0, first_row - kReportToRow - kMarginTop));
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void TForm1::fitToScreen() {
+  const QScreen* s = screen();
+  if (s == nullptr) return;
+  // The frame around the window takes its share of the area, where it is
+  // known (a window manager tells it once it has framed the window).
+  fitted_frame_ = frameGeometry().size() - size();
+  const QSize room = s->availableGeometry().size() - fitted_frame_;
+  if (room.width() >= kWindowSize.width() && room.height() >= kWindowSize.height()) {
+    setFixedSize(kWindowSize);
+    return;
+  }
+  const QSize fitted = kWindowSize.boundedTo(room).expandedTo(QSize(kMinWidth, 0));
+  setMinimumSize(kMinWidth, least_height(kMinWidth));
+  setMaximumSize(kWindowSize);
+  resize(fitted.width(), std::max(fitted.height(), least_height(fitted.width())));
+}
+
+void TForm1::placeOnScreen() {
+  fitToScreen();
+  if (const QScreen* s = screen()) move(opening_position(s->availableGeometry(), frameGeometry().size()));
+}
+
+// The window manager frames the window after it is shown; the frame's size
+// becomes known with the move or resize that framing brings, and the window
+// then fits and places itself again with it.
+void TForm1::frameMayHaveChanged() {
+  if (centred_ && frameGeometry().size() - size() != fitted_frame_) placeOnScreen();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutControls();
+  frameMayHaveChanged();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  frameMayHaveChanged();
+}
+
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (const QScreen* s = screen()) move(opening_position(s->availableGeometry(), frameGeometry().size()));
+  placeOnScreen();
+  // On another screen the window fits itself to that one.
+  if (QWindow* w = windowHandle()) connect(w, &QWindow::screenChanged, this, [this] { fitToScreen(); });
 }
 
 QStringList TForm1::reportLines() const {

@@ -1,6 +1,9 @@
 // The main window "Bernoulli-Zahlen": two index fields, the button that starts
 // and stops a run, the report area and two progress labels, laid out at fixed
-// pixel positions in a window of fixed size.
+// pixel positions in a window of fixed size. On a screen without room for
+// that size the window opens smaller, as large as the screen allows, and can
+// be resized up to the full size: the report area gives way (with a scroll
+// bar), and the row of controls moves left or wraps onto a further row.
 #pragma once
 
 #include <QLabel>
@@ -29,8 +32,9 @@ enum class report_encoding { utf8, cp1252 };
 QTranslator* install_qt_translations(const QLocale& user = QLocale());
 
 // Where a window of the given size opens on a screen whose available area is
-// given: centred, then moved (never shrunk) so that its top left corner and as
-// much of it as fits lie inside the area.
+// given: centred, then moved so that its top left corner and as much of it as
+// fits lie inside the area (the window has fitted its size to the area
+// before).
 QPoint opening_position(const QRect& available, const QSize& window);
 
 class TForm1 : public QWidget {
@@ -40,14 +44,14 @@ class TForm1 : public QWidget {
   explicit TForm1(QWidget* parent = nullptr);
 
   // The controls, in declaration order.
-  QPlainTextEdit* Memo1;
-  QPushButton* Button1;  // "Berechnung", and "Abbrechen" while a run is going
-  QLabel* Label1;
-  QLineEdit* Edit1;  // upper index
-  QLabel* Label2;
-  QLineEdit* Edit2;  // lower index
-  QLabel* Label3;    // index reached
-  QLabel* Label4;    // elapsed seconds
+  QPlainTextEdit* Memo1 = nullptr;
+  QPushButton* Button1 = nullptr;  // "Berechnung", and "Abbrechen" while a run is going
+  QLabel* Label1 = nullptr;
+  QLineEdit* Edit1 = nullptr;  // upper index
+  QLabel* Label2 = nullptr;
+  QLineEdit* Edit2 = nullptr;  // lower index
+  QLabel* Label3 = nullptr;  // index reached
+  QLabel* Label4 = nullptr;  // elapsed seconds
 
   // True while a run is in progress (it processes events every 20 indices).
   bool running() const { return running_; }
@@ -82,11 +86,17 @@ class TForm1 : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   friend class form_ports;
   void createControls();   // the controls at their places, the tab order
+  void layoutControls();   // the places for the window's current size
+  void fitToScreen();      // the full size where the screen has room, else as large as fits
+  void placeOnScreen();    // fitToScreen, then the opening position
+  void frameMayHaveChanged();
   void connectControls();  // the button, Enter in the fields, Esc
   void appendPending();  // moves the buffered report lines into Memo1
   void requestStop();
@@ -98,4 +108,5 @@ class TForm1 : public QWidget {
   bool stop_requested_ = false;
   bool close_requested_ = false;
   bool centred_ = false;
+  QSize fitted_frame_;  // the frame's share of the size when the window last fitted itself
 };

@@ -1,6 +1,6 @@
 // The main window, driven as a person would: typing into the fields, pressing
 // Enter or the button, reading the labels, the report and the message box.
-// Runs on Qt's offscreen platform.
+// Runs on Qt's offscreen platform, on a screen of 1920 x 1080 pixels.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -22,6 +22,7 @@
 #include "bernoulli_driver.h"
 #include "main_window.h"
 #include "mp/mp_types.h"
+#include "offscreen_screen.h"
 
 QT_BEGIN_NAMESPACE
 // Readable QStrings in test failure messages.
@@ -623,8 +624,9 @@ TEST_F(Window, TabWalksTheControls) {
 }
 
 // The window opens centred in the screen's available area, and where the
-// area is smaller than the window (large scaling on a small screen) moved so
-// that its top left corner lies inside, never shrunk.
+// area is smaller than the size given moved so that its top left corner lies
+// inside. (The window fits its size to a small screen before; that is
+// small_screen_test.cpp's.)
 TEST(WindowPlacement, OpensInsideTheAvailableArea) {
   const QSize window(914, 549);
   const struct {
@@ -691,7 +693,11 @@ TEST_F(Window, BadInputTable) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The offscreen platform with a screen that has room for the window's full
+  // size (the platform's own screen, 800 x 600, has not); the window on a
+  // smaller screen is small_screen_test.cpp's.
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform.isEmpty() || platform == "offscreen") use_offscreen_screen(QSize(1920, 1080));
   mp_types_startup();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Bernoulli-Zahlen"));
