@@ -383,6 +383,73 @@ TEST_P(Gcd, TwoWordOddPartsMeetWithACommonPowerOfTwo) {
   }
 }
 
+// Divisors of three digits just below 2^64, against dividends that take the
+// word remainder past its bound. That remainder (for divisors below 2^62)
+// folds sixteen digits a_j per step into one two-word sum r P_16 + sum a_j P_j
+// (P_j = 2^(31 j) mod s, r < s the running remainder) for one two-by-one
+// reduction. Below 2^62 the sum stays far below 2^128; just below 2^64, for a
+// divisor whose P_16 lies near s, it passes 2^128, so such divisors must take
+// the two-word remainder. Each dividend has 19 digits: the top three hold
+// s - 1, the running remainder before the last step, and the low sixteen are
+// all ones but for the lowest few, which make the whole a multiple of s. The
+// gcd is then s itself; any other remainder shows. (Divisors whose sum lies
+// between s 2^64 and 2^128 need not show: the reduction's quotient is off by
+// a multiple of 2^64 there, which its remainder does not see.)
+TEST_P(Gcd, DivisorsJustBelowTwoToThe64) {
+  const char* const divisors[] = {
+      "18446744069414584321",  // 2^64 - 2^32 + 1, prime: P_16 = s - 2^16
+      "18446744071856740772",  // 2^64 - 1852810844, 4 times an odd number
+      "18446744071825574117",  // 2^64 - 1883977499 = 6841 times a prime
+  };
+  constexpr int kFold = 16;
+  for (const char* d : divisors) {
+    Z s, l, low, delta, bound, sum, p, t;
+    mpz_set_str(s, d, 10);
+    ASSERT_EQ(mpz_sizeinbase(s, 2), 64u) << d;
+    // l = (s - 1) 2^(31 kFold) + low, low = 2^(31 kFold) - 1 - delta, so that
+    // s divides l.
+    mpz_sub_ui(l, s, 1);
+    mpz_mul_2exp(l, l, DIGIT_BIT * kFold);
+    mpz_set_ui(low, 1);
+    mpz_mul_2exp(low, low, DIGIT_BIT * kFold);
+    mpz_sub_ui(low, low, 1);
+    mpz_add(t, l, low);
+    mpz_mod(delta, t, s);
+    mpz_sub(low, low, delta);
+    mpz_add(l, l, low);
+    ASSERT_TRUE(mpz_divisible_p(l, s)) << d;
+    // The last step's sum passes 2^128: the case is the one described.
+    mpz_sub_ui(sum, s, 1);
+    mpz_set_ui(p, 2);
+    mpz_powm_ui(p, p, DIGIT_BIT * kFold, s);
+    mpz_mul(sum, sum, p);
+    for (int j = 0; j < kFold; ++j) {
+      mpz_set_ui(p, 2);
+      mpz_powm_ui(p, p, static_cast<unsigned long>(DIGIT_BIT) * j, s);
+      mpz_tdiv_q_2exp(t, low, static_cast<mp_bitcnt_t>(DIGIT_BIT) * j);
+      mpz_fdiv_r_2exp(t, t, DIGIT_BIT);
+      mpz_addmul(sum, t, p);
+    }
+    mpz_set_ui(bound, 1);
+    mpz_mul_2exp(bound, bound, 128);
+    ASSERT_GE(mpz_cmp(sum, bound), 0) << d;
+
+    Int a, b;
+    mpt::from_mpz(s, a);
+    mpt::from_mpz(l, b);
+    ASSERT_EQ(a.v.used, 3);
+    ASSERT_EQ(b.v.used, 19);
+    EXPECT_TRUE(gcd_matches(a, b)) << d;
+    EXPECT_TRUE(gcd_matches(b, a)) << d;
+    // The same with the remainder 2 (gcd 1 or 2) and as a negative dividend.
+    mp_add_d(b, 2, b);
+    EXPECT_TRUE(gcd_matches(a, b)) << d;
+    mp_sub_d(b, 2, b);
+    mp_chs_inplace(b);
+    EXPECT_TRUE(gcd_matches(b, a)) << d;
+  }
+}
+
 // At the tuned cutoffs, where the half-gcd takes over from Lehmer's method
 // (1200 digits on the vector kernels; the scalar ones stay with Lehmer's
 // method): consecutive Fibonacci numbers and random values sharing a factor
