@@ -40,7 +40,10 @@ echo "== fuzzing for ${seconds} s$([ $long -eq 1 ] && echo ", long operations to
 # allocation stack keep it at some megabytes (the crash's own stack is whole).
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=64:allocator_release_to_os_interval_ms=500:malloc_context_size=5"
 export MP_FUZZ_LONG=$long
-# The machine is shared: the fuzzer runs at low priority. -len_control=0: an
-# input may hold the full forty operations from the start.
-nice -n 10 build-fuzz/mp_fuzz -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -max_len=492 -len_control=0 \
+# The machine is shared: the fuzzer runs at low priority. Its time-out is
+# wall-clock time, so it is generous: an input of a second's work (a long
+# operation at the digit limit) took over a minute at this priority on a
+# machine loaded twelve-fold; a hang still ends the run after ten minutes.
+# -len_control=0: an input may hold the full forty operations from the start.
+nice -n 10 build-fuzz/mp_fuzz -max_total_time="$seconds" -timeout=600 -rss_limit_mb=4096 -max_len=492 -len_control=0 \
   -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ "$corpus" fuzz/corpus
