@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bernoulli_driver.h"
+#include "mp/integer.h"
 #include "mp/mp_base.h"
 #include "report.h"
 
@@ -32,11 +33,11 @@ class internal_error : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
-// T_1..T_m in t[1..m] (t is resized to m + 1; t[0] stays released). After
+// T_1..T_m in t[1..m] (t is resized to m + 1; t[0] stays zero). After
 // each T_k has reached its final value, and before any later one has, calls
 // final(k). The steps are counted into counts: products by a word in
 // multiplications, the additions of two products in additions.
-void tangent_numbers(int32_t m, std::vector<mp_int>& t, const std::function<void(int32_t k)>& final,
+void tangent_numbers(int32_t m, std::vector<mp::integer>& t, const std::function<void(int32_t k)>& final,
                      op_counts& counts);
 
 // B(2k) from the tangent number T_k: num/den in lowest terms, den > 0.

@@ -210,6 +210,22 @@ run_constants make_constants(int32_t precision, int32_t t, int32_t top, int32_t 
   return c;
 }
 
+}  // namespace
+
+lr::bound zeta_power_error_step(const lr::bound& e, int32_t terms_bound, int32_t stride, int32_t df) {
+  // J*^stride reaches 2^2200 at 64 threads, beyond the doubles' range, while
+  // the factor itself is far below 1: its logarithm is split into a whole
+  // exponent and a fraction in [0, 1). The logarithm is good to about 1e-12
+  // here; the margin of 1e-9 keeps the factor an upper bound.
+  const double log2_factor = stride * std::log2(static_cast<double>(terms_bound)) - df;
+  const double whole = std::floor(log2_factor);
+  const lr::bound factor =
+      lr::ldexp(lr::bound(std::exp2(log2_factor - whole) * (1 + 1e-9)), static_cast<int64_t>(whole));
+  return e * factor + lr::bound(1.0);
+}
+
+namespace {
+
 // ---- One thread's descent --------------------------------------------------------
 
 struct descent_result {
@@ -373,9 +389,7 @@ void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan,
       // by j^stride and the shift by dF (in the loop of the sum below).
       for (size_t i = static_cast<size_t>(at.terms_bound / 2) + 1; i < x.size(); ++i) x[i] = integer();
       x.resize(static_cast<size_t>(at.terms_bound / 2) + 1);
-      e_pow = e_pow * lr::bound(std::pow(static_cast<double>(at.terms_bound), stride) *
-                                std::ldexp(1.0, -(plan(n + stride).precision - f))) +
-              lr::bound(1.0);
+      e_pow = zeta_power_error_step(e_pow, at.terms_bound, stride, plan(n + stride).precision - f);
     }
     const int32_t df = n == top ? 0 : plan(n + stride).precision - f;
     // S 2^F = 2^F + the powers, smallest first so that the partial sums stay
@@ -548,14 +562,13 @@ run_result run_zeta_table(int32_t lower, int32_t upper, const run_ports& ports, 
 
   // The values below the zeta method's first index, from tangent numbers.
   if (first < zeta_min_index && first <= last) {
-    std::vector<mp_int> t;
+    std::vector<integer> t;
     op_counts unused;
     tangent_numbers(zeta_min_index / 2 - 1, t, [](int32_t) {}, unused);
     integer den;
     for (int32_t n = first; n < zeta_min_index && n <= last; n += 2)
-      bernoulli_from_tangent(n / 2, t[static_cast<size_t>(n / 2)], values[static_cast<size_t>(n / 2)].raw(),
+      bernoulli_from_tangent(n / 2, t[static_cast<size_t>(n / 2)].raw(), values[static_cast<size_t>(n / 2)].raw(),
                              den.raw(), counts);
-    for (mp_int& v : t) mp_clear(v);
     counts.reductions = 0;
   }
 

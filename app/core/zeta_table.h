@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bernoulli_driver.h"
+#include "long_real.h"
 #include "mp/mp_base.h"
 #include "tangent_table.h"
 
@@ -65,6 +66,13 @@ run_result run_zeta_table(int32_t lower, int32_t upper, const run_ports& ports, 
 // The cost of a run of the zeta method from lower to upper until index n is
 // written, up to a constant factor, for the progress estimate.
 std::function<double(int32_t n)> zeta_cost_model(int32_t lower, int32_t upper);
+
+// The bound of a power's error after one step of a descent, in units of
+// 2^-F: a power within e units at the index above is multiplied by j^stride
+// (j <= terms_bound, exact) and shifted right by df = F(n + stride) - F(n),
+// which truncates, so it is within e terms_bound^stride 2^-df + 1 units.
+// Rounded upward, for every stride up to 2 times the largest thread count.
+lr::bound zeta_power_error_step(const lr::bound& e, int32_t terms_bound, int32_t stride, int32_t df);
 
 // For tests: called with each power j^-n (scaled) of the sum at index n after
 // it is formed and before it is summed; a test alters it there to stand for a

@@ -5,7 +5,9 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "long_real.h"
 #include "mp/mp_base.h"
 #include "mp/mp_prime.h"
+#include "storage.h"
+#include "options.h"
 #include "tangent_table.h"
 #include "zeta_table.h"
 
@@ -24,6 +28,9 @@ namespace {
 
 using bzt::command;
 using bzt::outcome;
+
+// The most threads the command accepts (--threads=64).
+constexpr int32_t kMostThreads = bz::kMaxThreads;
 
 // The text without its last `lines` lines.
 std::string without_last_lines(const std::string& s, int lines) {
@@ -83,15 +90,18 @@ TEST(ZetaCommand, CountsOfOneValueAndOfARange) {
   EXPECT_TRUE(beyond.out.ends_with(",2491494\n")) << beyond.out.substr(beyond.out.size() - 20);
 }
 
-// One, two or three threads: the same bytes on stdout and the same counts.
+// One, two, three or the most threads the option accepts: the same bytes on
+// stdout and the same counts. 4284..4420 on 64 threads steps the powers by
+// j^128, whose bound once overflowed the doubles and refused right values.
 TEST(ZetaCommand, ThreadsGiveIdenticalBytes) {
   const std::vector<std::vector<std::string>> runs = {
       {"--format=plain", "2", "1600"}, {"--format=report", "1000", "1100"}, {"--format=csv", "4000"},
-      {"--format=plain", "2", "2"},    {"--format=plain", "4", "6"},        {"--format=csv", "3", "9"}};
+      {"--format=plain", "2", "2"},    {"--format=plain", "4", "6"},        {"--format=csv", "3", "9"},
+      {"--format=plain", "4284", "4420"}};
   for (const auto& r : runs) {
     SCOPED_TRACE(r[1] + " " + r.back());
     std::vector<outcome> got;
-    for (const char* t : {"--threads=1", "--threads=2", "--threads=3"}) {
+    for (const char* t : {"--threads=1", "--threads=2", "--threads=3", "--threads=64"}) {
       std::vector<std::string> args = r;
       args.insert(args.begin(), {"--method=zeta", t});
       got.push_back(command(args));
@@ -201,27 +211,99 @@ TEST(ZetaErrorBound, HoldsWhereThePowersAndThePrecisionStep) {
   }
 }
 
-// The bound of the powers' errors along the longest descent of the range, in
-// doubles without any long arithmetic: every power within E_pow, the sum within
+// The bound of the powers' errors along the longest descents of the range, on
+// one, two and the most threads the command accepts (steps by j^128), without
+// any long arithmetic: every power within E_pow, the sum within
 // E_S = c E_pow + 1, Z within E_Z, and E_Z 2^(L - F) far below 1/4.
 TEST(ZetaErrorBound, PowersStayWithinTheBoundOverTheWholeRange) {
   const std::vector<bz::zeta_point> plan = bz::zeta_plan(bz::zeta_max_upper);
-  for (int32_t t : {1, 2}) {
-    for (int32_t top : {bz::zeta_max_upper, bz::zeta_max_upper - 2}) {
-      double e_pow = 30, worst = 0;  // the largest error of a power at the start
+  for (int32_t t : {1, 2, kMostThreads}) {
+    for (int32_t top : {bz::zeta_max_upper, bz::zeta_max_upper - 2, 5000}) {
+      bz::lr::bound e_pow(30.0), worst;  // the largest error of a power at the start
       for (int32_t n = top; n >= bz::zeta_min_index; n -= 2 * t) {
         const bz::zeta_point& at = plan[n / 2];
         if (n != top)
-          e_pow = e_pow * std::pow(static_cast<double>(at.terms_bound), 2 * t) *
-                      std::ldexp(1.0, -(plan[(n + 2 * t) / 2].precision - at.precision)) +
-                  1;
-        const double e_s = (at.terms_bound - 1) / 2 * e_pow + 1;
-        const double e_z = 1.07 * e_s + at.precision / n + 3;
-        worst = std::max(worst, 1.01 * e_z * std::ldexp(1.0, at.numerator_bits - at.precision));
+          e_pow = bz::zeta_power_error_step(e_pow, at.terms_bound, 2 * t,
+                                            plan[(n + 2 * t) / 2].precision - at.precision);
+        const bz::lr::bound e_s = bz::lr::bound((at.terms_bound - 1) / 2) * e_pow + bz::lr::bound(1.0);
+        const bz::lr::bound e_z = bz::lr::bound(1.07) * e_s + bz::lr::bound(at.precision / n + 3.0);
+        const bz::lr::bound value = bz::lr::ldexp(bz::lr::bound(1.01) * e_z, at.numerator_bits - at.precision);
+        if (worst < value) worst = value;
       }
-      EXPECT_LT(worst, 1.0 / 16) << "t = " << t;
+      EXPECT_LT(worst.to_double(), 1.0 / 16) << "t = " << t << ", top = " << top;
     }
   }
+}
+
+// One step of the powers' bound with the most threads the command accepts, at
+// a low index (where J*^128 is 2^1550 but the factor with 2^-dF is 2^-171)
+// and at the top of the range; and where the factor is near 1, the same as
+// the product formed in doubles.
+TEST(ZetaErrorBound, PowerStepWithTheMostThreadsIsFinite) {
+  const std::vector<bz::zeta_point> plan = bz::zeta_plan(bz::zeta_max_upper);
+  const int32_t stride = 2 * kMostThreads;
+  for (int32_t n : {4292, bz::zeta_max_upper - stride}) {
+    SCOPED_TRACE(n);
+    const bz::zeta_point& at = plan[n / 2];
+    const int32_t df = plan[(n + stride) / 2].precision - at.precision;
+    const double log2_factor = stride * std::log2(static_cast<double>(at.terms_bound)) - df;
+    ASSERT_GT(stride * std::log2(static_cast<double>(at.terms_bound)), 1024);  // past the doubles
+    ASSERT_LT(log2_factor, 0);
+    const double got = bz::zeta_power_error_step(bz::lr::bound(30.0), at.terms_bound, stride, df).to_double();
+    EXPECT_GE(got, 1 + 30 * std::exp2(log2_factor));
+    EXPECT_LE(got, (1 + 30 * std::exp2(log2_factor)) * (1 + 1e-8));
+  }
+  // A step by j^2 with a shift of 40 bits: the factor 99^2 2^-40 in doubles.
+  const double got = bz::zeta_power_error_step(bz::lr::bound(7.0), 99, 2, 40).to_double();
+  const double want = 7 * 99.0 * 99.0 * std::ldexp(1.0, -40) + 1;
+  EXPECT_GE(got, want);
+  EXPECT_LE(got, want * (1 + 1e-8));
+}
+
+// ---- Memory that runs out ----------------------------------------------------------
+
+// Counts the library's live blocks and refuses the allocation numbered
+// refuse_at (counting from 1; 0: none).
+std::atomic<int64_t> g_live_blocks{0};
+std::atomic<int64_t> g_allocations{0};
+std::atomic<int64_t> g_refuse_at{0};
+void* counting_allocate(size_t size) {
+  if (++g_allocations == g_refuse_at) return nullptr;
+  void* p = std::malloc(size);
+  if (p != nullptr) ++g_live_blocks;
+  return p;
+}
+void* counting_resize(void* p, size_t size) { return g_allocations == g_refuse_at ? nullptr : std::realloc(p, size); }
+void counting_release(void* p) {
+  if (p != nullptr) --g_live_blocks;
+  std::free(p);
+}
+
+// A run of the values below the zeta method's first index, from tangent
+// numbers, with its k-th allocation refused for every k until it completes:
+// the library's error leaves the run and every block it took is released.
+TEST(ZetaRun, MemoryRunningOutReleasesEverything) {
+  mp_set_allocator({counting_allocate, counting_resize, counting_release});
+  struct restore {
+    ~restore() { mp_set_allocator(mp_default_allocator()); }
+  } restore_allocator;
+  null_front f;
+  int32_t failed = 0;
+  for (int64_t k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    g_live_blocks = 0;
+    g_allocations = 0;
+    g_refuse_at = k;
+    try {
+      bz::run_zeta_table(2, 2, {f, f, f, f, '.'}, 1);
+      EXPECT_EQ(g_live_blocks, 0);
+      break;
+    } catch (const MPXMemory&) {
+      ++failed;
+    }
+    EXPECT_EQ(g_live_blocks, 0);
+  }
+  EXPECT_GT(failed, 2);
 }
 
 // ---- The checks ----------------------------------------------------------------------
@@ -292,7 +374,7 @@ TEST(ZetaCheck, WrongNumeratorsAreCaughtByTheChecks) {
 // B(n) mod p by tangent numbers and by Voronoi's congruence against the
 // exact values of the tangent method.
 TEST(ZetaCheck, ResiduesModPAgreeWithTheExactValues) {
-  std::vector<mp_int> t;
+  std::vector<mp::integer> t;
   bz::op_counts counts;
   const int32_t m = 300;
   bz::tangent_numbers(m, t, [](int32_t) {}, counts);
@@ -303,7 +385,7 @@ TEST(ZetaCheck, ResiduesModPAgreeWithTheExactValues) {
     mp_init(num);
     mp_init(den);
     for (int32_t k = 1; k <= m; ++k) {
-      bz::bernoulli_from_tangent(k, t[k], num, den, counts);
+      bz::bernoulli_from_tangent(k, t[k].raw(), num, den, counts);
       mp_digit rn = 0, rd = 0;
       mp_div_d(num, p, nullptr, rn);
       mp_div_d(den, p, nullptr, rd);
@@ -316,7 +398,6 @@ TEST(ZetaCheck, ResiduesModPAgreeWithTheExactValues) {
     mp_clear(num);
     mp_clear(den);
   }
-  for (mp_int& x : t) mp_clear(x);
 }
 
 // ---- The range --------------------------------------------------------------------
