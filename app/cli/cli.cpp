@@ -27,7 +27,7 @@
 namespace bz {
 namespace {
 
-constexpr const char* try_help = "Try 'bernoulli --help'.\n";
+constexpr const char* try_help = "bernoulli: Try 'bernoulli --help'.\n";
 
 // The separator of the user's LC_NUMERIC when it is one printable ASCII
 // character (which reads the same in UTF-8 and Windows-1252), else ".". The

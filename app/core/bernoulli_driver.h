@@ -36,12 +36,20 @@ constexpr int32_t kProgressInterval = 20;
 //     reads its clock, then elapsed(seconds since the start).
 //   - At the end of a run, complete or stopped: run_ended(), then elapsed(the
 //     run's total seconds).
+//   - A method that computes every value before it writes any (the zeta
+//     method, which works downward from the top index) reports that phase in
+//     its own units, at its start, as values are done and at least every
+//     half second by its clock, and at its end: values_computed(done of
+//     total, the index it is working at: every value above it is computed),
+//     then elapsed(seconds since the start). Once it writes, index_reached
+//     follows as above. A front end that runs only the recurrence may ignore it.
 class progress_sink {
  public:
   virtual ~progress_sink() = default;
   virtual void index_reached(int32_t n) = 0;
   virtual void elapsed(long double seconds) = 0;
   virtual void run_ended() = 0;
+  virtual void values_computed(int32_t /*done*/, int32_t /*total*/, int32_t /*working_at*/) {}
 };
 
 // Called at every kProgressInterval-th index after the captions are set: a

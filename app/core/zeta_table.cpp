@@ -77,6 +77,7 @@
 #include "zeta_table.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -89,6 +90,7 @@
 #include "bernoulli_mod_p.h"
 #include "long_real.h"
 #include "mp/mp_prime.h"
+#include "parallel.h"
 #include "table_run_clock.h"
 
 namespace bz {
@@ -228,36 +230,36 @@ namespace {
 
 // ---- One thread's descent --------------------------------------------------------
 
-struct descent_result {
-  std::vector<zeta_value_trace> trace;
-};
+// What the descents share with the thread that reports their progress.
+struct descent_progress {
+  std::mutex mu;
+  std::condition_variable cv;
+  int32_t done = 0;                 // values computed
+  int32_t running = 0;              // descents not yet ended
+  std::vector<int32_t> working_at;  // per descent: the index it computes; 0 once ended
 
-// Runs work(h) for h = 0..helpers-1, on helpers threads; rethrows the first error.
-template <class F>
-void on_threads(int32_t helpers, const F& work) {
-  if (helpers <= 1) {
-    work(0);
-    return;
+  void set_working(size_t k, int32_t n) {
+    std::lock_guard<std::mutex> hold(mu);
+    working_at[k] = n;
   }
-  std::vector<std::thread> pool;
-  std::vector<std::exception_ptr> errors(static_cast<size_t>(helpers));
-  for (int32_t h = 1; h < helpers; ++h)
-    pool.emplace_back([&, h] {
-      try {
-        work(h);
-      } catch (...) {
-        errors[static_cast<size_t>(h)] = std::current_exception();
-      }
-    });
-  try {
-    work(0);
-  } catch (...) {
-    errors[0] = std::current_exception();
+  void value_done() {
+    {
+      std::lock_guard<std::mutex> hold(mu);
+      ++done;
+    }
+    cv.notify_all();
   }
-  for (std::thread& th : pool) th.join();
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
-}
+  void ended(size_t k) {
+    {
+      std::lock_guard<std::mutex> hold(mu);
+      working_at[k] = 0;
+      --running;
+    }
+    cv.notify_all();
+  }
+  // Under mu: every value above this index is computed.
+  int32_t reached() const { return *std::max_element(working_at.begin(), working_at.end()); }
+};
 
 // x_j ~ 2^F / j^n for the odd j from 3 to jmax, each within err[j] units of
 // the true value; returns the largest err[j].
@@ -341,7 +343,7 @@ double initial_powers(int32_t n, int32_t f, int32_t jmax, std::vector<integer>& 
     std::vector<int32_t> todo;
     for (int32_t j = 3; j <= jmax; j += 2)
       if (omega[j] == kind) todo.push_back(j);
-    on_threads(helpers, [&](int32_t h) {
+    parallel_for(helpers, [&](int32_t h) {
       for (size_t i = static_cast<size_t>(h); i < todo.size(); i += static_cast<size_t>(helpers))
         kind == 1 ? prime_power(todo[i]) : product(todo[i]);
     });
@@ -356,7 +358,7 @@ double initial_powers(int32_t n, int32_t f, int32_t jmax, std::vector<integer>& 
 // do not need them, are formed meanwhile.
 void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan,
              const std::shared_future<run_constants>& constants, std::vector<integer>& values,
-             std::vector<zeta_value_trace>& trace, int32_t init_helpers) {
+             std::vector<zeta_value_trace>& trace, int32_t init_helpers, descent_progress& progress, size_t k) {
   const int32_t stride = 2 * t;
   std::vector<integer> x;
   // The error bound of every power, in units of 2^-F.
@@ -366,6 +368,7 @@ void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan,
   real step = c.step_factor;
   integer s, z, zt, md, mdt, a;
   for (int32_t n = top; n >= bottom; n -= stride) {
+    progress.set_working(k, n);
     const zeta_point& at = plan(n);
     const int32_t f = at.precision;
     const int32_t prec = f + 32;
@@ -476,8 +479,49 @@ void descend(int32_t top, int32_t bottom, int32_t t, const plan_t& plan,
     if (mp_bitsize(num.raw()) > at.numerator_bits) fault(n, "is longer than its bound");
     if (n % 4 == 0) mp_chs(num.raw(), num.raw());
     trace.push_back({n, bound, distance});
+    progress.value_done();
   }
 }
+
+// Reports the descents' progress: at the start (before they run), on a
+// computed value when a tenth of a second has passed since the last report,
+// at least every half second (by the run's clock; the wait for news is a
+// quarter of a second at most), and at the end.
+class descent_reporter {
+ public:
+  descent_reporter(table_run_clock& clock, int32_t total, int32_t top) : clock_(clock), total_(total) {
+    show(0, top, clock_.seconds());
+  }
+
+  // Until every descent has ended.
+  void run(descent_progress& progress) {
+    std::unique_lock<std::mutex> lock(progress.mu);
+    for (;;) {
+      const bool over = progress.running == 0;
+      const int32_t done = progress.done;
+      const int32_t working_at = over ? 0 : progress.reached();
+      lock.unlock();
+      const long double now = clock_.seconds();
+      if (over || (done != shown_ && now - shown_at_ >= 0.1L) || now - shown_at_ >= 0.5L) show(done, working_at, now);
+      lock.lock();
+      if (over) return;
+      progress.cv.wait_for(lock, std::chrono::milliseconds(250),
+                           [&] { return progress.running == 0 || progress.done != done; });
+    }
+  }
+
+ private:
+  void show(int32_t done, int32_t working_at, long double now) {
+    clock_.computing(done, total_, working_at);
+    shown_ = done;
+    shown_at_ = now;
+  }
+
+  table_run_clock& clock_;
+  int32_t total_;
+  int32_t shown_ = 0;
+  long double shown_at_ = 0;
+};
 
 // ---- The run ---------------------------------------------------------------------
 
@@ -491,29 +535,39 @@ struct value_text {
 
 std::vector<zeta_point> zeta_plan(int32_t upper) { return make_plan(upper).at; }
 
-std::function<double(int32_t n)> zeta_cost_model(int32_t lower, int32_t upper) {
+int32_t zeta_values_computed(int32_t lower, int32_t upper) {
+  const int32_t lo = std::max(lower + (lower % 2), zeta_min_index);
+  const int32_t hi = upper - (upper % 2);
+  return lo <= hi ? (hi - lo) / 2 + 1 : 0;
+}
+
+std::function<double(int32_t position)> zeta_cost_model(int32_t lower, int32_t upper) {
   // The text of a value of b bits costs about 0.075 b^2 (as for the tangent
   // method); computing it, its two long products and its sum of powers, about
   // 0.55 times the text of F(n) bits: measured with this library on 2..4000 and
   // 2..10000, where the computation takes 0.55 to 0.6 of the time of the texts.
-  // Everything is computed before the first value is written.
+  // The values are computed from the top down before the first is written.
   const plan_t plan = make_plan(upper);
-  const int32_t lo = std::max(lower + (lower % 2), zeta_min_index);
-  double compute = 0;
-  for (int32_t n = lo; n <= upper; n += 2) {
-    const double f = plan(n).precision;
-    compute += 0.55 * 0.075 * f * f;
+  const int32_t computed = zeta_values_computed(lower, upper);
+  const int32_t hi = upper - (upper % 2);
+  auto cost = std::make_shared<std::vector<double>>(static_cast<size_t>(computed + upper / 2) + 1, 0.0);
+  double sum = 0;
+  for (int32_t p = 1; p <= computed; ++p) {
+    const double f = plan(hi - 2 * (p - 1)).precision;
+    sum += 0.55 * 0.075 * f * f;
+    (*cost)[static_cast<size_t>(p)] = sum;
   }
-  auto cum = std::make_shared<std::vector<double>>(static_cast<size_t>(upper / 2) + 1, compute);
-  double text = compute;
   for (int32_t n = 2; n <= upper; n += 2) {
     if (n >= lower && n >= zeta_min_index) {
       const double b = plan(n).numerator_bits;
-      text += 0.075 * b * b + 1;
+      sum += 0.075 * b * b + 1;
     }
-    (*cum)[static_cast<size_t>(n / 2)] = text;
+    (*cost)[static_cast<size_t>(computed + n / 2)] = sum;
   }
-  return [cum, upper](int32_t n) { return (*cum)[static_cast<size_t>(std::clamp(n, 0, upper) / 2)]; };
+  return [cost, computed, upper](int32_t position) {
+    const int32_t p = std::clamp(position, 0, computed + upper);
+    return (*cost)[static_cast<size_t>(p <= computed ? p : computed + (p - computed) / 2)];
+  };
 }
 
 run_result run_zeta_table(int32_t lower, int32_t upper, const run_ports& ports, int32_t threads,
@@ -582,21 +636,24 @@ run_result run_zeta_table(int32_t lower, int32_t upper, const run_ports& ports, 
                    plan(last).precision + 32)
             .share();
     traces.resize(static_cast<size_t>(classes));
-    std::vector<std::exception_ptr> errors(static_cast<size_t>(classes));
-    std::vector<std::thread> pool;
-    auto run_class = [&](int32_t k) {
-      try {
-        descend(last - 2 * k, zeta_first, classes, plan, c, values, traces[static_cast<size_t>(k)],
-                classes == 1 ? threads : 1);
-      } catch (...) {
-        errors[static_cast<size_t>(k)] = std::current_exception();
-      }
-    };
-    for (int32_t k = 1; k < classes; ++k) pool.emplace_back(run_class, k);
-    run_class(0);
-    for (std::thread& th : pool) th.join();
-    for (const std::exception_ptr& e : errors)
-      if (e) std::rethrow_exception(e);
+    descent_progress progress;
+    progress.running = classes;
+    progress.working_at.assign(static_cast<size_t>(classes), 0);
+    for (int32_t k = 0; k < classes; ++k) progress.working_at[static_cast<size_t>(k)] = last - 2 * k;
+    // This thread reports the progress while the descents run on threads of
+    // their own.
+    descent_reporter reporter(clock, zcount, last);
+    parallel_for(classes + 1, [&](int32_t slot) {
+      if (slot == 0) return reporter.run(progress);
+      const size_t k = static_cast<size_t>(slot - 1);
+      struct end_of_descent {
+        descent_progress& p;
+        size_t k;
+        ~end_of_descent() { p.ended(k); }
+      } mark_end{progress, k};
+      descend(last - 2 * static_cast<int32_t>(k), zeta_first, classes, plan, c, values, traces[k],
+              classes == 1 ? threads : 1, progress, k);
+    });
     for (int32_t n = zeta_first; n <= last; n += 2) {
       const int64_t terms = (plan(n).terms_bound - 1) / 2;
       counts.multiplications += static_cast<int32_t>(terms + 2);

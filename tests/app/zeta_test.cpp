@@ -5,7 +5,10 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -137,11 +140,11 @@ TEST(ZetaCommand, RangeAndThreadsAreChecked) {
     const outcome r = command(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "bernoulli: " + c.message + "\nTry 'bernoulli --help'.\n");
+    EXPECT_EQ(r.err, "bernoulli: " + c.message + "\nbernoulli: Try 'bernoulli --help'.\n");
   }
   const outcome help = command({"--help"});
   EXPECT_NE(help.out.find("--method=zeta"), std::string::npos);
-  EXPECT_NE(help.out.find("--threads=N"), std::string::npos);
+  EXPECT_NE(help.out.find("--threads=N         threads for --method=zeta, from 1 to 64"), std::string::npos);
 }
 
 // ---- The error bound ---------------------------------------------------------------
@@ -258,6 +261,104 @@ TEST(ZetaErrorBound, PowerStepWithTheMostThreadsIsFinite) {
   const double want = 7 * 99.0 * 99.0 * std::ldexp(1.0, -40) + 1;
   EXPECT_GE(got, want);
   EXPECT_LE(got, want * (1 + 1e-8));
+}
+
+// ---- Progress -----------------------------------------------------------------------
+
+// Every progress call in order, with a clock that advances a second at
+// every reading (so that every computed value is worth a report).
+struct progress_log final : bz::report_sink, bz::progress_sink, bz::event_pump, bz::tick_clock {
+  std::vector<std::string> log;
+  struct computed_call {
+    int32_t done, total, working_at;
+  };
+  std::vector<computed_call> computed;
+  size_t first_line_at = 0;  // log entries before the first report line
+  int64_t ticks = 0;
+  void clear() override {}
+  void append_line(const std::string&) override {
+    if (first_line_at == 0) first_line_at = log.size();
+  }
+  void index_reached(int32_t n) override { log.push_back("index " + std::to_string(n)); }
+  void elapsed(long double) override { log.push_back("elapsed"); }
+  void run_ended() override { log.push_back("ended"); }
+  std::atomic<int32_t> computed_reports{0};
+  void values_computed(int32_t done, int32_t total, int32_t working_at) override {
+    log.push_back("computed");
+    computed.push_back({done, total, working_at});
+    ++computed_reports;
+  }
+  void process_pending_events() override {}
+  int64_t frequency() override { return 1; }
+  int64_t counter() override { return ++ticks; }
+};
+
+// The values are computed from the top down before any is written: that
+// phase reports from its start (nothing computed, working at the top) to its
+// end (all computed), the count never going back and the index never up,
+// each report followed by the time; only then come the written indices.
+TEST(ZetaProgress, ComputingIsReportedFromTheStart) {
+  static progress_log* log = nullptr;
+  for (int32_t threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    progress_log p;
+    // The descent waits at B(590) (some values done) for a report of them,
+    // so that one comes between the first and the last whatever the threads'
+    // pace; a report that never comes fails the test after a minute.
+    log = &p;
+    bz::zeta_fault_hook = [](int32_t n, int32_t j, mp_int&) {
+      if (n != 590 || j != 3) return;
+      for (int k = 0; k < 60000 && log->computed_reports < 2; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    bz::run_zeta_table(2, 600, {p, p, p, p, '.'}, threads);
+    bz::zeta_fault_hook = nullptr;
+    ASSERT_GE(p.computed.size(), 3u);
+    EXPECT_EQ(p.log[0], "computed");
+    EXPECT_EQ(p.log[1], "elapsed");
+    EXPECT_EQ(p.computed.front().done, 0);
+    EXPECT_EQ(p.computed.front().working_at, 600);
+    const int32_t total = bz::zeta_values_computed(2, 600);
+    EXPECT_EQ(total, 299);
+    for (size_t k = 0; k < p.computed.size(); ++k) {
+      EXPECT_EQ(p.computed[k].total, total);
+      if (k > 0) {
+        EXPECT_GE(p.computed[k].done, p.computed[k - 1].done);
+        if (p.computed[k].working_at != 0) EXPECT_LE(p.computed[k].working_at, p.computed[k - 1].working_at);
+      }
+    }
+    EXPECT_EQ(p.computed.back().done, total);
+    EXPECT_EQ(p.computed.back().working_at, 0);
+    // The last report of the computing comes before the first written index.
+    const auto last_computed = std::find(p.log.rbegin(), p.log.rend(), "computed");
+    const auto first_index = std::find(p.log.begin(), p.log.end(), "index 20");
+    ASSERT_NE(first_index, p.log.end());
+    EXPECT_LT(p.log.rend() - last_computed - 1, first_index - p.log.begin());
+    EXPECT_GT(p.first_line_at, static_cast<size_t>(p.log.rend() - last_computed - 1));
+  }
+}
+
+// The cost model's axis: the values computed from the top down, then the
+// written indices after them; increasing along it, and most of a long run's
+// cost lies in the computing of the top values.
+TEST(ZetaProgress, CostModelRunsThroughComputingAndWriting) {
+  const int32_t computed = bz::zeta_values_computed(1000, 3000);
+  EXPECT_EQ(computed, 1001);
+  EXPECT_EQ(bz::zeta_values_computed(2, 2), 0);
+  EXPECT_EQ(bz::zeta_values_computed(7, 7), 0);
+  const auto cost = bz::zeta_cost_model(1000, 3000);
+  EXPECT_EQ(cost(0), 0);
+  double before = 0;
+  for (int32_t p = 1; p <= computed + 3000; ++p) {
+    if (p > computed && (p - computed) % 2 != 0) continue;
+    EXPECT_GE(cost(p), before) << p;
+    before = cost(p);
+  }
+  EXPECT_EQ(cost(computed + 998), cost(computed));  // below LOWER nothing is written
+  EXPECT_GT(cost(computed + 1000), cost(computed));
+  // The first tenth of the values computed, those at the top, cost more than
+  // a tenth of the computing.
+  EXPECT_GT(cost(computed / 10), 0.1 * cost(computed));
 }
 
 // ---- Memory that runs out ----------------------------------------------------------
