@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "bernoulli_driver.h"
+#include "run_ports.h"
 #include "report.h"
 
 namespace bz {

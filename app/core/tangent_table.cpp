@@ -34,7 +34,7 @@
 #include <memory>
 #include <string>
 
-#include "mp/mp_prime.h"
+#include "staudt_clausen.h"
 #include "table_run_clock.h"
 
 namespace bz {
@@ -126,17 +126,9 @@ void bernoulli_from_tangent(int32_t k, const mp_int& tk, mp_int& num, mp_int& de
   integer z[4];
   mp_int &odd_q = z[0].raw(), &x = z[1].raw(), &y = z[2].raw(), &t = z[3].raw();
 
-  // Q' and its primes: p - 1 runs through the divisors of n.
-  std::vector<uint32_t> odd_primes;
-  for (int32_t d = 1; d * d <= n; ++d) {
-    if (n % d != 0) continue;
-    for (const int32_t e : {d, n / d}) {
-      const uint32_t p = static_cast<uint32_t>(e) + 1;
-      if (p > 2 && is_prime32(p) &&
-          std::find(odd_primes.begin(), odd_primes.end(), p) == odd_primes.end())
-        odd_primes.push_back(p);
-    }
-  }
+  // Q' and its primes: those of the denominator but 2.
+  std::vector<uint32_t> odd_primes = staudt_primes(n);
+  odd_primes.erase(odd_primes.begin());
   mp_set_int(odd_q, 1);
   for (const uint32_t p : odd_primes) mp_mul_d(odd_q, p, odd_q);
   mp_mul_d(odd_q, 2, den);

@@ -12,11 +12,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "bernoulli_driver.h"
+#include "run_ports.h"
 #include "mp/integer.h"
 #include "mp/mp_base.h"
 #include "report.h"
@@ -26,12 +25,6 @@ namespace bz {
 // The largest upper index the tangent method accepts: its table of T_1..T_m
 // (m = upper div 2) takes m^2 digits or so, about 160 MB at 20000.
 inline constexpr int32_t tangent_max_upper = 20000;
-
-// A computed value that contradicts what is known of it.
-class internal_error : public std::logic_error {
- public:
-  using std::logic_error::logic_error;
-};
 
 // T_1..T_m in t[1..m] (t is resized to m + 1; t[0] stays zero). After
 // each T_k has reached its final value, and before any later one has, calls

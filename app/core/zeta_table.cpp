@@ -91,7 +91,9 @@
 #include "long_real.h"
 #include "mp/mp_prime.h"
 #include "parallel.h"
+#include "staudt_clausen.h"
 #include "table_run_clock.h"
+#include "tangent_table.h"
 
 namespace bz {
 
@@ -112,32 +114,6 @@ int32_t bit_length(int32_t x) {
   return b;
 }
 
-// Primes up to limit by a sieve.
-std::vector<uint32_t> primes_to(int32_t limit) {
-  std::vector<char> composite(static_cast<size_t>(std::max(limit, 1)) + 1, 0);
-  std::vector<uint32_t> primes;
-  for (int64_t i = 2; i <= limit; ++i) {
-    if (composite[i]) continue;
-    primes.push_back(static_cast<uint32_t>(i));
-    for (int64_t k = i * i; k <= limit; k += i) composite[k] = 1;
-  }
-  return primes;
-}
-
-// The primes p with p - 1 | n, ascending.
-std::vector<uint32_t> staudt_primes(int32_t n) {
-  std::vector<uint32_t> ps;
-  for (int32_t d = 1; d * d <= n; ++d) {
-    if (n % d != 0) continue;
-    for (const int32_t e : {d, n / d}) {
-      const uint32_t p = static_cast<uint32_t>(e) + 1;
-      if (is_prime32(p) && std::find(ps.begin(), ps.end(), p) == ps.end()) ps.push_back(p);
-    }
-  }
-  std::sort(ps.begin(), ps.end());
-  return ps;
-}
-
 [[noreturn]] void fault(int32_t n, const std::string& what) {
   throw internal_error("internal error: B(" + std::to_string(n) + ") " + what);
 }
@@ -153,10 +129,7 @@ plan_t make_plan(int32_t upper) {
   plan_t plan;
   const int32_t top = std::max(upper, zeta_min_index);
   plan.at.assign(static_cast<size_t>(top / 2) + 1, zeta_point{0, 0, 1});
-  std::vector<double> log_d(static_cast<size_t>(top / 2) + 1, 0.0);
-  for (const uint32_t p : primes_to(top + 1))
-    for (int64_t n = p - 1; n <= top; n += p - 1)
-      if (n % 2 == 0) log_d[static_cast<size_t>(n / 2)] += std::log2(static_cast<double>(p));
+  const std::vector<double> log_d = log2_staudt_denominators(top);
   const double log2_zeta4 = std::log2(M_PI * M_PI * M_PI * M_PI / 90);
   int32_t prev_f = 0, prev_j = 1;
   for (int32_t n = zeta_min_index; n <= top; n += 2) {

@@ -18,10 +18,9 @@
 #include <functional>
 #include <vector>
 
-#include "bernoulli_driver.h"
 #include "long_real.h"
 #include "mp/mp_base.h"
-#include "tangent_table.h"
+#include "run_ports.h"
 
 namespace bz {
 
