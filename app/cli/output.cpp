@@ -9,8 +9,6 @@
 
 #include "interrupt.h"
 #include "report.h"
-#include "tangent_table.h"
-#include "zeta_table.h"
 
 namespace bz {
 
@@ -28,27 +26,6 @@ std::string erasing_text(size_t shown) {
   return blank;
 }
 
-namespace {
-
-int32_t written_offset_for(const cli_options& opt, const run_range& range) {
-  return opt.method == table_method::zeta ? zeta_values_computed(range.lower, range.upper) : 0;
-}
-
-progress_estimate estimate_for(const cli_options& opt, const run_range& range) {
-  switch (opt.method) {
-    case table_method::zeta:
-      return progress_estimate(written_offset_for(opt, range) + range.upper,
-                               zeta_cost_model(range.lower, range.upper));
-    case table_method::tangent:
-      return progress_estimate(range.upper, tangent_cost_model(range.lower, range.upper));
-    case table_method::recurrence:
-      break;
-  }
-  return progress_estimate(range.upper);
-}
-
-}  // namespace
-
 cli_front_end::cli_front_end(std::FILE* out, std::FILE* err, const cli_options& opt, const run_range& range,
                              char decimal_separator)
     : out_(out),
@@ -61,8 +38,8 @@ cli_front_end::cli_front_end(std::FILE* out, std::FILE* err, const cli_options& 
       zero_index_(range.zero_index),
       first_index_(std::max(range.lower + range.lower % 2, min_index)),
       upper_(range.upper),
-      written_offset_(written_offset_for(opt, range)),
-      estimate_(estimate_for(opt, range)),
+      written_offset_(opt.method->written_offset(range.lower, range.upper)),
+      estimate_(opt.method->estimate(range.lower, range.upper)),
       block_(interrupts().output, std::defer_lock) {
   interrupt_state& s = interrupts();
   std::lock_guard<std::timed_mutex> hold(s.output);

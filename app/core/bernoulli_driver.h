@@ -6,10 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "report.h"
 #include "run_ports.h"
+#include "value_source.h"
 
 namespace bz {
 
@@ -44,5 +46,14 @@ static_assert(kScaleStart == 30 && kScaleFactors[0] == 11350339 && kScaleFactors
 // elapsed time, and no summary is appended. The result says stopped.
 run_result run_bernoulli_table(const std::string& lower_text, const std::string& upper_text,
                                const run_ports& ports);
+
+// The same from the integers the two fields hold, clamped as the fields are
+// (see integer_text.h): what the window runs.
+run_result run_bernoulli_table(int32_t lower, int32_t upper, const run_ports& ports);
+
+// The recurrence as a value source (value_source.h) for 2 <= lower, upper <=
+// max_index: every even n up to upper computed, those from lower on handed
+// on, the stop asked before every term.
+std::unique_ptr<value_source> make_recurrence_source(int32_t lower, int32_t upper);
 
 }  // namespace bz

@@ -70,15 +70,17 @@ class value_sink {
   virtual void reported_value(int32_t n, const std::string& num_text, const std::string& den_text) = 0;
 };
 
-// Asked before every term of the recurrence whether the run is to end early:
-// a window answers from the input it has seen (a stop button, a close
-// request). It is asked far more often than every kProgressInterval-th
-// index, so an answer of true ends even the longest indices at once; it must
-// therefore be cheap.
+// Asked before every term of the recurrence (and by the other methods
+// between values) whether the run is to end early: a window answers from the
+// input it has seen (a stop button, a close request). It is asked far more
+// often than every kProgressInterval-th index, so an answer of true ends even
+// the longest indices at once; it must therefore be cheap.
 class stop_check {
  public:
-  virtual ~stop_check() = default;
   virtual bool stop_requested() = 0;
+
+ protected:
+  ~stop_check() = default;  // never owned through this interface
 };
 
 // A monotonic counter and its frequency in counts per second.

@@ -35,7 +35,6 @@
 #include <string>
 
 #include "staudt_clausen.h"
-#include "table_run_clock.h"
 
 namespace bz {
 
@@ -181,33 +180,55 @@ std::function<double(int32_t n)> tangent_cost_model(int32_t lower, int32_t upper
   return [work, m](int32_t n) { return (*work)[std::clamp(n / 2, 0, m)]; };
 }
 
+namespace {
+
+// Leaves tangent_numbers when the run is to stop.
+struct stop_signal {};
+
+// The tangent method as a source: every value as soon as its tangent number
+// is final.
+class tangent_source final : public value_source {
+ public:
+  tangent_source(int32_t lower, int32_t upper) : lower_(lower), upper_(upper) {}
+
+  bool produce(value_receiver& to) override {
+    std::vector<integer> t;
+    integer num, den;
+    try {
+      tangent_numbers(
+          upper_ / 2, t,
+          [&](int32_t k) {
+            const int32_t n = 2 * k;
+            if (tangent_fault_hook != nullptr) tangent_fault_hook(k, t[k].raw());
+            if (to.stop_requested()) throw stop_signal{};
+            if (n >= lower_) {
+              bernoulli_from_tangent(k, t[k].raw(), num.raw(), den.raw(), counts_);
+              to.value(n, mp_decimal(num.raw()), mp_decimal(den.raw()));
+            }
+            to.index_done(n);
+          },
+          counts_);
+    } catch (const stop_signal&) {
+      return false;
+    }
+    return true;
+  }
+
+  op_counts counts() const override { return counts_; }
+
+ private:
+  int32_t lower_, upper_;
+  op_counts counts_;
+};
+
+}  // namespace
+
+std::unique_ptr<value_source> make_tangent_source(int32_t lower, int32_t upper) {
+  return std::make_unique<tangent_source>(lower, upper);
+}
+
 run_result run_tangent_table(int32_t lower, int32_t upper, const run_ports& ports) {
-  table_run_clock clock(ports);
-  ports.report.clear();
-
-  op_counts counts;
-  std::vector<integer> t;
-  integer num_int, den_int;
-  mp_int &num = num_int.raw(), &den = den_int.raw();
-
-  tangent_numbers(
-      upper / 2, t,
-      [&](int32_t k) {
-        const int32_t n = 2 * k;
-        if (tangent_fault_hook != nullptr) tangent_fault_hook(k, t[k].raw());
-        if (n >= lower) {
-          bernoulli_from_tangent(k, t[k].raw(), num, den, counts);
-          const std::string num_text = mp_decimal(num);
-          const std::string den_text = mp_decimal(den);
-          if (ports.values != nullptr) ports.values->reported_value(n, num_text, den_text);
-          for (const std::string& line : index_block(n, num_text, den_text)) ports.report.append_line(line);
-        }
-        clock.progress(n);
-      },
-      counts);
-
-  ports.progress.run_ended();
-  return clock.finish(counts, false);
+  return run_table([&] { return make_tangent_source(lower, upper); }, ports);
 }
 
 }  // namespace bz

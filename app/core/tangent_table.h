@@ -12,10 +12,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "run_ports.h"
+#include "value_source.h"
 #include "mp/integer.h"
 #include "mp/mp_base.h"
 #include "report.h"
@@ -46,6 +48,10 @@ void bernoulli_from_tangent(int32_t k, const mp_int& tk, mp_int& num, mp_int& de
 // per reported value. A library error or an internal_error passes through
 // with the blocks reported so far left in the report.
 run_result run_tangent_table(int32_t lower, int32_t upper, const run_ports& ports);
+
+// The tangent method as a value source (value_source.h), as the run above
+// takes it; the stop is asked as each value becomes final.
+std::unique_ptr<value_source> make_tangent_source(int32_t lower, int32_t upper);
 
 // The cost of a run of the tangent method from lower to upper until index n
 // is complete, up to a constant factor, for the progress estimate: the steps

@@ -16,11 +16,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "long_real.h"
 #include "mp/mp_base.h"
 #include "run_ports.h"
+#include "value_source.h"
 
 namespace bz {
 
@@ -68,6 +70,11 @@ run_result run_zeta_table(int32_t lower, int32_t upper, const run_ports& ports, 
 // function (B(2) comes from the tangent numbers), all before the first is
 // written.
 int32_t zeta_values_computed(int32_t lower, int32_t upper);
+
+// The zeta method as a value source (value_source.h), as the run above takes
+// it; a stop is honoured between values.
+std::unique_ptr<value_source> make_zeta_source(int32_t lower, int32_t upper, int32_t threads,
+                                               std::vector<zeta_value_trace>* trace = nullptr);
 
 // The cost of a run of the zeta method from lower to upper up to a point of
 // its progress, up to a constant factor, for the progress estimate. The

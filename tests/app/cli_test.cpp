@@ -354,7 +354,7 @@ TEST(BernoulliCommand, InterruptMessageSaysWhatWasDone) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   bz::cli_options opt;
-  opt.method = bz::table_method::zeta;
+  opt.method = bz::find_method("zeta");
   opt.format = bz::output_format::plain;
   const bz::run_range range{.lower = 1000, .upper = 20000};
   {

@@ -324,7 +324,9 @@ TEST(ZetaProgress, ComputingIsReportedFromTheStart) {
       EXPECT_EQ(p.computed[k].total, total);
       if (k > 0) {
         EXPECT_GE(p.computed[k].done, p.computed[k - 1].done);
-        if (p.computed[k].working_at != 0) EXPECT_LE(p.computed[k].working_at, p.computed[k - 1].working_at);
+        if (p.computed[k].working_at != 0) {
+          EXPECT_LE(p.computed[k].working_at, p.computed[k - 1].working_at);
+        }
       }
     }
     EXPECT_EQ(p.computed.back().done, total);
