@@ -39,7 +39,7 @@ struct ours_result {
 ours_result run_ours(int32_t upper) {
   ours_result r;
   const double t0 = now();
-  std::vector<mp_int> t;
+  std::vector<mp::integer> t;
   bz::op_counts counts;
   mp_int num{}, den{};
   mp_init(num);
@@ -50,14 +50,13 @@ ours_result run_ours(int32_t upper) {
       m, t,
       [&](int32_t k) {
         const double v0 = now();
-        bz::bernoulli_from_tangent(k, t[k], num, den, counts);
+        bz::bernoulli_from_tangent(k, t[k].raw(), num, den, counts);
         in_values += now() - v0;
       },
       counts);
   r.total = now() - t0;
   r.tangent = r.total - in_values;
   r.last = mp_decimal(num) + "/" + mp_decimal(den);
-  for (mp_int& x : t) mp_clear(x);
   mp_clear(num);
   mp_clear(den);
   return r;

@@ -17,8 +17,6 @@
 #include "options.h"
 #include "output.h"
 #include "report.h"
-#include "tangent_table.h"
-#include "zeta_table.h"
 
 #ifndef BZ_VERSION
 #define BZ_VERSION "unknown"
@@ -27,7 +25,7 @@
 namespace bz {
 namespace {
 
-constexpr const char* try_help = "Try 'bernoulli --help'.\n";
+constexpr const char* try_help = "bernoulli: Try 'bernoulli --help'.\n";
 
 // The separator of the user's LC_NUMERIC when it is one printable ASCII
 // character (which reads the same in UTF-8 and Windows-1252), else ".". The
@@ -70,17 +68,7 @@ run_outcome run_table(std::FILE* out, std::FILE* err, const cli_options& opt, co
     const int32_t threads = opt.threads > 0 ? opt.threads
                                             : std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1,
                                                          kMaxThreads);
-    switch (opt.method) {
-      case table_method::zeta:
-        o.result = run_zeta_table(range.lower, range.upper, ports, threads);
-        break;
-      case table_method::tangent:
-        o.result = run_tangent_table(range.lower, range.upper, ports);
-        break;
-      case table_method::recurrence:
-        o.result = run_bernoulli_table(std::to_string(range.lower), std::to_string(range.upper), ports);
-        break;
-    }
+    o.result = run_table([&] { return opt.method->make_source(range.lower, range.upper, threads); }, ports);
   } catch (const write_error& e) {
     o.status = 1;
     o.message = std::string("bernoulli: ") + e.what();
@@ -131,7 +119,7 @@ int bernoulli_command(int argc, const char* const* argv, std::FILE* out, std::FI
   } catch (const usage_error& e) {
     return report_usage_error(err, e.what());
   }
-  if (opt.what == action::help) return put(out, help_text) ? 0 : write_failure(err);
+  if (opt.what == action::help) return put(out, help_text()) ? 0 : write_failure(err);
   if (opt.what == action::version)
     return put(out, "bernoulli (Bernoulli-Zahlen) " BZ_VERSION "\n") ? 0 : write_failure(err);
 

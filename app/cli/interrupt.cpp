@@ -39,13 +39,11 @@ void interrupt_thread(int signal_fd, int stop_fd) {
   const int sig = static_cast<int>(info.ssi_signo);
   interrupt_state& s = interrupts();
   const bool locked = s.output.try_lock_for(std::chrono::seconds(1));
-  std::string message = "bernoulli: interrupted";
+  std::string message = interrupt_message(s);
   if (s.out != nullptr) {
     if (locked) std::fflush(s.out);
     if (s.status_shown > 0) message = erasing_text(s.status_shown) + message;
-    message += " at index " + std::to_string(s.next_index);
   }
-  message += "\n";
   std::FILE* err = s.err != nullptr ? s.err : stderr;
   std::fwrite(message.data(), 1, message.size(), err);
   std::fflush(err);
@@ -53,6 +51,16 @@ void interrupt_thread(int signal_fd, int stop_fd) {
 }
 
 }  // namespace
+
+std::string interrupt_message(const interrupt_state& s) {
+  std::string message = "bernoulli: interrupted";
+  if (s.out != nullptr && s.computing_at != 0)
+    message += " while computing downward from " + std::to_string(s.computing_top) + ", at index " +
+               std::to_string(s.computing_at) + "; no value was written";
+  else if (s.out != nullptr)
+    message += " at index " + std::to_string(s.next_index);
+  return message + "\n";
+}
 
 interrupt_state& interrupts() {
   static interrupt_state s;

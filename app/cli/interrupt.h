@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace bz {
@@ -19,11 +20,23 @@ struct interrupt_state {
   std::FILE* out = nullptr;  // null: no run under way
   std::FILE* err = nullptr;
   int32_t next_index = 0;    // the index the run is working on
+  // While a method computes its values from the top down before it writes
+  // any: the index it is working at (every value above computed), and the
+  // top; 0: not in that phase.
+  int32_t computing_at = 0;
+  int32_t computing_top = 0;
   size_t status_shown = 0;   // length of the progress line on err, 0: none
 };
 
 // The one state of the process.
 interrupt_state& interrupts();
+
+// The line an interrupt writes on err, from the state (under its lock):
+// "bernoulli: interrupted at index N\n", or, before anything was written by
+// a method that computes from the top down, "bernoulli: interrupted while
+// computing downward from TOP, at index N; no value was written\n"; without
+// a run "bernoulli: interrupted\n".
+std::string interrupt_message(const interrupt_state& s);
 
 // While it lives, SIGINT and SIGTERM end the process cleanly while a command
 // runs: the block being written is finished, out holds whole blocks only, a

@@ -1,11 +1,14 @@
 #include "options.h"
 
-#include "tangent_table.h"
-#include "zeta_table.h"
+#include <algorithm>
 
 namespace bz {
 
-const char* const help_text =
+namespace {
+
+// The help text up to the sentence on the indices, and after it up to the
+// methods; then the lines after the methods.
+constexpr const char* help_head =
     "Usage: bernoulli [OPTIONS] N            B(N) alone\n"
     "       bernoulli [OPTIONS] LOWER UPPER  every even index from LOWER to UPPER\n"
     "       bernoulli [OPTIONS]              B(500)\n"
@@ -14,10 +17,8 @@ const char* const help_text =
     "even index below N, so all even indices from 2 to the last one are computed\n"
     "(by the zeta method only those asked for); those asked for are written.\n"
     "B(N) of an odd N above 1 is 0.\n"
-    "\n"
-    "Indices lie between 2 and 5000 (20000 with --method=tangent, 82618 with\n"
-    "--method=zeta): decimal with optional leading blanks and sign, or\n"
-    "hexadecimal after $, x or 0x. An odd LOWER starts at the next even index.\n"
+    "\n";
+constexpr const char* help_formats =
     "\n"
     "  --format=report     the report of the window: for each index B(n), its\n"
     "                      numerator and denominator in digit groups, then the\n"
@@ -26,13 +27,10 @@ const char* const help_text =
     "  --format=csv        a header line n,numerator,denominator, then one line\n"
     "                      per index: 12,-691,2730\n"
     "  --encoding=utf-8    write the report in UTF-8 (the default)\n"
-    "  --encoding=cp1252   write the report as Windows-1252 bytes\n"
-    "  --method=recurrence compute by the classical recurrence over fractions, as\n"
-    "                      the window does, with its counts (the default)\n"
-    "  --method=tangent    compute by tangent numbers: the same values, far faster\n"
-    "                      for long ranges, with this method's own counts\n"
-    "  --method=zeta       the zeta function: fastest; computes only LOWER..UPPER\n"
-    "  --threads=N         threads for --method=zeta (default: the processors)\n"
+    "  --encoding=cp1252   write the report as Windows-1252 bytes\n";
+constexpr const char* help_tail =
+    "  --threads=N         threads for --method=zeta, from 1 to 64 (default: the\n"
+    "                      processors, at most 64)\n"
     "  --progress          show the index reached, the share done and the time\n"
     "                      left on stderr (the default when stderr is a terminal)\n"
     "  --no-progress       show no progress\n"
@@ -47,6 +45,45 @@ const char* const help_text =
     "Exit status: 0 after a complete output, 1 when the computation fails or\n"
     "stdout cannot be written, 2 for a usage error or a refused index, 130 or\n"
     "143 after SIGINT or SIGTERM (stdout then holds whole blocks only).\n";
+
+// The words of a text in lines of at most `width` characters.
+std::string wrapped(const std::string& text, size_t width) {
+  std::string out, line;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, end - at);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    at = end + 1;
+  }
+  return out + line + "\n";
+}
+
+}  // namespace
+
+std::string help_text() {
+  const std::vector<method_row>& rows = methods();
+  std::string limits;
+  for (size_t k = 1; k < rows.size(); ++k)
+    limits += (k > 1 ? ", " : "") + std::to_string(rows[k].limit) + " with --method=" + std::string(rows[k].name);
+  std::string text = help_head;
+  text += wrapped("Indices lie between " + std::to_string(min_index) + " and " + std::to_string(rows[0].limit) +
+                      " (" + limits +
+                      "): decimal with optional leading blanks and sign, or hexadecimal after $, x or 0x. An odd "
+                      "LOWER starts at the next even index.",
+                  76);
+  text += help_formats;
+  for (const method_row& row : rows) {
+    std::string option = "  --method=" + std::string(row.name) + " ";
+    option.resize(std::max<size_t>(option.size(), 22), ' ');
+    text += option + std::string(row.help);
+  }
+  return text + help_tail;
+}
 
 std::string quoted(std::string_view text) {
   constexpr size_t max_chars = 40;
@@ -92,6 +129,12 @@ struct option_spec {
   bool numeric = false;  // takes a count from 1 to kMaxThreads instead of a word
 };
 
+std::vector<std::string_view> method_names() {
+  std::vector<std::string_view> names;
+  for (const method_row& row : methods()) names.push_back(row.name);
+  return names;
+}
+
 const std::vector<option_spec>& option_table() {
   static const std::vector<option_spec> table = {
       {"format", 0, {"report", "plain", "csv"},
@@ -102,12 +145,7 @@ const std::vector<option_spec>& option_table() {
        }},
       {"encoding", 0, {"utf-8", "cp1252"},
        [](cli_options& o, std::string_view v) { o.utf8 = v == "utf-8"; }},
-      {"method", 0, {"recurrence", "tangent", "zeta"},
-       [](cli_options& o, std::string_view v) {
-         o.method = v == "tangent" ? table_method::tangent
-                    : v == "zeta"  ? table_method::zeta
-                                   : table_method::recurrence;
-       }},
+      {"method", 0, method_names(), [](cli_options& o, std::string_view v) { o.method = find_method(v); }},
       {"threads", 0, {"a count from 1 to 64"},
        [](cli_options& o, std::string_view v) { o.threads = std::stoi(std::string(v)); }, true},
       {"progress", 0, {}, [](cli_options& o, std::string_view) { o.progress = true; }},
@@ -130,16 +168,11 @@ std::string value_list(const std::vector<std::string_view>& values) {
 }
 
 // An index argument read with the window's integer-text rules and checked
-// against the range the command accepts: up to max_index, or up to the
-// method's own limit with the tangent or the zeta method.
-int32_t read_index(const std::string& text, const char* name, table_method method) {
-  const int32_t top = method == table_method::zeta      ? zeta_max_upper
-                      : method == table_method::tangent ? tangent_max_upper
-                                                        : max_index;
+// against the range the method accepts.
+int32_t read_index(const std::string& text, const char* name, const method_row& method) {
+  const int32_t top = method.limit;
   const std::string range = " between " + std::to_string(min_index) + " and " + std::to_string(top) +
-                            (method == table_method::zeta      ? " with --method=zeta"
-                             : method == table_method::tangent ? " with --method=tangent"
-                                                               : "");
+                            (&method == &methods()[0] ? "" : " with --method=" + std::string(method.name));
   int32_t v = 0;
   try {
     v = text_to_int32(text);
@@ -211,11 +244,11 @@ void parse_arguments(int argc, const char* const* argv, cli_options& opt) {
 run_range read_run_range(const cli_options& opt) {
   run_range r;
   if (opt.indices.size() == 1) {
-    r.lower = r.upper = read_index(opt.indices[0], "N", opt.method);
+    r.lower = r.upper = read_index(opt.indices[0], "N", *opt.method);
     if (r.upper % 2 != 0) r.zero_index = r.upper;
   } else if (opt.indices.size() == 2) {
-    r.lower = read_index(opt.indices[0], "LOWER", opt.method);
-    r.upper = read_index(opt.indices[1], "UPPER", opt.method);
+    r.lower = read_index(opt.indices[0], "LOWER", *opt.method);
+    r.upper = read_index(opt.indices[1], "UPPER", *opt.method);
     if (r.lower > r.upper)
       throw usage_error("LOWER must not lie above UPPER (got " + std::to_string(r.lower) + " and " +
                         std::to_string(r.upper) + ")");

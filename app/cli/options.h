@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "integer_text.h"
+#include "methods.h"
 
 namespace bz {
 
 enum class output_format { report, plain, csv };
 enum class action { run, help, version };
-enum class table_method { recurrence, tangent, zeta };
 
 struct cli_options {
   action what = action::run;
   output_format format = output_format::report;
   bool utf8 = true;
-  table_method method = table_method::recurrence;
+  const method_row* method = &methods().front();
   int32_t threads = 0;  // 0: the processor count
   bool progress = false;
   bool quiet = false;
@@ -37,7 +37,7 @@ class usage_error : public std::runtime_error {
 inline constexpr int32_t kMaxThreads = 64;
 
 // The text of --help.
-extern const char* const help_text;
+std::string help_text();
 
 // An argument as quoted in a message: at most 40 characters (UTF-8 sequences
 // count as one and are never split), then "…" and the full length; control

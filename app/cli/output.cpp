@@ -9,8 +9,6 @@
 
 #include "interrupt.h"
 #include "report.h"
-#include "tangent_table.h"
-#include "zeta_table.h"
 
 namespace bz {
 
@@ -28,22 +26,6 @@ std::string erasing_text(size_t shown) {
   return blank;
 }
 
-namespace {
-
-progress_estimate estimate_for(const cli_options& opt, const run_range& range) {
-  switch (opt.method) {
-    case table_method::zeta:
-      return progress_estimate(range.upper, zeta_cost_model(range.lower, range.upper));
-    case table_method::tangent:
-      return progress_estimate(range.upper, tangent_cost_model(range.lower, range.upper));
-    case table_method::recurrence:
-      break;
-  }
-  return progress_estimate(range.upper);
-}
-
-}  // namespace
-
 cli_front_end::cli_front_end(std::FILE* out, std::FILE* err, const cli_options& opt, const run_range& range,
                              char decimal_separator)
     : out_(out),
@@ -54,14 +36,17 @@ cli_front_end::cli_front_end(std::FILE* out, std::FILE* err, const cli_options& 
       shared_terminal_(progress_ && isatty(fileno(out)) == 1),
       decimal_separator_(decimal_separator),
       zero_index_(range.zero_index),
+      first_index_(std::max(range.lower + range.lower % 2, min_index)),
       upper_(range.upper),
-      estimate_(estimate_for(opt, range)),
+      written_offset_(opt.method->written_offset(range.lower, range.upper)),
+      estimate_(opt.method->estimate(range.lower, range.upper)),
       block_(interrupts().output, std::defer_lock) {
   interrupt_state& s = interrupts();
   std::lock_guard<std::timed_mutex> hold(s.output);
   s.out = out;
   s.err = err;
   s.next_index = min_index;
+  s.computing_at = 0;
   s.status_shown = 0;
 }
 
@@ -107,20 +92,38 @@ void cli_front_end::reported_value(int32_t n, const std::string& num_text, const
 
 void cli_front_end::index_reached(int32_t n) {
   index_ = n;
+  computing_ = false;
   std::lock_guard<std::timed_mutex> hold(interrupts().output);
   if (n + 2 > interrupts().next_index) interrupts().next_index = n + 2;
 }
 
+void cli_front_end::values_computed(int32_t done, int32_t total, int32_t working_at) {
+  computing_ = true;
+  computed_ = done;
+  to_compute_ = total;
+  interrupt_state& s = interrupts();
+  std::lock_guard<std::timed_mutex> hold(s.output);
+  s.computing_top = upper_;
+  s.computing_at = done < total ? working_at : 0;
+  // Every value is computed: what follows is the writing from the first.
+  if (done == total && s.next_index < first_index_) s.next_index = first_index_;
+}
+
 void cli_front_end::elapsed(long double seconds) {
   time_ = elapsed_time_text(seconds, decimal_separator_) + " s";
-  if (index_ == 0) return;  // the total time at the end of the run
-  estimate_.record(index_, static_cast<double>(seconds));
+  if (computing_) {
+    estimate_.record(computed_, static_cast<double>(seconds));
+  } else {
+    if (index_ == 0) return;  // the total time at the end of the run
+    estimate_.record(written_offset_ + index_, static_cast<double>(seconds));
+  }
   std::lock_guard<std::timed_mutex> hold(interrupts().output);
   draw_status();
 }
 
 void cli_front_end::run_ended() {
   index_ = 0;
+  computing_ = false;
   std::lock_guard<std::timed_mutex> hold(interrupts().output);
   erase_status();
 }
@@ -144,6 +147,7 @@ void cli_front_end::write_value(int32_t n, const std::string& num_text, const st
 void cli_front_end::write_value_line(const std::string& line, int32_t n) {
   std::lock_guard<std::timed_mutex> hold(interrupts().output);
   if (shared_terminal_) erase_status();
+  interrupts().computing_at = 0;
   write_out(line);
   interrupts().next_index = n + 2;
   if (shared_terminal_) {
@@ -155,6 +159,7 @@ void cli_front_end::write_value_line(const std::string& line, int32_t n) {
 void cli_front_end::write_block_line(const std::string& line) {
   if (block_lines_left_ == 0) {
     block_.lock();
+    interrupts().computing_at = 0;
     block_lines_left_ = report_block_lines;
     if (shared_terminal_) erase_status();
   }
@@ -182,15 +187,18 @@ void cli_front_end::erase_status() {
   shown = 0;
 }
 
-// "Index 1500 / 5000  12 %  1.43 s  about 1 min 50 s left", ASCII throughout
-// (the separator is an ASCII character), so the same in either encoding.
+// "Index 1500 / 5000  12 %  1.43 s  about 1 min 50 s left", or while values
+// are computed before any is written "Computed 120 / 9999 values  1 %  3.2 s
+// about 10 s left"; ASCII throughout (the separator is an ASCII character),
+// so the same in either encoding.
 void cli_front_end::draw_status() {
-  if (!progress_ || index_ == 0) return;
+  if (!progress_ || (index_ == 0 && !computing_)) return;
   // The share follows the fit, which may move back a little on a noisy
   // measurement; what is shown never goes backwards.
   percent_ = std::max(percent_, static_cast<int>(std::floor(100 * estimate_.share_done())));
-  std::string s = "\rIndex " + std::to_string(index_) + " / " + std::to_string(upper_) + "  " +
-                  std::to_string(percent_) + " %  " + time_;
+  std::string s = computing_ ? "\rComputed " + std::to_string(computed_) + " / " + std::to_string(to_compute_) + " values"
+                             : "\rIndex " + std::to_string(index_) + " / " + std::to_string(upper_);
+  s += "  " + std::to_string(percent_) + " %  " + time_;
   if (const double left = estimate_.seconds_left(); left >= 0) s += "  about " + remaining_time_text(left) + " left";
   size_t& shown = interrupts().status_shown;
   const size_t len = s.size() - 1;

@@ -58,6 +58,7 @@ class cli_front_end final : public report_sink, public progress_sink, public eve
   void index_reached(int32_t n) override;
   void elapsed(long double seconds) override;
   void run_ended() override;
+  void values_computed(int32_t done, int32_t total, int32_t working_at) override;
 
   // event_pump
   void process_pending_events() override {}
@@ -78,12 +79,18 @@ class cli_front_end final : public report_sink, public progress_sink, public eve
   bool shared_terminal_;
   char decimal_separator_;
   int32_t zero_index_;  // 0: none
+  int32_t first_index_;  // the first even index asked for
   int32_t upper_;
+  // Where the written indices lie on the estimate's axis: after the values a
+  // method computes before it writes (see zeta_cost_model), else at n.
+  int32_t written_offset_;
   progress_estimate estimate_;
   std::unique_lock<std::timed_mutex> block_;
   size_t block_lines_left_ = 0;
   int32_t pending_index_ = 0;
   int32_t index_ = 0;  // the last index reached; 0: none yet, or the run is over
+  bool computing_ = false;  // values are being computed before any is written
+  int32_t computed_ = 0, to_compute_ = 0;
   int percent_ = 0;
   std::string time_;
 };

@@ -1,109 +1,19 @@
 // The Bernoulli table run: B(n) for every even n up to an upper index, by the
 // recurrence over scaled fractions, reported from a lower index on. The run
 // knows nothing of any toolkit; its front end (a window, the command line, a
-// test) supplies the four small interfaces below.
+// test) supplies the small interfaces of run_ports.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "report.h"
+#include "run_ports.h"
+#include "value_source.h"
 
 namespace bz {
-
-// Where the report goes: cleared at the start of a run, then one Windows-1252
-// line at a time (see report.h).
-class report_sink {
- public:
-  virtual ~report_sink() = default;
-  virtual void clear() = 0;
-  virtual void append_line(const std::string& line) = 0;
-};
-
-// A run sets its progress captions and lets its front end process pending
-// events at every multiple of this index, n = 20, 40, 60, ...: seldom enough
-// that the captions and the event passes cost nothing measurable next to the
-// computation, often enough that the captions keep moving. A stop does not
-// wait for it (see stop_check). The captions a user sees and the tests of the
-// front ends depend on this value.
-constexpr int32_t kProgressInterval = 20;
-
-// The progress of a run, as numbers; each front end shows it in its own way
-// (a window in two captions: the index reached, and the seconds written as
-// the report writes times, followed by " s").
-//   - At every multiple n of kProgressInterval: index_reached(n), then the run
-//     reads its clock, then elapsed(seconds since the start).
-//   - At the end of a run, complete or stopped: run_ended(), then elapsed(the
-//     run's total seconds).
-class progress_sink {
- public:
-  virtual ~progress_sink() = default;
-  virtual void index_reached(int32_t n) = 0;
-  virtual void elapsed(long double seconds) = 0;
-  virtual void run_ended() = 0;
-};
-
-// Called at every kProgressInterval-th index after the captions are set: a
-// window repaints and handles input there (which may start a nested run; the
-// run keeps all its state local, so that is safe); the command line does
-// nothing.
-class event_pump {
- public:
-  virtual ~event_pump() = default;
-  virtual void process_pending_events() = 0;
-};
-
-// Receives each reported value as plain decimal texts (numerator with its
-// sign, denominator positive), just before its block goes to the report; for
-// front ends that show values in a form of their own.
-class value_sink {
- public:
-  virtual ~value_sink() = default;
-  virtual void reported_value(int32_t n, const std::string& num_text, const std::string& den_text) = 0;
-};
-
-// Asked before every term of the recurrence whether the run is to end early:
-// a window answers from the input it has seen (a stop button, a close
-// request). It is asked far more often than every kProgressInterval-th
-// index, so an answer of true ends even the longest indices at once; it must
-// therefore be cheap.
-class stop_check {
- public:
-  virtual ~stop_check() = default;
-  virtual bool stop_requested() = 0;
-};
-
-// A monotonic counter and its frequency in counts per second.
-class tick_clock {
- public:
-  virtual ~tick_clock() = default;
-  virtual int64_t frequency() = 0;
-  virtual int64_t counter() = 0;
-};
-
-// std::chrono::steady_clock as a tick_clock.
-class steady_tick_clock final : public tick_clock {
- public:
-  int64_t frequency() override;
-  int64_t counter() override;
-};
-
-struct run_ports {
-  report_sink& report;
-  progress_sink& progress;
-  event_pump& events;
-  tick_clock& clock;
-  char decimal_separator = '.';
-  value_sink* values = nullptr;  // optional
-  stop_check* stop = nullptr;    // none: the run always goes to its end
-};
-
-struct run_result {
-  op_counts counts;  // what was spent, up to the stop for a stopped run
-  long double seconds = 0;
-  bool stopped = false;
-};
 
 // The run keeps every fraction multiplied by the scale factor P, the product
 // of the primes from 2 to 89 except 19, 1250986415597134251086870400071490
@@ -136,5 +46,14 @@ static_assert(kScaleStart == 30 && kScaleFactors[0] == 11350339 && kScaleFactors
 // elapsed time, and no summary is appended. The result says stopped.
 run_result run_bernoulli_table(const std::string& lower_text, const std::string& upper_text,
                                const run_ports& ports);
+
+// The same from the integers the two fields hold, clamped as the fields are
+// (see integer_text.h): what the window runs.
+run_result run_bernoulli_table(int32_t lower, int32_t upper, const run_ports& ports);
+
+// The recurrence as a value source (value_source.h) for 2 <= lower, upper <=
+// max_index: every even n up to upper computed, those from lower on handed
+// on, the stop asked before every term.
+std::unique_ptr<value_source> make_recurrence_source(int32_t lower, int32_t upper);
 
 }  // namespace bz

@@ -21,6 +21,14 @@ void table_run_clock::progress(int32_t n) {
   ports_.events.process_pending_events();
 }
 
+void table_run_clock::computing(int32_t done, int32_t total, int32_t working_at) {
+  ports_.progress.values_computed(done, total, working_at);
+  ports_.progress.elapsed(seconds());
+  ports_.events.process_pending_events();
+}
+
+long double table_run_clock::seconds() const { return seconds_until(ports_.clock.counter()); }
+
 run_result table_run_clock::finish(const op_counts& counts, bool stopped) {
   const int64_t end = ports_.clock.counter();
   run_result result;

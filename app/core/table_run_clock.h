@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "bernoulli_driver.h"
+#include "run_ports.h"
 #include "report.h"
 
 namespace bz {
@@ -19,6 +19,14 @@ class table_run_clock {
   // of the seconds since the start, then pending events are processed. Any
   // other n does nothing.
   void progress(int32_t n);
+
+  // While a method computes before it writes: the progress port hears of the
+  // values done, then of the seconds since the start, then pending events are
+  // processed.
+  void computing(int32_t done, int32_t total, int32_t working_at);
+
+  // The seconds since the start, by a fresh reading of the clock.
+  long double seconds() const;
 
   // Reads the end counter, passes the total time to the progress port and,
   // unless the run was stopped, appends the summary block to the report.

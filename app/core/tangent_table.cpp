@@ -34,10 +34,11 @@
 #include <memory>
 #include <string>
 
-#include "mp/mp_prime.h"
-#include "table_run_clock.h"
+#include "staudt_clausen.h"
 
 namespace bz {
+
+using mp::integer;
 
 void (*tangent_fault_hook)(int32_t k, mp_int& tk) = nullptr;
 
@@ -46,25 +47,6 @@ namespace {
 // Stages per wavefront block: S + 1 entries of a few thousand digits each
 // stay within the second-level cache.
 constexpr int32_t kStagesPerBlock = 16;
-
-// Releases the given records at the end of a scope, on every path.
-struct owned_ints {
-  std::vector<mp_int> v;
-  explicit owned_ints(size_t n) : v(n, mp_int{}) {
-    try {
-      for (mp_int& x : v) mp_init(x);
-    } catch (...) {  // the destructor does not run for a constructor that throws
-      for (mp_int& x : v) mp_clear(x);
-      throw;
-    }
-  }
-  owned_ints(const owned_ints&) = delete;
-  owned_ints& operator=(const owned_ints&) = delete;
-  ~owned_ints() {
-    for (mp_int& x : v) mp_clear(x);
-  }
-  mp_int& operator[](size_t i) { return v[i]; }
-};
 
 // q := x / (2^s - 1) for x >= 0 when the division is exact; false when it is
 // not. For an exact quotient q < 2^L, L the bit length of x, and modulo 2^L
@@ -101,16 +83,15 @@ bool divide_by_mersenne(const mp_int& x, int32_t s, mp_int& q, mp_int& y, mp_int
 
 }  // namespace
 
-void tangent_numbers(int32_t m, std::vector<mp_int>& t, const std::function<void(int32_t k)>& final,
+void tangent_numbers(int32_t m, std::vector<integer>& t, const std::function<void(int32_t k)>& final,
                      op_counts& counts) {
-  for (mp_int& x : t) mp_clear(x);
-  t.assign(static_cast<size_t>(m) + 1, mp_int{});
-  for (int32_t k = 1; k <= m; ++k) mp_init(t[k]);
+  t.clear();
+  t.resize(static_cast<size_t>(std::max(m, 0)) + 1);
   if (m < 1) return;
 
-  mp_set_int(t[1], 1);
+  mp_set_int(t[1].raw(), 1);
   for (int32_t k = 2; k <= m; ++k) {
-    mp_mul_d(t[k - 1], static_cast<mp_digit>(k - 1), t[k]);
+    mp_mul_d(t[k - 1].raw(), static_cast<mp_digit>(k - 1), t[k].raw());
     counts.multiplications += 1;
   }
   final(1);
@@ -125,11 +106,12 @@ void tangent_numbers(int32_t m, std::vector<mp_int>& t, const std::function<void
         if (j == k) {
           // (j - k) = 0: the first step of a stage only doubles t_k, which
           // is then final.
-          mp_mul_d(t[k], 2, t[k]);
+          mp_mul_d(t[k].raw(), 2, t[k].raw());
           counts.multiplications += 1;
           final(k);
         } else {
-          mp_lincomb_d(t[j - 1], static_cast<mp_digit>(j - k), t[j], static_cast<mp_digit>(j - k + 2), t[j]);
+          mp_lincomb_d(t[j - 1].raw(), static_cast<mp_digit>(j - k), t[j].raw(), static_cast<mp_digit>(j - k + 2),
+                       t[j].raw());
           counts.multiplications += 2;
           counts.additions += 1;
         }
@@ -140,20 +122,12 @@ void tangent_numbers(int32_t m, std::vector<mp_int>& t, const std::function<void
 
 void bernoulli_from_tangent(int32_t k, const mp_int& tk, mp_int& num, mp_int& den, op_counts& counts) {
   const int32_t n = 2 * k;
-  owned_ints z(4);
-  mp_int &odd_q = z[0], &x = z[1], &y = z[2], &t = z[3];
+  integer z[4];
+  mp_int &odd_q = z[0].raw(), &x = z[1].raw(), &y = z[2].raw(), &t = z[3].raw();
 
-  // Q' and its primes: p - 1 runs through the divisors of n.
-  std::vector<uint32_t> odd_primes;
-  for (int32_t d = 1; d * d <= n; ++d) {
-    if (n % d != 0) continue;
-    for (const int32_t e : {d, n / d}) {
-      const uint32_t p = static_cast<uint32_t>(e) + 1;
-      if (p > 2 && is_prime32(p) &&
-          std::find(odd_primes.begin(), odd_primes.end(), p) == odd_primes.end())
-        odd_primes.push_back(p);
-    }
-  }
+  // Q' and its primes: those of the denominator but 2.
+  std::vector<uint32_t> odd_primes = staudt_primes(n);
+  odd_primes.erase(odd_primes.begin());
   mp_set_int(odd_q, 1);
   for (const uint32_t p : odd_primes) mp_mul_d(odd_q, p, odd_q);
   mp_mul_d(odd_q, 2, den);
@@ -206,40 +180,55 @@ std::function<double(int32_t n)> tangent_cost_model(int32_t lower, int32_t upper
   return [work, m](int32_t n) { return (*work)[std::clamp(n / 2, 0, m)]; };
 }
 
-run_result run_tangent_table(int32_t lower, int32_t upper, const run_ports& ports) {
-  table_run_clock clock(ports);
-  ports.report.clear();
+namespace {
 
-  op_counts counts;
-  std::vector<mp_int> t;
-  struct release_table {
-    std::vector<mp_int>& t;
-    ~release_table() {
-      for (mp_int& x : t) mp_clear(x);
+// Leaves tangent_numbers when the run is to stop.
+struct stop_signal {};
+
+// The tangent method as a source: every value as soon as its tangent number
+// is final.
+class tangent_source final : public value_source {
+ public:
+  tangent_source(int32_t lower, int32_t upper) : lower_(lower), upper_(upper) {}
+
+  bool produce(value_receiver& to) override {
+    std::vector<integer> t;
+    integer num, den;
+    try {
+      tangent_numbers(
+          upper_ / 2, t,
+          [&](int32_t k) {
+            const int32_t n = 2 * k;
+            if (tangent_fault_hook != nullptr) tangent_fault_hook(k, t[k].raw());
+            if (to.stop_requested()) throw stop_signal{};
+            if (n >= lower_) {
+              bernoulli_from_tangent(k, t[k].raw(), num.raw(), den.raw(), counts_);
+              to.value(n, mp_decimal(num.raw()), mp_decimal(den.raw()));
+            }
+            to.index_done(n);
+          },
+          counts_);
+    } catch (const stop_signal&) {
+      return false;
     }
-  } release{t};
-  owned_ints z(2);
-  mp_int &num = z[0], &den = z[1];
+    return true;
+  }
 
-  tangent_numbers(
-      upper / 2, t,
-      [&](int32_t k) {
-        const int32_t n = 2 * k;
-        if (tangent_fault_hook != nullptr) tangent_fault_hook(k, t[k]);
-        if (n >= lower) {
-          bernoulli_from_tangent(k, t[k], num, den, counts);
-          const std::string num_text = mp_decimal(num);
-          const std::string den_text = mp_decimal(den);
-          if (ports.values != nullptr) ports.values->reported_value(n, num_text, den_text);
-          for (const std::string& line : index_block(n, num_text, den_text)) ports.report.append_line(line);
-        }
-        clock.progress(n);
-      },
-      counts);
+  op_counts counts() const override { return counts_; }
 
-  ports.progress.run_ended();
-  for (mp_int& x : t) mp_clear(x);
-  return clock.finish(counts, false);
+ private:
+  int32_t lower_, upper_;
+  op_counts counts_;
+};
+
+}  // namespace
+
+std::unique_ptr<value_source> make_tangent_source(int32_t lower, int32_t upper) {
+  return std::make_unique<tangent_source>(lower, upper);
+}
+
+run_result run_tangent_table(int32_t lower, int32_t upper, const run_ports& ports) {
+  return run_table([&] { return make_tangent_source(lower, upper); }, ports);
 }
 
 }  // namespace bz

@@ -12,11 +12,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "bernoulli_driver.h"
+#include "run_ports.h"
+#include "value_source.h"
+#include "mp/integer.h"
 #include "mp/mp_base.h"
 #include "report.h"
 
@@ -26,17 +28,11 @@ namespace bz {
 // (m = upper div 2) takes m^2 digits or so, about 160 MB at 20000.
 inline constexpr int32_t tangent_max_upper = 20000;
 
-// A computed value that contradicts what is known of it.
-class internal_error : public std::logic_error {
- public:
-  using std::logic_error::logic_error;
-};
-
-// T_1..T_m in t[1..m] (t is resized to m + 1; t[0] stays released). After
+// T_1..T_m in t[1..m] (t is resized to m + 1; t[0] stays zero). After
 // each T_k has reached its final value, and before any later one has, calls
 // final(k). The steps are counted into counts: products by a word in
 // multiplications, the additions of two products in additions.
-void tangent_numbers(int32_t m, std::vector<mp_int>& t, const std::function<void(int32_t k)>& final,
+void tangent_numbers(int32_t m, std::vector<mp::integer>& t, const std::function<void(int32_t k)>& final,
                      op_counts& counts);
 
 // B(2k) from the tangent number T_k: num/den in lowest terms, den > 0.
@@ -52,6 +48,10 @@ void bernoulli_from_tangent(int32_t k, const mp_int& tk, mp_int& num, mp_int& de
 // per reported value. A library error or an internal_error passes through
 // with the blocks reported so far left in the report.
 run_result run_tangent_table(int32_t lower, int32_t upper, const run_ports& ports);
+
+// The tangent method as a value source (value_source.h), as the run above
+// takes it; the stop is asked as each value becomes final.
+std::unique_ptr<value_source> make_tangent_source(int32_t lower, int32_t upper);
 
 // The cost of a run of the tangent method from lower to upper until index n
 // is complete, up to a constant factor, for the progress estimate: the steps

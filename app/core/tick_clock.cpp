@@ -1,6 +1,6 @@
 #include <chrono>
 
-#include "bernoulli_driver.h"
+#include "run_ports.h"
 
 namespace bz {
 

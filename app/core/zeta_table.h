@@ -16,11 +16,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
-#include "bernoulli_driver.h"
+#include "long_real.h"
 #include "mp/mp_base.h"
-#include "tangent_table.h"
+#include "run_ports.h"
+#include "value_source.h"
 
 namespace bz {
 
@@ -54,7 +56,9 @@ struct zeta_value_trace {
 // has checked them), with the given number of threads (at least 1): every even n
 // from lower to upper is computed, and reported through ports as the tangent
 // method reports them (index blocks in ascending order, progress at every
-// multiple of 20, the summary block). Counts: per value, one product by a word
+// multiple of 20, the summary block); before that, while the values are
+// computed from the top down, the progress of that phase (values_computed on
+// the progress port, see bernoulli_driver.h). Counts: per value, one product by a word
 // and one addition for each power summed, two long products; one reduction
 // per reported value; the same for every thread count. A library error or an
 // internal_error passes through with the blocks reported so far left in the
@@ -62,9 +66,29 @@ struct zeta_value_trace {
 run_result run_zeta_table(int32_t lower, int32_t upper, const run_ports& ports, int32_t threads = 1,
                           std::vector<zeta_value_trace>* trace = nullptr);
 
-// The cost of a run of the zeta method from lower to upper until index n is
-// written, up to a constant factor, for the progress estimate.
-std::function<double(int32_t n)> zeta_cost_model(int32_t lower, int32_t upper);
+// The number of values a run from lower to upper computes by the zeta
+// function (B(2) comes from the tangent numbers), all before the first is
+// written.
+int32_t zeta_values_computed(int32_t lower, int32_t upper);
+
+// The zeta method as a value source (value_source.h), as the run above takes
+// it; a stop is honoured between values.
+std::unique_ptr<value_source> make_zeta_source(int32_t lower, int32_t upper, int32_t threads,
+                                               std::vector<zeta_value_trace>* trace = nullptr);
+
+// The cost of a run of the zeta method from lower to upper up to a point of
+// its progress, up to a constant factor, for the progress estimate. The
+// points lie on one axis: position p <= C = zeta_values_computed(lower, upper)
+// when p values are computed (from the top down), C + n when index n is
+// written; the run ends at C + upper.
+std::function<double(int32_t position)> zeta_cost_model(int32_t lower, int32_t upper);
+
+// The bound of a power's error after one step of a descent, in units of
+// 2^-F: a power within e units at the index above is multiplied by j^stride
+// (j <= terms_bound, exact) and shifted right by df = F(n + stride) - F(n),
+// which truncates, so it is within e terms_bound^stride 2^-df + 1 units.
+// Rounded upward, for every stride up to 2 times the largest thread count.
+lr::bound zeta_power_error_step(const lr::bound& e, int32_t terms_bound, int32_t stride, int32_t df);
 
 // For tests: called with each power j^-n (scaled) of the sum at index n after
 // it is formed and before it is summed; a test alters it there to stand for a

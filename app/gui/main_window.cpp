@@ -426,9 +426,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-// The run reads both fields again; reading them here first means that a text
-// that is not an integer costs the user nothing: the message box shows, and
-// the report (perhaps edited, not yet saved) stays as it was.
+// Both fields are read here before the run; a text that is not an integer
+// costs the user nothing: the message box shows, and the report (perhaps
+// edited, not yet saved) stays as it was.
 bool TForm1::indicesAreIntegers() {
   try {
     bz::text_to_int32(Edit2->text().toStdString());
@@ -471,7 +471,9 @@ void TForm1::Button1Click() {
   QString error;
   bool stopped = false;
   try {
-    stopped = bz::run_bernoulli_table(Edit2->text().toStdString(), Edit1->text().toStdString(),
+    // The fields hold integers (indicesAreIntegers); the run clamps them.
+    stopped = bz::run_bernoulli_table(bz::text_to_int32(Edit2->text().toStdString()),
+                                      bz::text_to_int32(Edit1->text().toStdString()),
                                       bz::run_ports{ports, ports, ports, clock, separator, nullptr, &ports})
                   .stopped;
   } catch (const std::exception& e) {

@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "cli.h"
+#include "interrupt.h"
+#include "options.h"
+#include "output.h"
 #include "command_runner.h"
 #include "mp/mp_base.h"
 #include "storage.h"
@@ -248,7 +251,7 @@ TEST(BernoulliCommand, RefusedArguments) {
     const outcome r = command(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "bernoulli: " + c.message + "\nTry 'bernoulli --help'.\n");
+    EXPECT_EQ(r.err, "bernoulli: " + c.message + "\nbernoulli: Try 'bernoulli --help'.\n");
   }
 }
 
@@ -327,6 +330,54 @@ TEST(BernoulliCommand, ProgressLineIsRewrittenInPlaceAndErasedAtTheEnd) {
                               "210 additions, 210 binomial coefficients, 860 multiplications, "
                               "230 reductions"))
       << plain.err;
+}
+
+// The zeta method computes every value before it writes any: its progress
+// line counts the values computed from the start, then the indices written.
+TEST(BernoulliCommand, ZetaProgressCountsTheValuesComputedFirst) {
+  const outcome r = command({"--progress", "--method=zeta", "--format=plain", "--threads=2", "2", "400"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> parts = split(r.err, '\r');
+  ASSERT_GE(parts.size(), 4u) << r.err;
+  EXPECT_TRUE(parts[1].starts_with("Computed 0 / 199 values  0 %  ")) << parts[1];
+  size_t k = 1;
+  while (k < parts.size() && parts[k].starts_with("Computed ")) ++k;
+  EXPECT_TRUE(parts[k - 1].starts_with("Computed 199 / 199 values  ")) << parts[k - 1];
+  ASSERT_LT(k, parts.size());
+  EXPECT_TRUE(parts[k].starts_with("Index 20 / 400  ")) << parts[k];
+}
+
+// What an interrupt says: the index being written, or, while a method
+// computes from the top down before it writes, where it was and that nothing
+// was written.
+TEST(BernoulliCommand, InterruptMessageSaysWhatWasDone) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  bz::cli_options opt;
+  opt.method = bz::find_method("zeta");
+  opt.format = bz::output_format::plain;
+  const bz::run_range range{.lower = 1000, .upper = 20000};
+  {
+    bz::cli_front_end fe(out, err, opt, range, '.');
+    auto message = [] {
+      std::lock_guard<std::timed_mutex> hold(bz::interrupts().output);
+      return bz::interrupt_message(bz::interrupts());
+    };
+    fe.values_computed(0, 9501, 20000);
+    EXPECT_EQ(message(),
+              "bernoulli: interrupted while computing downward from 20000, at index 20000; no value was written\n");
+    fe.values_computed(120, 9501, 19760);
+    EXPECT_EQ(message(),
+              "bernoulli: interrupted while computing downward from 20000, at index 19760; no value was written\n");
+    fe.values_computed(9501, 9501, 0);  // all computed: the writing starts at LOWER
+    EXPECT_EQ(message(), "bernoulli: interrupted at index 1000\n");
+    fe.reported_value(1000, "1", "2");
+    EXPECT_EQ(message(), "bernoulli: interrupted at index 1002\n");
+    fe.finish();
+  }
+  EXPECT_EQ(bz::interrupt_message(bz::interrupts()), "bernoulli: interrupted\n");
+  std::fclose(out);
+  std::fclose(err);
 }
 
 TEST(BernoulliCommand, HelpAndVersion) {
@@ -496,6 +547,41 @@ TEST(BernoulliProgram, InterruptLeavesWholeBlocks) {
     rmdir(dir);
   }
 }
+
+// SIGTERM while the zeta method computes its values, before any is written:
+// nothing on stdout, and the line says where the computing was.
+TEST(BernoulliProgram, InterruptWhileComputingSaysNoValueWasWritten) {
+  char dir[] = "/tmp/bernoulli_interrupt_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string out_path = std::string(dir) + "/out", err_path = std::string(dir) + "/err";
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&files, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const char* argv[] = {BZ_BERNOULLI_PROGRAM, "--progress", "--format=plain", "--method=zeta", "--threads=1",
+                        "2", "40000", nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, const_cast<char* const*>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&files);
+  // The first progress line comes before any value is computed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (slurp(err_path).find("Computed 0 / ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wstatus)) << wstatus;
+  EXPECT_EQ(WEXITSTATUS(wstatus), 128 + SIGTERM);
+  const std::string out = slurp(out_path), err = slurp(err_path);
+  EXPECT_EQ(out, "");
+  const size_t last_cr = err.rfind('\r');
+  const std::string last = err.substr(last_cr == std::string::npos ? 0 : last_cr + 1);
+  EXPECT_TRUE(last.starts_with("bernoulli: interrupted while computing downward from 40000, at index ")) << last;
+  EXPECT_TRUE(last.ends_with("; no value was written\n")) << last;
+  std::remove(out_path.c_str());
+  std::remove(err_path.c_str());
+  rmdir(dir);
+}
 #endif
 
 }  // namespace
@@ -557,7 +643,7 @@ TEST(BernoulliCommandMethod, TangentRange) {
     const outcome r = command(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "bernoulli: " + c.message + "\nTry 'bernoulli --help'.\n");
+    EXPECT_EQ(r.err, "bernoulli: " + c.message + "\nbernoulli: Try 'bernoulli --help'.\n");
   }
   const outcome beyond = command({"--method=tangent", "--format=csv", "-q", "5002"});
   EXPECT_EQ(beyond.status, 0);

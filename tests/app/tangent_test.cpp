@@ -15,10 +15,7 @@
 namespace {
 
 struct table_owner {
-  std::vector<mp_int> t;
-  ~table_owner() {
-    for (mp_int& x : t) mp_clear(x);
-  }
+  std::vector<mp::integer> t;
 };
 
 // Records the report lines and the caption and event calls in order.
@@ -45,7 +42,7 @@ TEST(TangentNumbers, FirstTenAreTheKnownOnes) {
   bz::op_counts counts;
   bz::tangent_numbers(10, o.t, [](int32_t) {}, counts);
   ASSERT_EQ(o.t.size(), 11u);
-  for (int k = 1; k <= 10; ++k) EXPECT_EQ(mp_decimal(o.t[k]), known[k - 1]) << "T_" << k;
+  for (int k = 1; k <= 10; ++k) EXPECT_EQ(mp_decimal(o.t[k].raw()), known[k - 1]) << "T_" << k;
 }
 
 // Across several wavefront blocks: every T_k equals the stage-by-stage
@@ -71,14 +68,14 @@ TEST(TangentNumbers, WavefrontBlocksGiveTheStageByStageValues) {
       m, o.t,
       [&](int32_t k) {
         order.push_back(k);
-        at_final[k] = mp_decimal(o.t[k]);
+        at_final[k] = mp_decimal(o.t[k].raw());
       },
       counts);
   ASSERT_EQ(order.size(), static_cast<size_t>(m));
   for (int k = 1; k <= m; ++k) {
     EXPECT_EQ(order[k - 1], k);
     char* want = mpz_get_str(nullptr, 10, z[k]);
-    EXPECT_EQ(mp_decimal(o.t[k]), want) << "T_" << k;
+    EXPECT_EQ(mp_decimal(o.t[k].raw()), want) << "T_" << k;
     EXPECT_EQ(at_final[k], want) << "T_" << k << " when announced";
     free(want);
   }
@@ -161,9 +158,9 @@ TEST(TangentCheck, DenominatorCheckCatchesWrongTangentNumbers) {
   mp_init(den);
   mp_init(t);
   for (int32_t k : {2, 3, 6, 50, 333, 600}) {
-    bz::bernoulli_from_tangent(k, o.t[k], num, den, counts);  // the true value passes
+    bz::bernoulli_from_tangent(k, o.t[k].raw(), num, den, counts);  // the true value passes
     for (const fault& f : faults) {
-      mp_copy(o.t[k], t);
+      mp_copy(o.t[k].raw(), t);
       f.apply(t);
       EXPECT_THROW(bz::bernoulli_from_tangent(k, t, num, den, counts), bz::internal_error)
           << "T_" << k << " " << f.what;

@@ -5,7 +5,12 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +22,8 @@
 #include "long_real.h"
 #include "mp/mp_base.h"
 #include "mp/mp_prime.h"
+#include "storage.h"
+#include "options.h"
 #include "tangent_table.h"
 #include "zeta_table.h"
 
@@ -24,6 +31,9 @@ namespace {
 
 using bzt::command;
 using bzt::outcome;
+
+// The most threads the command accepts (--threads=64).
+constexpr int32_t kMostThreads = bz::kMaxThreads;
 
 // The text without its last `lines` lines.
 std::string without_last_lines(const std::string& s, int lines) {
@@ -83,15 +93,18 @@ TEST(ZetaCommand, CountsOfOneValueAndOfARange) {
   EXPECT_TRUE(beyond.out.ends_with(",2491494\n")) << beyond.out.substr(beyond.out.size() - 20);
 }
 
-// One, two or three threads: the same bytes on stdout and the same counts.
+// One, two, three or the most threads the option accepts: the same bytes on
+// stdout and the same counts. 4284..4420 on 64 threads steps the powers by
+// j^128, whose bound once overflowed the doubles and refused right values.
 TEST(ZetaCommand, ThreadsGiveIdenticalBytes) {
   const std::vector<std::vector<std::string>> runs = {
       {"--format=plain", "2", "1600"}, {"--format=report", "1000", "1100"}, {"--format=csv", "4000"},
-      {"--format=plain", "2", "2"},    {"--format=plain", "4", "6"},        {"--format=csv", "3", "9"}};
+      {"--format=plain", "2", "2"},    {"--format=plain", "4", "6"},        {"--format=csv", "3", "9"},
+      {"--format=plain", "4284", "4420"}};
   for (const auto& r : runs) {
     SCOPED_TRACE(r[1] + " " + r.back());
     std::vector<outcome> got;
-    for (const char* t : {"--threads=1", "--threads=2", "--threads=3"}) {
+    for (const char* t : {"--threads=1", "--threads=2", "--threads=3", "--threads=64"}) {
       std::vector<std::string> args = r;
       args.insert(args.begin(), {"--method=zeta", t});
       got.push_back(command(args));
@@ -127,11 +140,11 @@ TEST(ZetaCommand, RangeAndThreadsAreChecked) {
     const outcome r = command(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "bernoulli: " + c.message + "\nTry 'bernoulli --help'.\n");
+    EXPECT_EQ(r.err, "bernoulli: " + c.message + "\nbernoulli: Try 'bernoulli --help'.\n");
   }
   const outcome help = command({"--help"});
   EXPECT_NE(help.out.find("--method=zeta"), std::string::npos);
-  EXPECT_NE(help.out.find("--threads=N"), std::string::npos);
+  EXPECT_NE(help.out.find("--threads=N         threads for --method=zeta, from 1 to 64"), std::string::npos);
 }
 
 // ---- The error bound ---------------------------------------------------------------
@@ -201,27 +214,199 @@ TEST(ZetaErrorBound, HoldsWhereThePowersAndThePrecisionStep) {
   }
 }
 
-// The bound of the powers' errors along the longest descent of the range, in
-// doubles without any long arithmetic: every power within E_pow, the sum within
+// The bound of the powers' errors along the longest descents of the range, on
+// one, two and the most threads the command accepts (steps by j^128), without
+// any long arithmetic: every power within E_pow, the sum within
 // E_S = c E_pow + 1, Z within E_Z, and E_Z 2^(L - F) far below 1/4.
 TEST(ZetaErrorBound, PowersStayWithinTheBoundOverTheWholeRange) {
   const std::vector<bz::zeta_point> plan = bz::zeta_plan(bz::zeta_max_upper);
-  for (int32_t t : {1, 2}) {
-    for (int32_t top : {bz::zeta_max_upper, bz::zeta_max_upper - 2}) {
-      double e_pow = 30, worst = 0;  // the largest error of a power at the start
+  for (int32_t t : {1, 2, kMostThreads}) {
+    for (int32_t top : {bz::zeta_max_upper, bz::zeta_max_upper - 2, 5000}) {
+      bz::lr::bound e_pow(30.0), worst;  // the largest error of a power at the start
       for (int32_t n = top; n >= bz::zeta_min_index; n -= 2 * t) {
         const bz::zeta_point& at = plan[n / 2];
         if (n != top)
-          e_pow = e_pow * std::pow(static_cast<double>(at.terms_bound), 2 * t) *
-                      std::ldexp(1.0, -(plan[(n + 2 * t) / 2].precision - at.precision)) +
-                  1;
-        const double e_s = (at.terms_bound - 1) / 2 * e_pow + 1;
-        const double e_z = 1.07 * e_s + at.precision / n + 3;
-        worst = std::max(worst, 1.01 * e_z * std::ldexp(1.0, at.numerator_bits - at.precision));
+          e_pow = bz::zeta_power_error_step(e_pow, at.terms_bound, 2 * t,
+                                            plan[(n + 2 * t) / 2].precision - at.precision);
+        const bz::lr::bound e_s = bz::lr::bound((at.terms_bound - 1) / 2) * e_pow + bz::lr::bound(1.0);
+        const bz::lr::bound e_z = bz::lr::bound(1.07) * e_s + bz::lr::bound(at.precision / n + 3.0);
+        const bz::lr::bound value = bz::lr::ldexp(bz::lr::bound(1.01) * e_z, at.numerator_bits - at.precision);
+        if (worst < value) worst = value;
       }
-      EXPECT_LT(worst, 1.0 / 16) << "t = " << t;
+      EXPECT_LT(worst.to_double(), 1.0 / 16) << "t = " << t << ", top = " << top;
     }
   }
+}
+
+// One step of the powers' bound with the most threads the command accepts, at
+// a low index (where J*^128 is 2^1550 but the factor with 2^-dF is 2^-171)
+// and at the top of the range; and where the factor is near 1, the same as
+// the product formed in doubles.
+TEST(ZetaErrorBound, PowerStepWithTheMostThreadsIsFinite) {
+  const std::vector<bz::zeta_point> plan = bz::zeta_plan(bz::zeta_max_upper);
+  const int32_t stride = 2 * kMostThreads;
+  for (int32_t n : {4292, bz::zeta_max_upper - stride}) {
+    SCOPED_TRACE(n);
+    const bz::zeta_point& at = plan[n / 2];
+    const int32_t df = plan[(n + stride) / 2].precision - at.precision;
+    const double log2_factor = stride * std::log2(static_cast<double>(at.terms_bound)) - df;
+    ASSERT_GT(stride * std::log2(static_cast<double>(at.terms_bound)), 1024);  // past the doubles
+    ASSERT_LT(log2_factor, 0);
+    const double got = bz::zeta_power_error_step(bz::lr::bound(30.0), at.terms_bound, stride, df).to_double();
+    EXPECT_GE(got, 1 + 30 * std::exp2(log2_factor));
+    EXPECT_LE(got, (1 + 30 * std::exp2(log2_factor)) * (1 + 1e-8));
+  }
+  // A step by j^2 with a shift of 40 bits: the factor 99^2 2^-40 in doubles.
+  const double got = bz::zeta_power_error_step(bz::lr::bound(7.0), 99, 2, 40).to_double();
+  const double want = 7 * 99.0 * 99.0 * std::ldexp(1.0, -40) + 1;
+  EXPECT_GE(got, want);
+  EXPECT_LE(got, want * (1 + 1e-8));
+}
+
+// ---- Progress -----------------------------------------------------------------------
+
+// Every progress call in order, with a clock that advances a second at
+// every reading (so that every computed value is worth a report).
+struct progress_log final : bz::report_sink, bz::progress_sink, bz::event_pump, bz::tick_clock {
+  std::vector<std::string> log;
+  struct computed_call {
+    int32_t done, total, working_at;
+  };
+  std::vector<computed_call> computed;
+  size_t first_line_at = 0;  // log entries before the first report line
+  int64_t ticks = 0;
+  void clear() override {}
+  void append_line(const std::string&) override {
+    if (first_line_at == 0) first_line_at = log.size();
+  }
+  void index_reached(int32_t n) override { log.push_back("index " + std::to_string(n)); }
+  void elapsed(long double) override { log.push_back("elapsed"); }
+  void run_ended() override { log.push_back("ended"); }
+  std::atomic<int32_t> computed_reports{0};
+  void values_computed(int32_t done, int32_t total, int32_t working_at) override {
+    log.push_back("computed");
+    computed.push_back({done, total, working_at});
+    ++computed_reports;
+  }
+  void process_pending_events() override {}
+  int64_t frequency() override { return 1; }
+  int64_t counter() override { return ++ticks; }
+};
+
+// The values are computed from the top down before any is written: that
+// phase reports from its start (nothing computed, working at the top) to its
+// end (all computed), the count never going back and the index never up,
+// each report followed by the time; only then come the written indices.
+TEST(ZetaProgress, ComputingIsReportedFromTheStart) {
+  static progress_log* log = nullptr;
+  for (int32_t threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    progress_log p;
+    // The descent waits at B(590) (some values done) for a report of them,
+    // so that one comes between the first and the last whatever the threads'
+    // pace; a report that never comes fails the test after a minute.
+    log = &p;
+    bz::zeta_fault_hook = [](int32_t n, int32_t j, mp_int&) {
+      if (n != 590 || j != 3) return;
+      for (int k = 0; k < 60000 && log->computed_reports < 2; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    bz::run_zeta_table(2, 600, {p, p, p, p, '.'}, threads);
+    bz::zeta_fault_hook = nullptr;
+    ASSERT_GE(p.computed.size(), 3u);
+    EXPECT_EQ(p.log[0], "computed");
+    EXPECT_EQ(p.log[1], "elapsed");
+    EXPECT_EQ(p.computed.front().done, 0);
+    EXPECT_EQ(p.computed.front().working_at, 600);
+    const int32_t total = bz::zeta_values_computed(2, 600);
+    EXPECT_EQ(total, 299);
+    for (size_t k = 0; k < p.computed.size(); ++k) {
+      EXPECT_EQ(p.computed[k].total, total);
+      if (k > 0) {
+        EXPECT_GE(p.computed[k].done, p.computed[k - 1].done);
+        if (p.computed[k].working_at != 0) {
+          EXPECT_LE(p.computed[k].working_at, p.computed[k - 1].working_at);
+        }
+      }
+    }
+    EXPECT_EQ(p.computed.back().done, total);
+    EXPECT_EQ(p.computed.back().working_at, 0);
+    // The last report of the computing comes before the first written index.
+    const auto last_computed = std::find(p.log.rbegin(), p.log.rend(), "computed");
+    const auto first_index = std::find(p.log.begin(), p.log.end(), "index 20");
+    ASSERT_NE(first_index, p.log.end());
+    EXPECT_LT(p.log.rend() - last_computed - 1, first_index - p.log.begin());
+    EXPECT_GT(p.first_line_at, static_cast<size_t>(p.log.rend() - last_computed - 1));
+  }
+}
+
+// The cost model's axis: the values computed from the top down, then the
+// written indices after them; increasing along it, and most of a long run's
+// cost lies in the computing of the top values.
+TEST(ZetaProgress, CostModelRunsThroughComputingAndWriting) {
+  const int32_t computed = bz::zeta_values_computed(1000, 3000);
+  EXPECT_EQ(computed, 1001);
+  EXPECT_EQ(bz::zeta_values_computed(2, 2), 0);
+  EXPECT_EQ(bz::zeta_values_computed(7, 7), 0);
+  const auto cost = bz::zeta_cost_model(1000, 3000);
+  EXPECT_EQ(cost(0), 0);
+  double before = 0;
+  for (int32_t p = 1; p <= computed + 3000; ++p) {
+    if (p > computed && (p - computed) % 2 != 0) continue;
+    EXPECT_GE(cost(p), before) << p;
+    before = cost(p);
+  }
+  EXPECT_EQ(cost(computed + 998), cost(computed));  // below LOWER nothing is written
+  EXPECT_GT(cost(computed + 1000), cost(computed));
+  // The first tenth of the values computed, those at the top, cost more than
+  // a tenth of the computing.
+  EXPECT_GT(cost(computed / 10), 0.1 * cost(computed));
+}
+
+// ---- Memory that runs out ----------------------------------------------------------
+
+// Counts the library's live blocks and refuses the allocation numbered
+// refuse_at (counting from 1; 0: none).
+std::atomic<int64_t> g_live_blocks{0};
+std::atomic<int64_t> g_allocations{0};
+std::atomic<int64_t> g_refuse_at{0};
+void* counting_allocate(size_t size) {
+  if (++g_allocations == g_refuse_at) return nullptr;
+  void* p = std::malloc(size);
+  if (p != nullptr) ++g_live_blocks;
+  return p;
+}
+void* counting_resize(void* p, size_t size) { return g_allocations == g_refuse_at ? nullptr : std::realloc(p, size); }
+void counting_release(void* p) {
+  if (p != nullptr) --g_live_blocks;
+  std::free(p);
+}
+
+// A run of the values below the zeta method's first index, from tangent
+// numbers, with its k-th allocation refused for every k until it completes:
+// the library's error leaves the run and every block it took is released.
+TEST(ZetaRun, MemoryRunningOutReleasesEverything) {
+  mp_set_allocator({counting_allocate, counting_resize, counting_release});
+  struct restore {
+    ~restore() { mp_set_allocator(mp_default_allocator()); }
+  } restore_allocator;
+  null_front f;
+  int32_t failed = 0;
+  for (int64_t k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    g_live_blocks = 0;
+    g_allocations = 0;
+    g_refuse_at = k;
+    try {
+      bz::run_zeta_table(2, 2, {f, f, f, f, '.'}, 1);
+      EXPECT_EQ(g_live_blocks, 0);
+      break;
+    } catch (const MPXMemory&) {
+      ++failed;
+    }
+    EXPECT_EQ(g_live_blocks, 0);
+  }
+  EXPECT_GT(failed, 2);
 }
 
 // ---- The checks ----------------------------------------------------------------------
@@ -292,7 +477,7 @@ TEST(ZetaCheck, WrongNumeratorsAreCaughtByTheChecks) {
 // B(n) mod p by tangent numbers and by Voronoi's congruence against the
 // exact values of the tangent method.
 TEST(ZetaCheck, ResiduesModPAgreeWithTheExactValues) {
-  std::vector<mp_int> t;
+  std::vector<mp::integer> t;
   bz::op_counts counts;
   const int32_t m = 300;
   bz::tangent_numbers(m, t, [](int32_t) {}, counts);
@@ -303,7 +488,7 @@ TEST(ZetaCheck, ResiduesModPAgreeWithTheExactValues) {
     mp_init(num);
     mp_init(den);
     for (int32_t k = 1; k <= m; ++k) {
-      bz::bernoulli_from_tangent(k, t[k], num, den, counts);
+      bz::bernoulli_from_tangent(k, t[k].raw(), num, den, counts);
       mp_digit rn = 0, rd = 0;
       mp_div_d(num, p, nullptr, rn);
       mp_div_d(den, p, nullptr, rd);
@@ -316,7 +501,6 @@ TEST(ZetaCheck, ResiduesModPAgreeWithTheExactValues) {
     mp_clear(num);
     mp_clear(den);
   }
-  for (mp_int& x : t) mp_clear(x);
 }
 
 // ---- The range --------------------------------------------------------------------
