@@ -1,8 +1,13 @@
-// Division by a reciprocal from Newton's iteration, for long divisors and
-// long quotients (above mp_newton_div_cutoff).
+// Division by a reciprocal from Newton's iteration, for divisors longer than
+// mp_newton_div_cutoff and quotients longer than three times the divisor.
+// The reciprocal is formed once and serves every block of the quotient, so
+// its cost is spread over several blocks; a balanced division (one or two
+// blocks) pays it in full and is left to the recursion, which costs about two
+// and a half products of its length to this method's five.
 //
 // How it works. Let the divisor D have n digits, normalised, and let the
-// quotient be formed in blocks of k <= n digits. Dh is D's top k digits, so
+// quotient be formed in blocks of k <= n digits (k = n where this method
+// runs; the account holds for any k). Dh is D's top k digits, so
 // D < (Dh + 1) beta^(n-k), and V = floor(beta^(2k) / (Dh + 1)), a value of
 // k + 1 digits between beta^k and 2 beta^k. A window W of n + kb digits
 // (kb <= k) whose top n digits are below D has a quotient Q below beta^kb;
@@ -139,7 +144,7 @@ void reciprocal(mp_digit* x, const mp_digit* y, uint32_t k, const work& w) {
 }  // namespace
 
 bool newton_applies(uint32_t un, uint32_t dn) {
-  return dn > mp_newton_div_cutoff && un - dn > mp_newton_div_cutoff;
+  return dn > mp_newton_div_cutoff && un - dn > 3 * dn;
 }
 
 uint32_t newton_work_digits(uint32_t un, uint32_t dn) {
