@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "digit_span.h"
 #include "digit_vector.h"
 #include "div_engine.h"
 #include "mp_assert.h"
@@ -46,20 +47,9 @@ namespace mp_divide {
 
 namespace {
 
-uint32_t clamp(const mp_digit* x, uint32_t n) {
-  while (n > 0 && x[n - 1] == 0) --n;
-  return n;
-}
-
-void zero(mp_digit* x, uint32_t n) {
-  if (n > 0) std::memset(x, 0, size_t{n} * sizeof(mp_digit));
-}
-
-int32_t cmp_n(const mp_digit* a, const mp_digit* b, uint32_t n) {
-  for (uint32_t i = n; i-- > 0;)
-    if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
-  return 0;
-}
+using mp_dv::clamp;
+using mp_dv::cmp_n;
+using mp_dv::zero;
 
 // r[0..an+bn) := a b for possibly unclamped operands.
 void product(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w,

@@ -35,7 +35,7 @@
 #include <bit>
 #include <cstring>
 
-#include "div_words.h"
+#include "digit_span.h"
 #include "gcd_internal.h"
 #include "mp/mp_numth.h"
 #include "mp_internal.h"
@@ -182,8 +182,8 @@ bool hgcd_base(mp_int& x, mp_int& y, hmatrix* r) {
   uint64_t *u = area[0], *v = area[1], *s1 = area[2], *s2 = area[3];
   uint64_t* k[4] = {area[4], area[5], area[6], area[7]};   // A, B, C, D
   uint64_t* nk[4] = {area[8], area[9], area[10], area[11]};
-  uint32_t un = words_clamp(u, mp_words::from_digits(u, x.pdigits, x.used, 0));
-  uint32_t vn = words_clamp(v, mp_words::from_digits(v, y.pdigits, y.used, 0));
+  uint32_t un = mp_dv::clamp(u, mp_dv::from_digits(u, x.pdigits, x.used, 0));
+  uint32_t vn = mp_dv::clamp(v, mp_dv::from_digits(v, y.pdigits, y.used, 0));
   k[0][0] = 1;
   k[3][0] = 1;
   uint32_t kn = 1;  // the cofactors' common length, zeros above their own
@@ -203,7 +203,7 @@ bool hgcd_base(mp_int& x, mp_int& y, hmatrix* r) {
     lehmer_matrix m;
     if (!lehmer_steps(bits_at(u, un, pos), bits_at(v, vn, pos), m, limit)) break;
     apply_matrix(s1, s2, u, v, un, m);
-    const uint32_t n1 = words_clamp(s1, un), n2 = words_clamp(s2, un);
+    const uint32_t n1 = mp_dv::clamp(s1, un), n2 = mp_dv::clamp(s2, un);
     // The accumulated matrix after this step: the step's rows times it.
     uint32_t nkn = kn + 1;
     add_products(nk[0], k[0], m.a, k[2], m.b, kn);
@@ -212,10 +212,10 @@ bool hgcd_base(mp_int& x, mp_int& y, hmatrix* r) {
     add_products(nk[3], k[1], m.c, k[3], m.d, kn);
     while (nkn > 1 && (nk[0][nkn - 1] | nk[1][nkn - 1] | nk[2][nkn - 1] | nk[3][nkn - 1]) == 0) --nkn;
     if (r != nullptr &&
-        (words_cmp(s1, n1, nk[0], words_clamp(nk[0], nkn)) < 0 ||
-         words_cmp(s1, n1, nk[1], words_clamp(nk[1], nkn)) < 0 ||
-         words_cmp(s2, n2, nk[2], words_clamp(nk[2], nkn)) < 0 ||
-         words_cmp(s2, n2, nk[3], words_clamp(nk[3], nkn)) < 0))
+        (mp_dv::cmp(s1, n1, nk[0], mp_dv::clamp(nk[0], nkn)) < 0 ||
+         mp_dv::cmp(s1, n1, nk[1], mp_dv::clamp(nk[1], nkn)) < 0 ||
+         mp_dv::cmp(s2, n2, nk[2], mp_dv::clamp(nk[2], nkn)) < 0 ||
+         mp_dv::cmp(s2, n2, nk[3], mp_dv::clamp(nk[3], nkn)) < 0))
       break;
     // Taken: the spares' old words above the new lengths are cleared, so that
     // every vector reads as zero above its length.
@@ -232,7 +232,7 @@ bool hgcd_base(mp_int& x, mp_int& y, hmatrix* r) {
     vn = n2;
     even = m.even == even;
     moved = true;
-    if (words_cmp(u, un, v, vn) < 0) {
+    if (mp_dv::cmp(u, un, v, vn) < 0) {
       // The steps need u >= v: a step of quotient 0 swaps both the values and
       // the rows, and keeps the matrix valid.
       std::swap(u, v);

@@ -79,18 +79,6 @@ int32_t binary_loop(mp_int& u, mp_int& v);
 // The leading part is 126 bits: the cofactors then stay below 2^63.
 constexpr int kLeadBits = 126;
 
-inline uint32_t words_clamp(const uint64_t* w, uint32_t n) {
-  while (n > 0 && w[n - 1] == 0) --n;
-  return n;
-}
-
-inline int words_cmp(const uint64_t* a, uint32_t an, const uint64_t* b, uint32_t bn) {
-  if (an != bn) return an > bn ? 1 : -1;
-  for (uint32_t i = an; i-- > 0;)
-    if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
-  return 0;
-}
-
 // Bits [pos, pos + kLeadBits) of w[0..n); words beyond n count as zero.
 inline u128 bits_at(const uint64_t* w, uint32_t n, uint32_t pos) {
   auto word = [w, n](uint32_t i) { return i < n ? w[i] : 0; };

@@ -25,6 +25,7 @@
 #include <bit>
 #include <cstring>
 
+#include "digit_span.h"
 #include "div_words.h"
 #include "gcd_internal.h"
 #include "mp/mp_numth.h"
@@ -240,7 +241,7 @@ struct gcd_words {
       for (uint32_t i = 0; i + 1 < vn; ++i) r[i] = (x[i] >> sh) | (x[i + 1] << (64 - sh));
       r[vn - 1] = x[vn - 1] >> sh;
     }
-    const uint32_t rn = words_clamp(r, vn);
+    const uint32_t rn = mp_dv::clamp(r, vn);
     std::memset(r + rn, 0, size_t{un - rn} * sizeof(uint64_t));
     u = v;
     un = vn;
@@ -266,13 +267,13 @@ struct gcd_words {
     if (s1n > un) std::memset(s1 + un, 0, size_t{s1n - un} * sizeof(uint64_t));
     if (s2n > un) std::memset(s2 + un, 0, size_t{s2n - un} * sizeof(uint64_t));
     const uint32_t old_un = un, old_vn = vn;
-    un = words_clamp(s1, old_un);
-    vn = words_clamp(s2, old_un);
+    un = mp_dv::clamp(s1, old_un);
+    vn = mp_dv::clamp(s2, old_un);
     std::swap(u, s1);
     std::swap(v, s2);
     s1n = old_un;
     s2n = old_vn;
-    if (words_cmp(u, un, v, vn) < 0) {  // not expected; kept safe
+    if (mp_dv::cmp(u, un, v, vn) < 0) {  // not expected; kept safe
       std::swap(u, v);
       std::swap(un, vn);
     }
@@ -288,16 +289,8 @@ u128 words_value(const uint64_t* w, uint32_t n) {
 
 // x := w[0..n), non-negative.
 void set_from_words(mp_int& x, const uint64_t* w, uint32_t n) {
-  n = words_clamp(w, n);
-  const uint32_t digits = (64 * n + DIGIT_BIT - 1) / DIGIT_BIT;
-  if (!mp_reserve(x, digits)) return;
-  const uint32_t old = x.used;
-  mp_words::to_digits(x.pdigits, digits, w, n, 0);
-  uint32_t len = digits;
-  while (len > 0 && x.pdigits[len - 1] == 0) --len;
-  mp_clear_digits(x, len, old);
-  x.used = static_cast<uint16_t>(len);
-  x.sign = 0;
+  n = mp_dv::clamp(w, n);
+  mp_dv::words_into(x, w, n, 0, (64 * n + DIGIT_BIT - 1) / DIGIT_BIT, 0);
 }
 
 // c := gcd(u, v) for u and v of at least mp_gcd_lehmer_cutoff digits, by
@@ -312,9 +305,9 @@ void lehmer_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
   uint64_t* area = reinterpret_cast<uint64_t*>(heap.pdigits);
   std::memset(area, 0, size_t{need} * sizeof(uint64_t));
   gcd_words g{area, area + room, area + 2 * room, area + 3 * room, 0, 0};
-  g.un = words_clamp(g.u, mp_words::from_digits(g.u, a.pdigits, a.used, 0));
-  g.vn = words_clamp(g.v, mp_words::from_digits(g.v, b.pdigits, b.used, 0));
-  if (words_cmp(g.u, g.un, g.v, g.vn) < 0) {
+  g.un = mp_dv::clamp(g.u, mp_dv::from_digits(g.u, a.pdigits, a.used, 0));
+  g.vn = mp_dv::clamp(g.v, mp_dv::from_digits(g.v, b.pdigits, b.used, 0));
+  if (mp_dv::cmp(g.u, g.un, g.v, g.vn) < 0) {
     std::swap(g.u, g.v);
     std::swap(g.un, g.vn);
   }

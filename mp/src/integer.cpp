@@ -4,7 +4,7 @@
 #include "mp/mp_cores.h"
 
 #include "digit_vector.h"
-#include "div_words.h"
+#include "digit_span.h"
 #include "radix_internal.h"
 
 #include <array>
@@ -181,7 +181,7 @@ integer::integer(std::string_view text, int radix) {
     }
     const uint32_t bits = n == 0 ? 0 : 64 * (n - 1) + static_cast<uint32_t>(std::bit_width(w[n - 1]));
     const uint32_t nd = (bits + DIGIT_BIT - 1) / DIGIT_BIT;
-    mp_words::to_digits(r.pdigits, nd, w, n, 0);
+    mp_dv::to_digits(r.pdigits, nd, w, n, 0);
     r.used = static_cast<uint16_t>(nd);
     r.sign = 0;
   };

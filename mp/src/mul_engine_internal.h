@@ -20,21 +20,6 @@
 
 namespace mp_digits {
 
-inline void zero(mp_digit* r, uint32_t n) {
-  if (n > 0) std::memset(r, 0, size_t{n} * sizeof(mp_digit));
-}
-
-inline void copy(mp_digit* r, const mp_digit* a, uint32_t n) {
-  if (n > 0) std::memcpy(r, a, size_t{n} * sizeof(mp_digit));
-}
-
-inline int32_t cmp(const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
-  if (an != bn) return an > bn ? 1 : -1;
-  for (uint32_t i = an; i-- > 0;)
-    if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
-  return 0;
-}
-
 // r := a + b; r may be a or b. Returns the clamped length (r holds
 // max(an, bn) + 1 digits).
 inline uint32_t add(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
