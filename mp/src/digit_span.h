@@ -12,16 +12,36 @@
 // zero(r, n), copy(r, a, n)   memset and memcpy for spans, n may be 0.
 // from_digits, to_digits   digits to words and back with a shift (below).
 // digits_into, words_into  a record from a span.
+// work                     the work area of an operation on spans.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "mp/mp_types.h"
+#include "mp_assert.h"
 #include "mp_internal.h"
 #include "word_divisor.h"
 
 namespace mp_dv {
+
+// The work area: digits [w, end) and, for the steps that run on 64-bit words
+// (the schoolbook division), words [ww, ww_end), kept apart so that no memory
+// is read as both; a product needs no words. Each method takes its own
+// intermediates from the front and hands the rest to the steps below it. The
+// size that the operation's bound promises is checked at every level, so that
+// a wrong bound is a failed consistency check and never a write past the area.
+struct work {
+  mp_digit* w;
+  mp_digit* end;
+  uint64_t* ww = nullptr;
+  uint64_t* ww_end = nullptr;
+  mp_digit* take(uint32_t n) const {
+    MP_ASSERT(n <= static_cast<size_t>(end - w), mp_check::product_work_area);
+    return w;
+  }
+  work after(uint32_t n) const { return {w + n, end, ww, ww_end}; }
+};
 
 template <class T>
 inline uint32_t clamp(const T* x, uint32_t n) {

@@ -94,12 +94,12 @@ void divide_3by2(mp_digit* q, mp_digit* u, const mp_digit* d, uint32_t n, uint32
   uint32_t qh = divide_2by1(q, u + lo, d + lo, k, w);
   // u[0..n) is now R1 beta^lo + the window's low digits; take Qhat d0 off.
   mp_digit* t = w.w;
-  MP_ASSERT(n <= static_cast<size_t>(w.w_end - w.w), mp_check::division_work_area);
+  MP_ASSERT(n <= static_cast<size_t>(w.end - w.w), mp_check::division_work_area);
   const uint32_t qn = mp_dv::clamp(q, k), dl = mp_dv::clamp(d, lo);
   if (qn == 0 || dl == 0) {
     std::memset(t, 0, size_t{n} * sizeof(mp_digit));
   } else {
-    mp_digits::mul(t, q, qn, d, dl, t + n, w.w_end);
+    mp_digits::mul(t, q, qn, d, dl, t + n, w.end);
     if (qn + dl < n) std::memset(t + qn + dl, 0, size_t{n - qn - dl} * sizeof(mp_digit));
   }
   uint32_t borrow = mp_dv::sub_n(u, u, t, n);

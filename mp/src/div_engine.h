@@ -9,19 +9,15 @@
 
 #include <cstdint>
 
+#include "digit_span.h"
 #include "mp_internal.h"
 
 namespace mp_divide {
 
-// The work area: digits for the products and their partial results, and a
-// separate block of 64-bit words for the schoolbook steps, which run on
-// words (div_schoolbook.cpp). Kept apart so that no memory is read as both.
-struct work {
-  mp_digit* w;
-  mp_digit* w_end;
-  uint64_t* ww;
-  uint64_t* ww_end;
-};
+// The work area (digit_span.h): digits for the products and their partial
+// results, and the block of 64-bit words for the schoolbook steps, which run
+// on words (div_schoolbook.cpp).
+using mp_dv::work;
 
 // The sizes of the two parts of the work area that divide() may use for a
 // dividend of un digits and a divisor of dn.

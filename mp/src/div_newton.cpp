@@ -86,21 +86,20 @@ void reciprocal(mp_digit* x, const mp_digit* y, uint32_t k, const work& w) {
     mp_digit* u = w.w;
     zero(u, 2 * k);
     u[2 * k] = 1;
-    mp_digit* rest = u + 2 * k + 1;
-    MP_ASSERT(2 * k + 1 + k + 1 <= static_cast<size_t>(w.w_end - w.w), mp_check::division_work_area);
-    divide_bz(x, u, 2 * k + 1, y, k, {rest, w.w_end, w.ww, w.ww_end});
+    MP_ASSERT(2 * k + 1 + k + 1 <= static_cast<size_t>(w.end - w.w), mp_check::division_work_area);
+    divide_bz(x, u, 2 * k + 1, y, k, w.after(2 * k + 1));
     return;
   }
   const uint32_t h = half_of(k), l = k - h;
   mp_digit* xh = w.w;
-  reciprocal(xh, y + l, h, {xh + h + 1, w.w_end, w.ww, w.ww_end});
+  reciprocal(xh, y + l, h, w.after(h + 1));
   const uint32_t pn = k + h + 1;
   mp_digit* p = xh + h + 1;
   mp_digit* e = p + pn;
   mp_digit* t = e + pn;
   mp_digit* rest = t + (h + 1 + pn);
-  MP_ASSERT(rest <= w.w_end, mp_check::division_work_area);
-  product(p, y, k, xh, h + 1, rest, w.w_end);
+  MP_ASSERT(rest <= w.end, mp_check::division_work_area);
+  product(p, y, k, xh, h + 1, rest, w.end);
   // e = beta^(k+h) - p, kept as a magnitude and a sign.
   bool negative;
   if (p[k + h] != 0) {
@@ -117,7 +116,7 @@ void reciprocal(mp_digit* x, const mp_digit* y, uint32_t k, const work& w) {
   zero(x, k + 1);
   std::memcpy(x + l, xh, size_t{h + 1} * sizeof(mp_digit));
   if (en != 0) {
-    product(t, xh, h + 1, e, en, rest, w.w_end);
+    product(t, xh, h + 1, e, en, rest, w.end);
     const uint32_t tn = h + 1 + en;
     if (tn > 2 * h) {
       const mp_digit* c = t + 2 * h;
@@ -161,8 +160,8 @@ void newton_divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uin
   mp_digit* f = y + k;           // (Dh + 1) V, 2k + 1 digits
   mp_digit* g = f + 2 * k + 1;   // beta^(2k) - (Dh + 1) V when not negative
   mp_digit* rest = g + 2 * k + 1;
-  MP_ASSERT(rest <= w.w_end, mp_check::division_work_area);
-  const work after{rest, w.w_end, w.ww, w.ww_end};
+  MP_ASSERT(rest <= w.end, mp_check::division_work_area);
+  const work after = w.after(static_cast<uint32_t>(rest - w.w));
 
   if (mp_dv::add_1(y, d + (dn - k), k, 1) != 0) {
     // Dh = beta^k - 1: V = beta^k exactly.
@@ -172,7 +171,7 @@ void newton_divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uin
     reciprocal(v, y, k, after);
     // Exact: r = beta^(2k) - y v in [0, y); v moves by one while it is not.
     const uint32_t fn = 2 * k + 1;
-    product(f, y, k, v, k + 1, rest, w.w_end);
+    product(f, y, k, v, k + 1, rest, w.end);
     auto at_least_y = [y, k](const mp_digit* x, uint32_t xn) {
       const uint32_t c = clamp(x, xn);
       return c > k || (c == k && cmp_n(x, y, k) >= 0);
@@ -200,17 +199,17 @@ void newton_divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uin
   mp_digit* p = rest;                     // Wt V, up to 2k + 1 digits
   mp_digit* t = p + 2 * k + 1;            // Qe D, up to k + dn digits
   mp_digit* wk = t + k + dn;
-  MP_ASSERT(wk <= w.w_end, mp_check::division_work_area);
+  MP_ASSERT(wk <= w.end, mp_check::division_work_area);
   uint32_t j = qn;
   uint32_t kb = qn % k == 0 ? k : qn % k;
   while (j > 0) {
     j -= kb;
     mp_digit* win = u + j;                // n + kb digits
     mp_digit* qb = q + j;
-    product(p, win + dn, kb, v, k + 1, wk, w.w_end);
+    product(p, win + dn, kb, v, k + 1, wk, w.end);
     // Qe = p[k .. k + kb): below beta^kb, as Qe <= Q.
     std::memcpy(qb, p + k, size_t{kb} * sizeof(mp_digit));
-    product(t, qb, kb, d, dn, wk, w.w_end);
+    product(t, qb, kb, d, dn, wk, w.end);
     // The remainder fits n + 1 digits: take the low ones of the product off.
     mp_dv::sub_n(win, win, t, dn + 1);
     while (win[dn] != 0 || cmp_n(win, d, dn) >= 0) {

@@ -69,19 +69,10 @@ inline signed_digits sub_signed(mp_digit* r, const mp_digit* a, uint32_t an, con
   return {r, n, n > 0};
 }
 
-// The work area: [w, end). Each method takes its own intermediates from the
-// front and hands the rest to its sub-products. The size mul_work_size()
-// promises is checked at every level, so that a wrong bound is a failed
-// consistency check and never a write past the area.
-struct work {
-  mp_digit* w;
-  mp_digit* end;
-  mp_digit* take(uint32_t n) const {
-    MP_ASSERT(n <= static_cast<size_t>(end - w), mp_check::product_work_area);
-    return w;
-  }
-  work after(uint32_t n) const { return {w + n, end}; }
-};
+// The work area (digit_span.h): the products take digits from the front of
+// [w, end) and hand the rest to their sub-products; mul_work_size() is the
+// size they promise.
+using mp_dv::work;
 
 // How often each method ran on this thread (mul_method_counts.h).
 extern thread_local constinit mp_mul_method_counts counts;
