@@ -62,3 +62,12 @@ counts& method_counts();
 // the work area before anything is written); when q and r are the same record
 // it ends as the remainder.
 void s_mp_divrem_spans(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r, uint16_t qsign, uint16_t rsign);
+
+// inv := floor(B^(2n) / p) for p of n digits, the reciprocal that
+// s_mp_divrem_by_reciprocal takes (div_reciprocal.cpp); 2n + 1 digits must be
+// within the digit limit.
+void s_mp_reciprocal(const mp_int& p, mp_int& inv);
+// q, r := x div p, x mod p for n <= x.used and x < B^(2n), p of n digits with
+// 2n + 2 digits within the digit limit, and inv = s_mp_reciprocal(p). q and r
+// are distinct records, neither of them x.
+void s_mp_divrem_by_reciprocal(const mp_int& x, const mp_int& p, const mp_int& inv, mp_int& q, mp_int& r);
