@@ -151,52 +151,47 @@ uint32_t newton_work_words(uint32_t un, uint32_t dn) {
   return bz_work_words(2 * e + 1, e);
 }
 
-void newton_divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t dn, const work& w) {
-  ++method_counts().newton_runs;
-  const uint32_t qn = un - dn;
-  const uint32_t k = std::min(qn, dn);
-  mp_digit* v = w.w;             // V, k + 1 digits
-  mp_digit* y = v + k + 1;       // Dh + 1, k digits
-  mp_digit* f = y + k;           // (Dh + 1) V, 2k + 1 digits
-  mp_digit* g = f + 2 * k + 1;   // beta^(2k) - (Dh + 1) V when not negative
-  mp_digit* rest = g + 2 * k + 1;
-  MP_ASSERT(rest <= w.end, mp_check::division_work_area);
-  const work after = w.after(static_cast<uint32_t>(rest - w.w));
+namespace {
 
-  if (mp_dv::add_1(y, d + (dn - k), k, 1) != 0) {
-    // Dh = beta^k - 1: V = beta^k exactly.
-    zero(v, k);
-    v[k] = 1;
+// v[0..k+1) := V = floor(beta^(2k) / y) exactly, for y[0..k) = Dh + 1 below
+// beta^k: the reciprocal, then r = beta^(2k) - y v brought into [0, y), v
+// moving by one each time it is not.
+void exact_reciprocal(mp_digit* v, const mp_digit* y, uint32_t k, const work& w) {
+  const uint32_t fn = 2 * k + 1;
+  mp_digit* f = w.w;   // y v, 2k + 1 digits
+  mp_digit* g = f + fn;  // beta^(2k) - y v when not negative
+  mp_digit* rest = g + fn;
+  MP_ASSERT(rest <= w.end, mp_check::division_work_area);
+  reciprocal(v, y, k, w.after(2 * fn));
+  product(f, y, k, v, k + 1, rest, w.end);
+  auto at_least_y = [y, k](const mp_digit* x, uint32_t xn) {
+    const uint32_t c = clamp(x, xn);
+    return c > k || (c == k && cmp_n(x, y, k) >= 0);
+  };
+  auto take_y = [y, k](mp_digit* x, uint32_t xn) { mp_dv::sub_1(x + k, x + k, xn - k, mp_dv::sub_n(x, x, y, k)); };
+  if (f[2 * k] != 0) {
+    // r = -m < 0 with m = y v - beta^(2k): v too large.
+    f[2 * k] -= 1;
+    while (clamp(f, fn) != 0) {
+      mp_dv::sub_1(v, v, k + 1, 1);
+      if (!at_least_y(f, fn)) break;  // r = y - m, in (0, y)
+      take_y(f, fn);
+    }
   } else {
-    reciprocal(v, y, k, after);
-    // Exact: r = beta^(2k) - y v in [0, y); v moves by one while it is not.
-    const uint32_t fn = 2 * k + 1;
-    product(f, y, k, v, k + 1, rest, w.end);
-    auto at_least_y = [y, k](const mp_digit* x, uint32_t xn) {
-      const uint32_t c = clamp(x, xn);
-      return c > k || (c == k && cmp_n(x, y, k) >= 0);
-    };
-    auto take_y = [y, k](mp_digit* x, uint32_t xn) { mp_dv::sub_1(x + k, x + k, xn - k, mp_dv::sub_n(x, x, y, k)); };
-    if (f[2 * k] != 0) {
-      // r = -m < 0 with m = y v - beta^(2k): v too large.
-      f[2 * k] -= 1;
-      while (clamp(f, fn) != 0) {
-        mp_dv::sub_1(v, v, k + 1, 1);
-        if (!at_least_y(f, fn)) break;  // r = y - m, in (0, y)
-        take_y(f, fn);
-      }
-    } else {
-      zero(g, fn);
-      if (mp_dv::sub_n(g, g, f, 2 * k) == 0) g[2 * k] = 1;  // f = 0
-      while (at_least_y(g, fn)) {
-        mp_dv::add_1(v, v, k + 1, 1);
-        take_y(g, fn);
-      }
+    zero(g, fn);
+    if (mp_dv::sub_n(g, g, f, 2 * k) == 0) g[2 * k] = 1;  // f = 0
+    while (at_least_y(g, fn)) {
+      mp_dv::add_1(v, v, k + 1, 1);
+      take_y(g, fn);
     }
   }
+}
 
-  // The blocks from the top: the first takes the quotient digits left over.
-  mp_digit* p = rest;                     // Wt V, up to 2k + 1 digits
+// The quotient's blocks from the top, by V = v[0..k+1): the first takes the
+// quotient digits left over.
+void divide_blocks(mp_digit* q, mp_digit* u, uint32_t qn, const mp_digit* d, uint32_t dn, const mp_digit* v,
+                   uint32_t k, const work& w) {
+  mp_digit* p = w.w;                      // Wt V, up to 2k + 1 digits
   mp_digit* t = p + 2 * k + 1;            // Qe D, up to k + dn digits
   mp_digit* wk = t + k + dn;
   MP_ASSERT(wk <= w.end, mp_check::division_work_area);
@@ -219,6 +214,25 @@ void newton_divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uin
     }
     kb = k;
   }
+}
+
+}  // namespace
+
+void newton_divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t dn, const work& w) {
+  ++method_counts().newton_runs;
+  const uint32_t qn = un - dn;
+  const uint32_t k = std::min(qn, dn);
+  mp_digit* v = w.w;        // V, k + 1 digits
+  mp_digit* y = v + k + 1;  // Dh + 1, k digits
+  const work after = w.after(2 * k + 1);
+  if (mp_dv::add_1(y, d + (dn - k), k, 1) != 0) {
+    // Dh = beta^k - 1: V = beta^k exactly.
+    zero(v, k);
+    v[k] = 1;
+  } else {
+    exact_reciprocal(v, y, k, after);
+  }
+  divide_blocks(q, u, qn, d, dn, v, k, after);
 }
 
 }  // namespace mp_divide
