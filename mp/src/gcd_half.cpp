@@ -173,6 +173,37 @@ uint64_t add_products(uint64_t* r, const uint64_t* p, uint64_t x, const uint64_t
 }
 
 
+// nk := the step's rows m times the accumulated cofactors k (A, B, C, D of kn
+// words each, zeros above their own length); returns nk's common length.
+uint32_t next_cofactors(uint64_t* const nk[4], uint64_t* const k[4], uint32_t kn, const lehmer_matrix& m) {
+  add_products(nk[0], k[0], m.a, k[2], m.b, kn);
+  add_products(nk[1], k[1], m.a, k[3], m.b, kn);
+  add_products(nk[2], k[0], m.c, k[2], m.d, kn);
+  add_products(nk[3], k[1], m.c, k[3], m.d, kn);
+  uint32_t nkn = kn + 1;
+  while (nkn > 1 && (nk[0][nkn - 1] | nk[1][nkn - 1] | nk[2][nkn - 1] | nk[3][nkn - 1]) == 0) --nkn;
+  return nkn;
+}
+
+// Whether a new value falls below a cofactor of its row: the matrix nk would
+// not be valid for the values it came from.
+bool below_cofactors(const uint64_t* s1, uint32_t n1, const uint64_t* s2, uint32_t n2, uint64_t* const nk[4],
+                     uint32_t nkn) {
+  return mp_dv::cmp(s1, n1, nk[0], mp_dv::clamp(nk[0], nkn)) < 0 ||
+         mp_dv::cmp(s1, n1, nk[1], mp_dv::clamp(nk[1], nkn)) < 0 ||
+         mp_dv::cmp(s2, n2, nk[2], mp_dv::clamp(nk[2], nkn)) < 0 ||
+         mp_dv::cmp(s2, n2, nk[3], mp_dv::clamp(nk[3], nkn)) < 0;
+}
+
+// r := the cofactors k (kn words each) with the parity even.
+void set_matrix(hmatrix& r, uint64_t* const k[4], uint32_t kn, bool even) {
+  set_from_words(r.a, k[0], kn);
+  set_from_words(r.b, k[1], kn);
+  set_from_words(r.c, k[2], kn);
+  set_from_words(r.d, k[3], kn);
+  r.even = even;
+}
+
 // The base case of hgcd for x >= y > 0 of at most kHgcdBaseDigits digits:
 // Lehmer's steps on words, the cofactors accumulated, each step taken only
 // while the whole matrix stays valid for (x, y) (its cofactors are limited
@@ -188,8 +219,7 @@ bool hgcd_base(mp_int& x, mp_int& y, hmatrix* r) {
   k[3][0] = 1;
   uint32_t kn = 1;  // the cofactors' common length, zeros above their own
   bool even = true, moved = false;
-  for (;;) {
-    if (vn <= 2) break;
+  while (vn > 2) {
     const uint32_t len = 64 * (un - 1) + static_cast<uint32_t>(std::bit_width(u[un - 1]));
     const uint32_t vlen = 64 * (vn - 1) + static_cast<uint32_t>(std::bit_width(v[vn - 1]));
     const uint64_t top = k[0][kn - 1] | k[1][kn - 1] | k[2][kn - 1] | k[3][kn - 1];
@@ -205,18 +235,8 @@ bool hgcd_base(mp_int& x, mp_int& y, hmatrix* r) {
     apply_matrix(s1, s2, u, v, un, m);
     const uint32_t n1 = mp_dv::clamp(s1, un), n2 = mp_dv::clamp(s2, un);
     // The accumulated matrix after this step: the step's rows times it.
-    uint32_t nkn = kn + 1;
-    add_products(nk[0], k[0], m.a, k[2], m.b, kn);
-    add_products(nk[1], k[1], m.a, k[3], m.b, kn);
-    add_products(nk[2], k[0], m.c, k[2], m.d, kn);
-    add_products(nk[3], k[1], m.c, k[3], m.d, kn);
-    while (nkn > 1 && (nk[0][nkn - 1] | nk[1][nkn - 1] | nk[2][nkn - 1] | nk[3][nkn - 1]) == 0) --nkn;
-    if (r != nullptr &&
-        (mp_dv::cmp(s1, n1, nk[0], mp_dv::clamp(nk[0], nkn)) < 0 ||
-         mp_dv::cmp(s1, n1, nk[1], mp_dv::clamp(nk[1], nkn)) < 0 ||
-         mp_dv::cmp(s2, n2, nk[2], mp_dv::clamp(nk[2], nkn)) < 0 ||
-         mp_dv::cmp(s2, n2, nk[3], mp_dv::clamp(nk[3], nkn)) < 0))
-      break;
+    const uint32_t nkn = next_cofactors(nk, k, kn, m);
+    if (r != nullptr && below_cofactors(s1, n1, s2, n2, nk, nkn)) break;
     // Taken: the spares' old words above the new lengths are cleared, so that
     // every vector reads as zero above its length.
     std::memset(u, 0, size_t{un} * sizeof(uint64_t));
@@ -245,14 +265,33 @@ bool hgcd_base(mp_int& x, mp_int& y, hmatrix* r) {
   if (!moved) return false;
   set_from_words(x, u, un);
   set_from_words(y, v, vn);
-  if (r != nullptr) {
-    set_from_words(r->a, k[0], kn);
-    set_from_words(r->b, k[1], kn);
-    set_from_words(r->c, k[2], kn);
-    set_from_words(r->d, k[3], kn);
-    r->even = even;
-  }
+  if (r != nullptr) set_matrix(*r, k, kn, even);
   return true;
+}
+
+bool hgcd(mp_int& x, mp_int& y, hmatrix* r);
+
+// (xh, yh) := (x div 2^(31 p), y div 2^(31 p)), reduced by hgcd with its
+// matrix in r. False when y has no more than p + 1 digits (its leading part
+// would be too short to tell a step) or the reduction made no progress.
+bool reduce_leading(const mp_int& x, const mp_int& y, uint32_t p, mp_int& xh, mp_int& yh, hmatrix& r) {
+  if (y.used <= p + 1) return false;
+  mp_copy(x, xh);
+  mp_copy(y, yh);
+  mp_rshd(xh, static_cast<int32_t>(p));
+  mp_rshd(yh, static_cast<int32_t>(p));
+  return !mp_failed() && hgcd(xh, yh, &r);
+}
+
+// apply_reduction_low, then a step of quotient 0 (the rows exchanged) where
+// the second value came out above the first.
+void apply_in_order(hmatrix& r, mp_int& x, mp_int& y, const mp_int& xh, const mp_int& yh, uint32_t p, mp_int& t1,
+                    mp_int& t2, mp_int& t3, mp_int& t4) {
+  apply_reduction_low(r, x, y, xh, yh, p, t1, t2, t3, t4);
+  if (!mp_failed() && mp_cmp_mag(x, y) < 0) {
+    mp_exch(x, y);
+    r.swap_rows();
+  }
 }
 
 // Reduces x >= y > 0 in place by a matrix valid for them, to about half
@@ -268,20 +307,12 @@ bool hgcd(mp_int& x, mp_int& y, hmatrix* r) {
   mp_init5(xh, yh, t1, t2, t3);
   mp_init2(t4, x1);
   mp_init(y1);
-  mp_copy(x, xh);
-  mp_copy(y, yh);
-  mp_rshd(xh, static_cast<int32_t>(p));
-  mp_rshd(yh, static_cast<int32_t>(p));
   hmatrix r1;
-  if (mp_failed() || !hgcd(xh, yh, &r1)) return false;
+  if (mp_failed() || !reduce_leading(x, y, p, xh, yh, r1)) return false;
   mp_copy(x, x1);
   mp_copy(y, y1);
-  apply_reduction_low(r1, x, y, xh, yh, p, t1, t2, t3, t4);
+  apply_in_order(r1, x, y, xh, yh, p, t1, t2, t3, t4);
   if (mp_failed()) return false;
-  if (mp_cmp_mag(x, y) < 0) {
-    mp_exch(x, y);
-    r1.swap_rows();
-  }
   if (!valid_for(r1, x, y)) {  // not expected: r1 is valid for the leading part
     mp_exch(x, x1);
     mp_exch(y, y1);
@@ -292,31 +323,14 @@ bool hgcd(mp_int& x, mp_int& y, hmatrix* r) {
   const uint32_t target = n / 2 + 2;
   const uint32_t n1 = x.used;
   hmatrix r2;
-  uint32_t p2 = 0;
-  bool second = mp_cmp_mag(x, y) >= 0 && n1 > target + 4;
-  if (second) {
-    const uint32_t k2 = std::min(n1, 2 * (n1 - target));
-    p2 = n1 - k2;
-    if (y.used <= p2 + 1) {
-      second = false;
-    } else {
-      mp_copy(x, xh);
-      mp_copy(y, yh);
-      mp_rshd(xh, static_cast<int32_t>(p2));
-      mp_rshd(yh, static_cast<int32_t>(p2));
-      second = hgcd(xh, yh, &r2);
-    }
-  }
-  if (second) {
+  const bool longer = n1 > target + 4;
+  const uint32_t p2 = longer ? n1 - std::min(n1, 2 * (n1 - target)) : 0;
+  if (longer && mp_cmp_mag(x, y) >= 0 && reduce_leading(x, y, p2, xh, yh, r2)) {
     if (r != nullptr) {  // kept for a product of the matrices that is not valid
       mp_copy(x, x1);
       mp_copy(y, y1);
     }
-    apply_reduction_low(r2, x, y, xh, yh, p2, t1, t2, t3, t4);
-    if (mp_cmp_mag(x, y) < 0) {
-      mp_exch(x, y);
-      r2.swap_rows();
-    }
+    apply_in_order(r2, x, y, xh, yh, p2, t1, t2, t3, t4);
     if (r != nullptr) {
       hmatrix both;
       compose(r2, r1, both, t1);
