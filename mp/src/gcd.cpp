@@ -49,8 +49,7 @@ namespace {
 // Kept out of line: inlined into mp_gcd, the loop lost registers to the rest
 // of it and ran 5 % slower.
 [[gnu::noinline]] u128 remainder_by_two_words(const mp_digit* a, uint32_t n, u128 s) {
-  const auto hi = static_cast<uint64_t>(s >> 64);
-  const int sh = hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<uint64_t>(s));
+  const auto sh = static_cast<int>(128 - bit_length(s));
   const two_word_reciprocal div(s << sh);
   u128 r = 0;  // scaled by 2^sh
   uint32_t i = n;
@@ -106,10 +105,7 @@ void set_small_result(mp_int& c, u128 g) {
   }
   // The digits straight into c (through a local array they were read back by
   // wider loads than wrote them, which stalls).
-  const auto hi = static_cast<uint64_t>(g >> 64);
-  const uint32_t bits = hi != 0 ? 64 + static_cast<uint32_t>(std::bit_width(hi))
-                                : static_cast<uint32_t>(std::bit_width(static_cast<uint64_t>(g)));
-  const auto n = static_cast<uint16_t>((bits + DIGIT_BIT - 1) / DIGIT_BIT);
+  const auto n = static_cast<uint16_t>((bit_length(g) + DIGIT_BIT - 1) / DIGIT_BIT);
   mp_zero(c);
   mp_grow(c, n);
   if (mp_failed()) return;

@@ -22,6 +22,13 @@ inline int trailing_zeros(u128 x) {
   return lo != 0 ? std::countr_zero(lo) : 64 + std::countr_zero(static_cast<uint64_t>(x >> 64));
 }
 
+// The number of bits of x, 0 for 0.
+inline uint32_t bit_length(u128 x) {
+  const auto hi = static_cast<uint64_t>(x >> 64);
+  return hi != 0 ? 64 + static_cast<uint32_t>(std::bit_width(hi))
+                 : static_cast<uint32_t>(std::bit_width(static_cast<uint64_t>(x)));
+}
+
 // The greatest common divisor of two values of one machine word (32 or 64
 // bits) or two, by the binary method; gcd_word(x, 0) = x. Both are made odd
 // after their common power of two 2^k is set aside; then the smaller is taken
