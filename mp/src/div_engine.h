@@ -27,9 +27,9 @@ uint32_t work_words(uint32_t un, uint32_t dn);
 // u[0..un) by the normalised d[0..dn), for un > dn >= 1 and
 // u[un-dn..un) < d (so that the quotient fits un - dn digits):
 // q[0..un-dn) := the quotient, u[0..dn) := the remainder; the digits of u
-// above dn are left undefined. By a reciprocal of the divisor when divisor
-// and quotient are longer than mp_newton_div_cutoff (div_newton.cpp);
-// otherwise recursive (divide and conquer on the divisor's halves) when
+// above dn are left undefined. By a reciprocal of the divisor when the
+// divisor is longer than mp_newton_div_cutoff and the quotient longer than
+// three times the divisor (div_newton.cpp); otherwise recursive (divide and conquer on the divisor's halves) when
 // dn > mp_recdiv_cutoff, the schoolbook method below. q, u, d and the work
 // area do not overlap.
 void divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t dn, const work& w);
