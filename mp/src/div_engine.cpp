@@ -37,6 +37,7 @@
 #include <bit>
 #include <cstring>
 
+#include "digit_span.h"
 #include "digit_vector.h"
 #include "div_words.h"
 #include "mp_assert.h"
@@ -48,17 +49,6 @@ namespace mp_divide {
 namespace {
 
 thread_local counts tallies;
-
-int32_t cmp(const mp_digit* a, const mp_digit* b, uint32_t n) {
-  for (uint32_t i = n; i-- > 0;)
-    if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
-  return 0;
-}
-
-uint32_t clamp(const mp_digit* x, uint32_t n) {
-  while (n > 0 && x[n - 1] == 0) --n;
-  return n;
-}
 
 // Words the schoolbook step takes for un digits by dn: the dividend with its
 // zero word above, the divisor and the quotient.
@@ -76,22 +66,22 @@ uint32_t schoolbook_words(uint32_t un, uint32_t dn) {
 uint32_t schoolbook(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t dn, const work& w) {
   uint32_t qh = 0;
   mp_digit* top = u + (un - dn);
-  if (cmp(top, d, dn) >= 0) {
+  if (mp_dv::cmp_n(top, d, dn) >= 0) {
     mp_dv::sub_n(top, top, d, dn);
     qh = 1;
   }
   MP_ASSERT(schoolbook_words(un, dn) <= static_cast<size_t>(w.ww_end - w.ww), mp_check::division_work_area);
   const int s = static_cast<int>((kWordBits - (DIGIT_BIT * dn) % kWordBits) % kWordBits);
   uint64_t* uw = w.ww;
-  const uint32_t uwn = mp_words::from_digits(uw, u, un, s);
+  const uint32_t uwn = mp_dv::from_digits(uw, u, un, s);
   uw[uwn] = 0;
   uint64_t* dw = uw + uwn + 1;
-  const uint32_t dwn = mp_words::from_digits(dw, d, dn, s);
+  const uint32_t dwn = mp_dv::from_digits(dw, d, dn, s);
   uint64_t* qw = dw + dwn;
   // 31 un + s > 31 dn + s = 64 dwn, so uwn > dwn.
   mp_words::divrem_normalised(qw, uw, uwn, dw, dwn);
-  mp_words::to_digits(q, un - dn, qw, uwn - dwn + 1, 0);
-  mp_words::to_digits(u, dn, uw, dwn, s);
+  mp_dv::to_digits(q, un - dn, qw, uwn - dwn + 1, 0);
+  mp_dv::to_digits(u, dn, uw, dwn, s);
   return qh;
 }
 
@@ -104,12 +94,12 @@ void divide_3by2(mp_digit* q, mp_digit* u, const mp_digit* d, uint32_t n, uint32
   uint32_t qh = divide_2by1(q, u + lo, d + lo, k, w);
   // u[0..n) is now R1 beta^lo + the window's low digits; take Qhat d0 off.
   mp_digit* t = w.w;
-  MP_ASSERT(n <= static_cast<size_t>(w.w_end - w.w), mp_check::division_work_area);
-  const uint32_t qn = clamp(q, k), dl = clamp(d, lo);
+  MP_ASSERT(n <= static_cast<size_t>(w.end - w.w), mp_check::division_work_area);
+  const uint32_t qn = mp_dv::clamp(q, k), dl = mp_dv::clamp(d, lo);
   if (qn == 0 || dl == 0) {
     std::memset(t, 0, size_t{n} * sizeof(mp_digit));
   } else {
-    mp_digits::mul(t, q, qn, d, dl, t + n, w.w_end);
+    mp_digits::mul(t, q, qn, d, dl, t + n, w.end);
     if (qn + dl < n) std::memset(t + qn + dl, 0, size_t{n - qn - dl} * sizeof(mp_digit));
   }
   uint32_t borrow = mp_dv::sub_n(u, u, t, n);
@@ -129,7 +119,7 @@ void divide_3by2(mp_digit* q, mp_digit* u, const mp_digit* d, uint32_t n, uint32
 uint32_t divide_2by1(mp_digit* q, mp_digit* u, const mp_digit* d, uint32_t n, const work& w) {
   if (n <= mp_recdiv_cutoff || n < 2) return schoolbook(q, u, 2 * n, d, n, w);
   uint32_t qh = 0;
-  if (cmp(u + n, d, n) >= 0) {
+  if (mp_dv::cmp_n(u + n, d, n) >= 0) {
     mp_dv::sub_n(u + n, u + n, d, n);
     qh = 1;
   }
@@ -192,21 +182,6 @@ void divide_bz(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_
 
 }  // namespace mp_divide
 
-namespace {
-
-// c := x[0..n) clamped, with the sign when not zero.
-void digits_into(mp_int& c, const mp_digit* x, uint32_t n, uint16_t sign) {
-  n = mp_divide::clamp(x, n);
-  if (!mp_reserve(c, n)) return;
-  const uint32_t old = c.used;
-  if (n > 0) std::memcpy(c.pdigits, x, size_t{n} * sizeof(mp_digit));
-  mp_clear_digits(c, n, old);
-  c.used = static_cast<uint16_t>(n);
-  c.sign = n != 0 ? sign : 0;
-}
-
-}  // namespace
-
 void s_mp_divrem_spans(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r, uint16_t qsign, uint16_t rsign) {
   if (mp_failed()) return;
   const uint32_t an = a.used, bn = b.used;
@@ -256,10 +231,10 @@ void s_mp_divrem_spans(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r, u
     mp_dv::shl(d, b.pdigits, bn, s);
   }
   mp_divide::divide(qd, u, un, d, bn, {w, w + wd, words, words + ww});
-  if (q != nullptr) digits_into(*q, qd, qn, qsign);
+  if (q != nullptr) mp_dv::digits_into(*q, qd, qn, qsign);
   if (mp_failed()) return;
   if (r != nullptr) {
     if (s != 0) mp_dv::shr(u, u, bn, s);
-    digits_into(*r, u, bn, rsign);
+    mp_dv::digits_into(*r, u, bn, rsign);
   }
 }

@@ -9,19 +9,15 @@
 
 #include <cstdint>
 
+#include "digit_span.h"
 #include "mp_internal.h"
 
 namespace mp_divide {
 
-// The work area: digits for the products and their partial results, and a
-// separate block of 64-bit words for the schoolbook steps, which run on
-// words (div_schoolbook.cpp). Kept apart so that no memory is read as both.
-struct work {
-  mp_digit* w;
-  mp_digit* w_end;
-  uint64_t* ww;
-  uint64_t* ww_end;
-};
+// The work area (digit_span.h): digits for the products and their partial
+// results, and the block of 64-bit words for the schoolbook steps, which run
+// on words (div_schoolbook.cpp).
+using mp_dv::work;
 
 // The sizes of the two parts of the work area that divide() may use for a
 // dividend of un digits and a divisor of dn.
@@ -31,9 +27,9 @@ uint32_t work_words(uint32_t un, uint32_t dn);
 // u[0..un) by the normalised d[0..dn), for un > dn >= 1 and
 // u[un-dn..un) < d (so that the quotient fits un - dn digits):
 // q[0..un-dn) := the quotient, u[0..dn) := the remainder; the digits of u
-// above dn are left undefined. By a reciprocal of the divisor when divisor
-// and quotient are longer than mp_newton_div_cutoff (div_newton.cpp);
-// otherwise recursive (divide and conquer on the divisor's halves) when
+// above dn are left undefined. By a reciprocal of the divisor when the
+// divisor is longer than mp_newton_div_cutoff and the quotient longer than
+// three times the divisor (div_newton.cpp); otherwise recursive (divide and conquer on the divisor's halves) when
 // dn > mp_recdiv_cutoff, the schoolbook method below. q, u, d and the work
 // area do not overlap.
 void divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t dn, const work& w);
@@ -66,3 +62,12 @@ counts& method_counts();
 // the work area before anything is written); when q and r are the same record
 // it ends as the remainder.
 void s_mp_divrem_spans(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r, uint16_t qsign, uint16_t rsign);
+
+// inv := floor(B^(2n) / p) for p of n digits, the reciprocal that
+// s_mp_divrem_by_reciprocal takes (div_reciprocal.cpp); 2n + 1 digits must be
+// within the digit limit.
+void s_mp_reciprocal(const mp_int& p, mp_int& inv);
+// q, r := x div p, x mod p for n <= x.used and x < B^(2n), p of n digits with
+// 2n + 2 digits within the digit limit, and inv = s_mp_reciprocal(p). q and r
+// are distinct records, neither of them x.
+void s_mp_divrem_by_reciprocal(const mp_int& x, const mp_int& p, const mp_int& inv, mp_int& q, mp_int& r);

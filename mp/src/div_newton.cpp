@@ -1,8 +1,13 @@
-// Division by a reciprocal from Newton's iteration, for long divisors and
-// long quotients (above mp_newton_div_cutoff).
+// Division by a reciprocal from Newton's iteration, for divisors longer than
+// mp_newton_div_cutoff and quotients longer than three times the divisor.
+// The reciprocal is formed once and serves every block of the quotient, so
+// its cost is spread over several blocks; a balanced division (one or two
+// blocks) pays it in full and is left to the recursion, which costs about two
+// and a half products of its length to this method's five.
 //
 // How it works. Let the divisor D have n digits, normalised, and let the
-// quotient be formed in blocks of k <= n digits. Dh is D's top k digits, so
+// quotient be formed in blocks of k <= n digits (k = n where this method
+// runs; the account holds for any k). Dh is D's top k digits, so
 // D < (Dh + 1) beta^(n-k), and V = floor(beta^(2k) / (Dh + 1)), a value of
 // k + 1 digits between beta^k and 2 beta^k. A window W of n + kb digits
 // (kb <= k) whose top n digits are below D has a quotient Q below beta^kb;
@@ -32,6 +37,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "digit_span.h"
 #include "digit_vector.h"
 #include "div_engine.h"
 #include "mp_assert.h"
@@ -41,20 +47,9 @@ namespace mp_divide {
 
 namespace {
 
-uint32_t clamp(const mp_digit* x, uint32_t n) {
-  while (n > 0 && x[n - 1] == 0) --n;
-  return n;
-}
-
-void zero(mp_digit* x, uint32_t n) {
-  if (n > 0) std::memset(x, 0, size_t{n} * sizeof(mp_digit));
-}
-
-int32_t cmp_n(const mp_digit* a, const mp_digit* b, uint32_t n) {
-  for (uint32_t i = n; i-- > 0;)
-    if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
-  return 0;
-}
+using mp_dv::clamp;
+using mp_dv::cmp_n;
+using mp_dv::zero;
 
 // r[0..an+bn) := a b for possibly unclamped operands.
 void product(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w,
@@ -91,21 +86,20 @@ void reciprocal(mp_digit* x, const mp_digit* y, uint32_t k, const work& w) {
     mp_digit* u = w.w;
     zero(u, 2 * k);
     u[2 * k] = 1;
-    mp_digit* rest = u + 2 * k + 1;
-    MP_ASSERT(2 * k + 1 + k + 1 <= static_cast<size_t>(w.w_end - w.w), mp_check::division_work_area);
-    divide_bz(x, u, 2 * k + 1, y, k, {rest, w.w_end, w.ww, w.ww_end});
+    MP_ASSERT(2 * k + 1 + k + 1 <= static_cast<size_t>(w.end - w.w), mp_check::division_work_area);
+    divide_bz(x, u, 2 * k + 1, y, k, w.after(2 * k + 1));
     return;
   }
   const uint32_t h = half_of(k), l = k - h;
   mp_digit* xh = w.w;
-  reciprocal(xh, y + l, h, {xh + h + 1, w.w_end, w.ww, w.ww_end});
+  reciprocal(xh, y + l, h, w.after(h + 1));
   const uint32_t pn = k + h + 1;
   mp_digit* p = xh + h + 1;
   mp_digit* e = p + pn;
   mp_digit* t = e + pn;
   mp_digit* rest = t + (h + 1 + pn);
-  MP_ASSERT(rest <= w.w_end, mp_check::division_work_area);
-  product(p, y, k, xh, h + 1, rest, w.w_end);
+  MP_ASSERT(rest <= w.end, mp_check::division_work_area);
+  product(p, y, k, xh, h + 1, rest, w.end);
   // e = beta^(k+h) - p, kept as a magnitude and a sign.
   bool negative;
   if (p[k + h] != 0) {
@@ -122,7 +116,7 @@ void reciprocal(mp_digit* x, const mp_digit* y, uint32_t k, const work& w) {
   zero(x, k + 1);
   std::memcpy(x + l, xh, size_t{h + 1} * sizeof(mp_digit));
   if (en != 0) {
-    product(t, xh, h + 1, e, en, rest, w.w_end);
+    product(t, xh, h + 1, e, en, rest, w.end);
     const uint32_t tn = h + 1 + en;
     if (tn > 2 * h) {
       const mp_digit* c = t + 2 * h;
@@ -139,7 +133,7 @@ void reciprocal(mp_digit* x, const mp_digit* y, uint32_t k, const work& w) {
 }  // namespace
 
 bool newton_applies(uint32_t un, uint32_t dn) {
-  return dn > mp_newton_div_cutoff && un - dn > mp_newton_div_cutoff;
+  return dn > mp_newton_div_cutoff && un - dn > 3 * dn;
 }
 
 uint32_t newton_work_digits(uint32_t un, uint32_t dn) {
@@ -157,65 +151,60 @@ uint32_t newton_work_words(uint32_t un, uint32_t dn) {
   return bz_work_words(2 * e + 1, e);
 }
 
-void newton_divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t dn, const work& w) {
-  ++method_counts().newton_runs;
-  const uint32_t qn = un - dn;
-  const uint32_t k = std::min(qn, dn);
-  mp_digit* v = w.w;             // V, k + 1 digits
-  mp_digit* y = v + k + 1;       // Dh + 1, k digits
-  mp_digit* f = y + k;           // (Dh + 1) V, 2k + 1 digits
-  mp_digit* g = f + 2 * k + 1;   // beta^(2k) - (Dh + 1) V when not negative
-  mp_digit* rest = g + 2 * k + 1;
-  MP_ASSERT(rest <= w.w_end, mp_check::division_work_area);
-  const work after{rest, w.w_end, w.ww, w.ww_end};
+namespace {
 
-  if (mp_dv::add_1(y, d + (dn - k), k, 1) != 0) {
-    // Dh = beta^k - 1: V = beta^k exactly.
-    zero(v, k);
-    v[k] = 1;
+// v[0..k+1) := V = floor(beta^(2k) / y) exactly, for y[0..k) = Dh + 1 below
+// beta^k: the reciprocal, then r = beta^(2k) - y v brought into [0, y), v
+// moving by one each time it is not.
+void exact_reciprocal(mp_digit* v, const mp_digit* y, uint32_t k, const work& w) {
+  const uint32_t fn = 2 * k + 1;
+  mp_digit* f = w.w;   // y v, 2k + 1 digits
+  mp_digit* g = f + fn;  // beta^(2k) - y v when not negative
+  mp_digit* rest = g + fn;
+  MP_ASSERT(rest <= w.end, mp_check::division_work_area);
+  reciprocal(v, y, k, w.after(2 * fn));
+  product(f, y, k, v, k + 1, rest, w.end);
+  auto at_least_y = [y, k](const mp_digit* x, uint32_t xn) {
+    const uint32_t c = clamp(x, xn);
+    return c > k || (c == k && cmp_n(x, y, k) >= 0);
+  };
+  auto take_y = [y, k](mp_digit* x, uint32_t xn) { mp_dv::sub_1(x + k, x + k, xn - k, mp_dv::sub_n(x, x, y, k)); };
+  if (f[2 * k] != 0) {
+    // r = -m < 0 with m = y v - beta^(2k): v too large.
+    f[2 * k] -= 1;
+    while (clamp(f, fn) != 0) {
+      mp_dv::sub_1(v, v, k + 1, 1);
+      if (!at_least_y(f, fn)) break;  // r = y - m, in (0, y)
+      take_y(f, fn);
+    }
   } else {
-    reciprocal(v, y, k, after);
-    // Exact: r = beta^(2k) - y v in [0, y); v moves by one while it is not.
-    const uint32_t fn = 2 * k + 1;
-    product(f, y, k, v, k + 1, rest, w.w_end);
-    auto at_least_y = [y, k](const mp_digit* x, uint32_t xn) {
-      const uint32_t c = clamp(x, xn);
-      return c > k || (c == k && cmp_n(x, y, k) >= 0);
-    };
-    auto take_y = [y, k](mp_digit* x, uint32_t xn) { mp_dv::sub_1(x + k, x + k, xn - k, mp_dv::sub_n(x, x, y, k)); };
-    if (f[2 * k] != 0) {
-      // r = -m < 0 with m = y v - beta^(2k): v too large.
-      f[2 * k] -= 1;
-      while (clamp(f, fn) != 0) {
-        mp_dv::sub_1(v, v, k + 1, 1);
-        if (!at_least_y(f, fn)) break;  // r = y - m, in (0, y)
-        take_y(f, fn);
-      }
-    } else {
-      zero(g, fn);
-      if (mp_dv::sub_n(g, g, f, 2 * k) == 0) g[2 * k] = 1;  // f = 0
-      while (at_least_y(g, fn)) {
-        mp_dv::add_1(v, v, k + 1, 1);
-        take_y(g, fn);
-      }
+    zero(g, fn);
+    if (mp_dv::sub_n(g, g, f, 2 * k) == 0) g[2 * k] = 1;  // f = 0
+    while (at_least_y(g, fn)) {
+      mp_dv::add_1(v, v, k + 1, 1);
+      take_y(g, fn);
     }
   }
+}
 
-  // The blocks from the top: the first takes the quotient digits left over.
-  mp_digit* p = rest;                     // Wt V, up to 2k + 1 digits
+// The quotient's blocks from the top, by V = v[0..k+1): the first takes the
+// quotient digits left over.
+void divide_blocks(mp_digit* q, mp_digit* u, uint32_t qn, const mp_digit* d, uint32_t dn, const mp_digit* v,
+                   uint32_t k, const work& w) {
+  mp_digit* p = w.w;                      // Wt V, up to 2k + 1 digits
   mp_digit* t = p + 2 * k + 1;            // Qe D, up to k + dn digits
   mp_digit* wk = t + k + dn;
-  MP_ASSERT(wk <= w.w_end, mp_check::division_work_area);
+  MP_ASSERT(wk <= w.end, mp_check::division_work_area);
   uint32_t j = qn;
   uint32_t kb = qn % k == 0 ? k : qn % k;
   while (j > 0) {
     j -= kb;
     mp_digit* win = u + j;                // n + kb digits
     mp_digit* qb = q + j;
-    product(p, win + dn, kb, v, k + 1, wk, w.w_end);
+    product(p, win + dn, kb, v, k + 1, wk, w.end);
     // Qe = p[k .. k + kb): below beta^kb, as Qe <= Q.
     std::memcpy(qb, p + k, size_t{kb} * sizeof(mp_digit));
-    product(t, qb, kb, d, dn, wk, w.w_end);
+    product(t, qb, kb, d, dn, wk, w.end);
     // The remainder fits n + 1 digits: take the low ones of the product off.
     mp_dv::sub_n(win, win, t, dn + 1);
     while (win[dn] != 0 || cmp_n(win, d, dn) >= 0) {
@@ -225,6 +214,25 @@ void newton_divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uin
     }
     kb = k;
   }
+}
+
+}  // namespace
+
+void newton_divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t dn, const work& w) {
+  ++method_counts().newton_runs;
+  const uint32_t qn = un - dn;
+  const uint32_t k = std::min(qn, dn);
+  mp_digit* v = w.w;        // V, k + 1 digits
+  mp_digit* y = v + k + 1;  // Dh + 1, k digits
+  const work after = w.after(2 * k + 1);
+  if (mp_dv::add_1(y, d + (dn - k), k, 1) != 0) {
+    // Dh = beta^k - 1: V = beta^k exactly.
+    zero(v, k);
+    v[k] = 1;
+  } else {
+    exact_reciprocal(v, y, k, after);
+  }
+  divide_blocks(q, u, qn, d, dn, v, k, after);
 }
 
 }  // namespace mp_divide

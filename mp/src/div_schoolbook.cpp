@@ -50,6 +50,7 @@
 #include <bit>
 #include <cstring>
 
+#include "digit_span.h"
 #include "digit_vector.h"
 #include "div_words.h"
 #include "mp_assert.h"
@@ -151,20 +152,6 @@ inline uint64_t divrem_3by2(const two_word_reciprocal& dv, uint64_t u2, uint64_t
   return q1;
 }
 
-// c := the value of digits x[0..n) (zeros on top allowed) with the given sign
-// when not zero.
-// Plain loops: the few digits of a short division cost less than calls.
-void digits_into(mp_int& c, const mp_digit* x, uint32_t n, uint16_t sign) {
-  while (n > 0 && x[n - 1] == 0) --n;
-  if (!mp_reserve(c, n)) return;
-  const uint32_t old = c.used;
-  mp_digit* out = c.pdigits;
-  for (uint32_t i = 0; i < n; ++i) out[i] = x[i];
-  for (uint32_t i = n; i < old; ++i) out[i] = 0;
-  c.used = static_cast<uint16_t>(n);
-  c.sign = n != 0 ? sign : 0;
-}
-
 // Dividends up to this many digits by a divisor of three or four digits take
 // divide_by_two_words: its quotient lives on the stack until it is written.
 constexpr uint32_t kTwoWordMaxDigits = 64;
@@ -208,27 +195,14 @@ void divide_by_two_words(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r)
     qd[i + 1] = static_cast<mp_digit>(qw >> DIGIT_BIT);
   }
   rem >>= sh;
-  if (q != nullptr) digits_into(*q, qd, an, sa != sb ? 1 : 0);
+  if (q != nullptr) mp_dv::digits_into(*q, qd, an, sa != sb ? 1 : 0);
   if (mp_failed() || r == nullptr) return;
   mp_digit rd[4];
   for (mp_digit& d : rd) {
     d = static_cast<mp_digit>(rem) & MP_DIGIT_MASK;
     rem >>= DIGIT_BIT;
   }
-  digits_into(*r, rd, 4, sa);
-}
-
-// c := the digits of (w[0..nw) div 2^s) with the given sign when not zero,
-// for a value of at most nd digits.
-void words_into(mp_int& c, const uint64_t* w, uint32_t nw, int s, uint32_t nd, uint16_t sign) {
-  if (!mp_reserve(c, nd)) return;
-  const uint32_t old = c.used;
-  mp_words::to_digits(c.pdigits, nd, w, nw, s);
-  uint32_t len = nd;
-  while (len > 0 && c.pdigits[len - 1] == 0) --len;
-  mp_clear_digits(c, nd, old);
-  c.used = static_cast<uint16_t>(len);
-  c.sign = len != 0 ? sign : 0;
+  mp_dv::digits_into(*r, rd, 4, sa);
 }
 
 // The bit length of x, which is not zero.
@@ -262,18 +236,18 @@ void divide_in_words(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
   uint64_t* u = area;
   uint64_t* d = u + uroom;
   uint64_t* qw = q != nullptr ? d + droom : nullptr;
-  uint32_t un = mp_words::from_digits(u, a.pdigits, an, s);
+  uint32_t un = mp_dv::from_digits(u, a.pdigits, an, s);
   while (un > 0 && u[un - 1] == 0) --un;
   u[un] = 0;
   const uint32_t dn = (bbits + s) / kWordBits;
-  mp_words::from_digits(d, b.pdigits, bn, s);
+  mp_dv::from_digits(d, b.pdigits, bn, s);
   MP_ASSERT(dn > 0 && un >= dn, mp_check::s_mp_div_lengths);
   MP_ASSERT((d[dn - 1] >> (kWordBits - 1)) != 0, mp_check::s_mp_div_normalised);
   mp_words::divrem_normalised(qw, u, un, d, dn);
   // The quotient has at most an - bn + 1 digits, the remainder at most bn.
-  if (q != nullptr) words_into(*q, qw, un - dn + 1, 0, an - bn + 1, sa != sb ? 1 : 0);
+  if (q != nullptr) mp_dv::words_into(*q, qw, un - dn + 1, 0, an - bn + 1, sa != sb ? 1 : 0);
   if (mp_failed()) return;
-  if (r != nullptr) words_into(*r, u, dn, s, bn, sa);
+  if (r != nullptr) mp_dv::words_into(*r, u, dn, s, bn, sa);
 }
 
 }  // namespace
@@ -309,76 +283,6 @@ void s_mp_div(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
 namespace mp_words {
 
 using u128 = mp_u128;
-
-// w[0..) := x[0..n) 2^s in 64-bit words, for 0 <= s < 64; returns the number
-// of words written, ceil((31 n + s) / 64). Two digits (62 bits) go into the
-// word being filled at `bits` (below 64) per step; what does not fit starts
-// the next word. Plain 64-bit shifts: a division of a few digits spends as
-// much on these conversions as on its steps.
-uint32_t from_digits(uint64_t* w, const mp_digit* x, uint32_t n, int s) {
-  uint64_t acc = 0;
-  int bits = s;
-  uint64_t* out = w;
-  const mp_digit* const pairs_end = x + (n & ~1u);
-  for (; x != pairs_end; x += 2) {
-    const uint64_t pair = x[0] | (uint64_t{x[1]} << DIGIT_BIT);
-    acc |= pair << bits;
-    if (bits >= kPairSlack) [[likely]] {
-      *out++ = acc;
-      // 64 - bits is 1 .. 62: the pair's bits beyond the word.
-      acc = pair >> (kWordBits - bits);
-      bits -= kPairSlack;
-    } else {
-      bits += kPairBits;
-    }
-  }
-  if ((n & 1) != 0) {
-    const uint64_t d = x[0];
-    acc |= d << bits;
-    if (bits >= kWordBits - DIGIT_BIT) {
-      *out++ = acc;
-      acc = d >> (kWordBits - bits);
-      bits -= kWordBits - DIGIT_BIT;
-    } else {
-      bits += DIGIT_BIT;
-    }
-  }
-  if (bits > 0) *out++ = acc;
-  return static_cast<uint32_t>(out - w);
-}
-
-// d[0..nd) := the digits of (w[0..nw) div 2^s), for 0 <= s < 64; words
-// beyond nw count as zero. Digit pair i is bits s + 62 i .. of w: from the
-// word holding its low bit and, when it crosses into the next, that one's
-// low bits.
-void to_digits(mp_digit* d, uint32_t nd, const uint64_t* w, uint32_t nw, int s) {
-  mp_digit* const end = d + nd;
-  uint32_t j = 0;
-  int off = s;
-  // While the next word exists, no bounds to check.
-  for (; end - d >= 2 && j + 1 < nw; d += 2) {
-    uint64_t pair = w[j] >> off;
-    if (off > kPairSlack) pair |= w[j + 1] << (kWordBits - off);
-    d[0] = static_cast<mp_digit>(pair) & MP_DIGIT_MASK;
-    d[1] = static_cast<mp_digit>(pair >> DIGIT_BIT) & MP_DIGIT_MASK;
-    off += kPairBits;
-    if (off >= kWordBits) [[likely]] {
-      off -= kWordBits;
-      ++j;
-    }
-  }
-  // The rest one digit at a time.
-  for (; d != end; ++d) {
-    uint64_t v = j < nw ? w[j] >> off : 0;
-    if (off > kWordBits - DIGIT_BIT && j + 1 < nw) v |= w[j + 1] << (kWordBits - off);
-    *d = static_cast<mp_digit>(v) & MP_DIGIT_MASK;
-    off += DIGIT_BIT;
-    if (off >= kWordBits) {
-      off -= kWordBits;
-      ++j;
-    }
-  }
-}
 
 // u[0..un] by the normalised d[0..dn), un >= dn >= 1 and u[un] = 0 (which is
 // (*) for the first step): q[0..un-dn] := the quotient words when q is given,

@@ -17,15 +17,16 @@
 
 #include <cstdint>
 
+#include "digit_span.h"
 #include "mp_internal.h"
 
 namespace mp_digits {
 
-// The length of x[0..n) without its leading zero digits.
-inline uint32_t clamp(const mp_digit* x, uint32_t n) {
-  while (n > 0 && x[n - 1] == 0) --n;
-  return n;
-}
+// The span helpers (digit_span.h), unqualified in the engine's sources.
+using mp_dv::clamp;
+using mp_dv::cmp;
+using mp_dv::copy;
+using mp_dv::zero;
 
 // The methods. by_cutoffs stands for "whatever mul_method or sqr_method
 // chooses"; the others name one method for the top level of a product, below

@@ -20,21 +20,6 @@
 
 namespace mp_digits {
 
-inline void zero(mp_digit* r, uint32_t n) {
-  if (n > 0) std::memset(r, 0, size_t{n} * sizeof(mp_digit));
-}
-
-inline void copy(mp_digit* r, const mp_digit* a, uint32_t n) {
-  if (n > 0) std::memcpy(r, a, size_t{n} * sizeof(mp_digit));
-}
-
-inline int32_t cmp(const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
-  if (an != bn) return an > bn ? 1 : -1;
-  for (uint32_t i = an; i-- > 0;)
-    if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
-  return 0;
-}
-
 // r := a + b; r may be a or b. Returns the clamped length (r holds
 // max(an, bn) + 1 digits).
 inline uint32_t add(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
@@ -84,19 +69,10 @@ inline signed_digits sub_signed(mp_digit* r, const mp_digit* a, uint32_t an, con
   return {r, n, n > 0};
 }
 
-// The work area: [w, end). Each method takes its own intermediates from the
-// front and hands the rest to its sub-products. The size mul_work_size()
-// promises is checked at every level, so that a wrong bound is a failed
-// consistency check and never a write past the area.
-struct work {
-  mp_digit* w;
-  mp_digit* end;
-  mp_digit* take(uint32_t n) const {
-    MP_ASSERT(n <= static_cast<size_t>(end - w), mp_check::product_work_area);
-    return w;
-  }
-  work after(uint32_t n) const { return {w + n, end}; }
-};
+// The work area (digit_span.h): the products take digits from the front of
+// [w, end) and hand the rest to their sub-products; mul_work_size() is the
+// size they promise.
+using mp_dv::work;
 
 // How often each method ran on this thread (mul_method_counts.h).
 extern thread_local constinit mp_mul_method_counts counts;

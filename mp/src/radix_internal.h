@@ -5,9 +5,13 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "mp/mp_base.h"
 #include "word_divisor.h"
+
+// The largest radix of a text: the digits 0-9 and the letters a-z.
+inline constexpr int mp_radix_max = 36;
 
 // The digit of value v is character v; conversions take the upper-case
 // alphabet when mp_uppercase is set. (36 characters and a terminating zero.)
@@ -79,3 +83,17 @@ void s_mp_radix_divrem(uint16_t radix, int32_t j, const mp_int& x, mp_int& q, mp
 // characters (n from the size bound); the strategy mp_radix_astr takes for
 // large values in radices that are not powers of two.
 std::string s_mp_radix_astr_dc(const mp_int& a, uint16_t radix, bool plus, int32_t n);
+
+// Reading text (radix_read.cpp). A text's sign and its digits without sign
+// and leading zeros (empty for zero), for 2 <= radix <= mp_radix_max; a text
+// that is not an integer in the radix is refused by MPXRange.
+struct radix_text {
+  bool negative;
+  std::string_view digits;
+};
+radix_text s_mp_parse_radix_text(std::string_view text, int radix);
+// r := the value of digits (as s_mp_parse_radix_text leaves them, not empty)
+// for a record r that holds no array yet. False when the value is beyond the
+// digit limit or a step failed (mp_error is then set); r may hold an array
+// then, which the caller releases.
+bool s_mp_read_radix_digits(mp_int& r, std::string_view digits, int radix);

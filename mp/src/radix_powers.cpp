@@ -1,5 +1,6 @@
 // The powers of a radix that the divide-and-conquer conversion divides by,
-// kept between conversions, and the division by them through a reciprocal.
+// kept between conversions with their reciprocals, through which
+// div_reciprocal.cpp divides by them.
 //
 // The cache. The conversion of a value of m digits divides by the powers
 // P_j = radix^(2^j) for every level j below the top, and the same powers
@@ -14,22 +15,11 @@
 // used radix makes room for a new one.
 // The thread's cache is released when the thread ends, or at once by
 // mp_radix_release_cache().
-//
-// The division. For P of n digits (top digit non-zero) and
-// R = floor(B^(2n) / P), B = 2^31, and any 0 <= x < B^(2n):
-//   q' = floor(floor(x / B^(n−1)) · R / B^(n+1))
-// satisfies q − 2 <= q' <= q for the true quotient q = floor(x / P) (the
-// classical bound of Barrett's reduction: each of the two floors loses less
-// than one unit of the quotient). Two products of about n digits replace a
-// long division; the products run at the product engine's pace, the long
-// division at the schoolbook's. For x well below B^(2n) the first product
-// takes only as many of R's top digits as x has digits above B^(n−1), which
-// costs at most one unit more (s_mp_radix_divrem): x − q'·P is non-negative
-// and below 4P, and at most three subtractions of P give the remainder.
 #include <algorithm>
 #include <array>
 #include <vector>
 
+#include "div_engine.h"
 #include "mp_assert.h"
 #include "mp_internal.h"
 #include "radix_internal.h"
@@ -172,46 +162,14 @@ void s_mp_radix_divrem(uint16_t radix, int32_t j, const mp_int& x, mp_int& q, mp
     return;
   }
   if (l.inv.pdigits == nullptr) {
-    mp_int num{}, inv{};
-    mp_clear_guard guard(num, inv);
-    mp_init2(num, inv);
-    mp_set(num, 1);
-    mp_lshd(num, static_cast<int32_t>(2 * n));
-    s_mp_divrem(num, l.p, &inv, nullptr);
+    mp_int inv{};
+    mp_clear_guard guard(inv);
+    mp_init(inv);
+    s_mp_reciprocal(l.p, inv);
     if (mp_failed()) return;
     mp_exch(inv, l.inv);  // the guard releases the empty record
   }
-  mp_int t{};
-  mp_clear_guard guard(t);
-  mp_init(t);
-  mp_int w{};
-  s_mp_digit_window(x, static_cast<uint16_t>(n - 1), static_cast<uint16_t>(x.used - 1), w);
-  // w = floor(x / B^(n−1)) has m digits. When x is well below P² (the top
-  // of a conversion, the quotient halves under it), so is m below n + 1, and
-  // R's low s = n − m digits are left out: R_s = floor(R / B^s) and
-  //   q'' = floor(w·R_s / B^(n+1−s)).
-  // w·R − w·R_s·B^s < w·B^s < B^n, so q'' falls short of q' by at most one:
-  // q − 3 <= q'' <= q, and the product is m by m + 1 digits instead of m by
-  // n + 1.
-  const uint32_t m = w.used;
-  const uint32_t s = m < n ? n - m : 0;
-  mp_int rs{};
-  s_mp_digit_window(l.inv, static_cast<uint16_t>(s), static_cast<uint16_t>(l.inv.used - 1), rs);
-  mp_mul(w, rs, t);
-  const uint32_t shift = n + 1 - s;
-  if (t.used > shift) {
-    s_mp_digit_window(t, static_cast<uint16_t>(shift), static_cast<uint16_t>(t.used - 1), w);
-    mp_copy(w, q);
-  } else {
-    mp_zero(q);
-  }
-  mp_mul(q, l.p, t);
-  s_mp_sub(x, t, r);  // q <= the true quotient: no borrow
-  for (int k = 0; k < 3 && mp_cmp_mag(r, l.p) >= 0; ++k) {
-    s_mp_sub(r, l.p, r);
-    mp_add_d(q, 1, q);
-  }
-  MP_ASSERT(mp_cmp_mag(r, l.p) < 0, mp_check::radix_quotient_estimate);
+  s_mp_divrem_by_reciprocal(x, l.p, l.inv, q, r);
 }
 
 void mp_radix_release_cache() { cache.clear(); }

@@ -121,6 +121,7 @@ struct cutoff_set {
   uint16_t toom4_mul, toom4_sqr;
   uint16_t gcd_hgcd;
   uint16_t transform_mul, transform_sqr;
+  uint16_t newton_div;
 };
 
 // Measured with bench/primitives --sizes N --cutoffs ... on each kernel set
@@ -155,18 +156,18 @@ struct cutoff_set {
 // 700 stays with Toom, 1.17 against 1.22). With the scalar kernels it is
 // ahead from 2300 (from 1400 except just past 2048). The AVX-512 row takes
 // the AVX2 kernels and values.
-constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 96, 2048, 2048, 1200, 800, 800};
-constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 96, 2048, 2048, 1200, 800, 800};
-constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 256, 1024, 1024, mp_never, 2300, 2300};
+// The division by a Newton reciprocal (a quotient longer than three times the
+// divisor, see div_newton.cpp) pays once its products take the transform:
+// callgrind counts of divrem against the recursion with the AVX2 kernels,
+// 32640 digits by 700 1.18, by 800 0.68, by 1000 0.59, by 2000 0.55, by
+// 8000 0.64; 6000/1000 0.83, 4000/1000 (a quotient of three times the
+// divisor) 1.03, balanced 32640/16320 0.96. With the scalar kernels it loses
+// everywhere (32640 by 1000 .. 8000: 1.09 to 1.17).
+constexpr cutoff_set kTunedAvx512{224, 768, 512, 1024, 96, 2048, 2048, 1200, 800, 800, 800};
+constexpr cutoff_set kTunedAvx2{256, 768, 512, 1024, 96, 2048, 2048, 1200, 800, 800, 800};
+constexpr cutoff_set kTunedScalar{128, 384, 128, 384, 256, 1024, 1024, mp_never, 2300, 2300, mp_never};
 
 constexpr uint16_t kTunedGcdLehmerCutoff = 5;
-
-// The division by a Newton reciprocal costs about five products of its
-// length (the reciprocal about two, one to make it exact, two per block of
-// the quotient), the recursive one about two and a half with the products of
-// today's engine: divrem 32000/16000 took 2.3 times as long by the reciprocal,
-// 8000/1000 1.2 times. It stays unused until the products get faster at length.
-constexpr uint16_t kTunedNewtonDivCutoff = mp_never;
 
 }  // namespace
 
@@ -189,7 +190,7 @@ void mp_set_tuned_cutoffs() {
   mp_recdiv_cutoff = t.recdiv;
   mp_toom4_mul_cutoff = t.toom4_mul;
   mp_toom4_sqr_cutoff = t.toom4_sqr;
-  mp_newton_div_cutoff = kTunedNewtonDivCutoff;
+  mp_newton_div_cutoff = t.newton_div;
   mp_transform_mul_cutoff = t.transform_mul;
   mp_transform_sqr_cutoff = t.transform_sqr;
   // Lehmer's gcd beats the binary loop on every kernel set as soon as both

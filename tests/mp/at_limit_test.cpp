@@ -137,11 +137,12 @@ TEST(DivLimit, NewtonDivisionAtTheLimit) {
   // The division by a reciprocal, which the start-up leaves unused, forced
   // from 100 digits: dividends filling MP_MAXBIT (the normalising shift
   // carries into a digit above the limit) and one bit short, by divisors of
-  // one, two and many quotient blocks, of a last block of a few digits, and
-  // with all-ones top digits (whose reciprocal is a power of beta).
+  // many quotient blocks and of three or four (the method's shortest
+  // quotients), of a first block of a few digits, and with all-ones top
+  // digits (whose reciprocal is a power of beta).
   const mpt::cutoff_guard saved;
   mp_newton_div_cutoff = 100;
-  const size_t divisor_digits[] = {101, 1000, 10880, 16319, 16320, 16321, 32500, 32539};
+  const size_t divisor_digits[] = {101, 1000, 6529, 8000, 8159, 8160, 8161};
   const mp_digit divisor_tops[] = {MP_DIGIT_MASK, mp_digit{1} << 30, 1};
   mpt::Rng rng(0x9e3779b9u);
   Int a, b;

@@ -887,7 +887,7 @@ TEST(DivDiff, MethodBoundariesOnDigitArrays) {
     mp_recdiv_cutoff = cfg.rec;
     mp_newton_div_cutoff = cfg.newton;
     const uint32_t rc = cfg.rec, nc = cfg.newton == mp_never ? cfg.rec : cfg.newton;
-    const uint32_t lens[] = {rc - 1, rc, rc + 1, rc + 2, nc, nc + 1, nc + 2, 2 * nc + 1, 3 * rc + 5};
+    const uint32_t lens[] = {rc - 1, rc, rc + 1, rc + 2, nc, nc + 1, nc + 2, 2 * nc + 1, 3 * rc + 5, 3 * nc + 5, 4 * nc + 3};
     int round = 0;
     for (const uint32_t nb : lens) {
       for (const uint32_t nq : lens) {
@@ -919,7 +919,7 @@ TEST(DivDiff, MethodBoundariesOnDigitArrays) {
           }
           const uint32_t an = a.v.used, bn = b.v.used;
           const bool spans = bn < an && bn > rc && an - bn > rc;
-          const bool newton = spans && cfg.newton != mp_never && bn > cfg.newton && an - bn + 1 > cfg.newton;
+          const bool newton = spans && cfg.newton != mp_never && bn > cfg.newton && an - bn + 1 > 3 * bn;
           const uint64_t before = mp_divide::method_counts().newton_runs;
           const std::string what = "cutoffs " + std::to_string(rc) + "/" + std::to_string(cfg.newton) + " b " +
                                    std::to_string(nb) + " q " + std::to_string(nq) + " top " + std::to_string(top);
@@ -963,8 +963,8 @@ TEST(RecDiv, ThreeByTwoStepAddsBackOnDigitArrays) {
   }
 }
 
-// The division by a reciprocal on its own: quotients of one block, of
-// several, and with a short first block; divisors whose top digits are all
+// The division by a reciprocal on its own: quotients of three blocks and
+// more (a block is as long as the divisor), with a short first block or none; divisors whose top digits are all
 // ones (the reciprocal of beta^k - 1 + 1 is a power of beta, taken without the
 // iteration), 2^30 followed by zeros (the largest reciprocal) or random, at
 // lengths that take the iteration several levels deep; dividends Q D + R for
@@ -976,7 +976,7 @@ TEST(DivDiff, NewtonBlocksAndReciprocals) {
   mpt::Rng rng(0x4e77);
   const uint64_t raises = mp_divide::method_counts().newton_raises;
   for (const uint32_t nb : {5u, 6u, 7u, 9u, 16u, 33u, 100u, 250u}) {
-    for (const uint32_t nq : {5u, nb - 1, nb, nb + 1, 3 * nb + 2}) {
+    for (const uint32_t nq : {3 * nb + 1, 3 * nb + 2, 4 * nb, 5 * nb + 3}) {
       for (int shape = 0; shape < 3; ++shape) {
         std::vector<mp_digit> bd = rng.digits(nb);
         if (shape == 0) {
@@ -1010,7 +1010,7 @@ TEST(DivDiff, NewtonBlocksAndReciprocals) {
 
 TEST(DivDiff, OutputsMayBeOperandsOnEveryMethod) {
   const mpt::cutoff_guard saved;
-  const SizePair sizes[] = {{40, 17}, {90, 30}, {33, 32}, {61, 20}};
+  const SizePair sizes[] = {{40, 17}, {90, 30}, {33, 32}, {61, 20}, {90, 12}};
   mp_recdiv_cutoff = 4;
   check_outputs_into_operands(sizes, 12, "recursive, ");
   mp_newton_div_cutoff = 6;

@@ -42,7 +42,8 @@ inline constexpr uint16_t mp_never = 0xFFFF;
 extern uint16_t mp_toom4_mul_cutoff;  // Toom-3 -> Toom-4 for products
 extern uint16_t mp_toom4_sqr_cutoff;  // Toom-3 -> Toom-4 for squares
 // Recursive -> Newton division: the quotient from a reciprocal of the divisor
-// when both divisor and quotient are longer than this many digits.
+// when the divisor is longer than this many digits and the quotient longer
+// than three times the divisor.
 extern uint16_t mp_newton_div_cutoff;
 // The number-theoretic transform for products (squares) whose shorter operand
 // has at least this many digits (and at most 16384), unbalanced ones
