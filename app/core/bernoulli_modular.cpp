@@ -27,17 +27,19 @@
 //    takes one coset representative g^i each. With r = 2^(k-1),
 //      sum over H of x^(k-1) floor(2 x / p) = sum_i G^i W_i,
 //      W_i = sum_(j<h) r^j d_(j+1)(g^i / p),
-//    where d_1 d_2 ... are the binary digits. Sixty-four digits at a time: for
-//    u = z 2^(64 c) mod p the word w = floor(u 2^64 / p) = u A + floor(u B / p)
-//    (A = floor(2^64 / p), B = 2^64 mod p) holds digits 64 c + 1 ... 64 c + 64,
+//    where d_1 d_2 ... are the binary digits. 128 digits at a time: for
+//    u = z 2^(128 c) mod p the number w = floor(u 2^128 / p) = u A + floor(u B / p)
+//    (A = floor(2^128 / p), B = 2^128 mod p) holds digits 128 c + 1 ... 128 c + 128,
 //    and the next u is u B mod p, the remainder of the same product. The
-//    digits' weighted sum sum_(t<64) r^t (bit 63 - t of w) is eight table
-//    look-ups, one per byte (tables of 256 sums each, built once per prime),
-//    and the chunks are joined by Horner's rule with r^-64. The half of the
-//    correction is again a product of two geometric sums, and
+//    digits' weighted sum sum_(t<128) r^t (bit 127 - t of w) is sixteen table
+//    look-ups, one per byte (tables of 256 sums each, built once per prime by
+//    doubling), and the blocks are joined by Horner's rule with r^-128. The
+//    half of the correction is again a product of two geometric sums, and
 //      B(k) = k 2^k S / (2^k - 1),  S = sum_i G^i W_i - (1/2) (sum_i G^i) (sum_(j<h) r^j).
-//    Two independent streams through each coset's chunks keep the
-//    processor's multipliers busy.
+//    Two independent streams through each coset's blocks keep the
+//    processor's multipliers busy. For p < 2^21 every quotient by the
+//    reciprocal is exact and the sums fit without reduction; larger primes
+//    take the plain form.
 //
 // Both forms hold for every such p, also for p <= k + 1 (reduce k - 1 mod
 // p - 1 in the exponents; the factor k stays). When p divides k the residue is
@@ -184,72 +186,90 @@ uint32_t plain_form(int32_t k, const word_mod& md, const std::vector<uint32_t>& 
 }
 
 uint32_t fast_form(int32_t k, const word_mod& md, const std::vector<uint32_t>& factors, uint64_t order) {
+  using u128 = unsigned __int128;
   const uint32_t p = static_cast<uint32_t>(md.p);
   const uint64_t e = static_cast<uint64_t>(k - 1) % (md.p - 1);
   const uint32_t r = md.pow(2, e);
   const uint64_t h = order % 2 == 0 ? order / 2 : order;
   const uint64_t cosets = (md.p - 1) / (2 * h);
-  const uint32_t g = primitive_root(md, factors);
+  // A primitive root for the coset representatives, where there is more than one.
+  const uint32_t g = cosets > 1 ? primitive_root(md, factors) : 1;
   const uint32_t big_g = md.pow(g, e);
 
   // tab[b][v] = sum_(i<8) (bit 7 - i of v) r^(8 b + i): the weighted sum of the
-  // digits in byte b of a chunk's word, counted from its top.
-  alignas(64) uint32_t tab[8][256];
+  // digits in byte b of a block's 128 digits, counted from the top; not
+  // reduced (below 8 p), built by doubling, one weight per bit.
+  alignas(64) uint32_t tab[16][256];
   uint32_t weight = 1;
-  for (int b = 0; b < 8; ++b) {
+  for (int b = 0; b < 16; ++b) {
     uint32_t w[8];
     for (int i = 0; i < 8; ++i) {
       w[i] = weight;
       weight = md.mul(weight, r);
     }
-    tab[b][0] = 0;
-    for (uint32_t v = 1; v < 256; ++v) tab[b][v] = md.add(tab[b][v & (v - 1)], w[7 - __builtin_ctz(v)]);
+    uint32_t* t = tab[b];
+    t[0] = 0;
+    for (int j = 0; j < 8; ++j) {
+      const uint32_t add = w[7 - j], len = 1u << j;
+      for (uint32_t v = 0; v < len; ++v) t[len + v] = t[v] + add;
+    }
   }
-  const uint64_t a_word = md.inv;              // floor(2^64 / p)
-  const uint64_t b_word = uint64_t{0} - a_word * md.p;  // 2^64 mod p
-  const uint32_t r64 = md.pow(r, 64);
-  const uint32_t rho = md.inverse(r64);  // Horner's rule over the chunks with r^-64
-  const auto chunk_sum = [&tab](uint64_t w) -> uint64_t {
-    return uint64_t{tab[0][w >> 56]} + tab[1][(w >> 48) & 255] + tab[2][(w >> 40) & 255] +
-           tab[3][(w >> 32) & 255] + tab[4][(w >> 24) & 255] + tab[5][(w >> 16) & 255] +
-           tab[6][(w >> 8) & 255] + tab[7][w & 255];
-  };
-  // One step of a stream: the digits of u / p from the next word, u moved on.
-  const auto next_word = [&](uint64_t& u) -> uint64_t {
-    const uint64_t t = u * b_word;  // < p^2
-    const uint64_t q = md.quotient(t);
-    const uint64_t w = u * a_word + q;
+  // A block's digits: w = floor(u 2^128 / p) = u A + floor(u B / p) with
+  // A = floor(2^128 / p), B = 2^128 mod p. For p < 2^21, t = u B < 2^42 is no
+  // multiple of p and t / p - t inv / 2^64 < t / 2^64 < 1 / p, so the product
+  // by the reciprocal gives the quotient exactly.
+  const u128 a_block = ~u128{0} / p;
+  const uint64_t b_block = static_cast<uint64_t>(u128{0} - a_block * p);
+  const auto next_block = [&](uint64_t& u) -> u128 {
+    const uint64_t t = u * b_block;
+    const uint64_t q = mul_high(t, md.inv);
+    const u128 w = u * a_block + q;
     u = t - q * md.p;
     return w;
   };
+  // The bytes read back from memory: one load each, no shifts (the store is
+  // forwarded to the loads).
+  const auto block_sum = [&tab](u128 w) -> uint64_t {
+    const uint64_t hi = static_cast<uint64_t>(w >> 64), lo = static_cast<uint64_t>(w);
+    return uint64_t{tab[0][hi >> 56]} + tab[1][(hi >> 48) & 255] + tab[2][(hi >> 40) & 255] +
+           tab[3][(hi >> 32) & 255] + tab[4][(hi >> 24) & 255] + tab[5][(hi >> 16) & 255] +
+           tab[6][(hi >> 8) & 255] + tab[7][hi & 255] + tab[8][lo >> 56] + tab[9][(lo >> 48) & 255] +
+           tab[10][(lo >> 40) & 255] + tab[11][(lo >> 32) & 255] + tab[12][(lo >> 24) & 255] +
+           tab[13][(lo >> 16) & 255] + tab[14][(lo >> 8) & 255] + tab[15][lo & 255];
+  };
+  // Horner's rule over the blocks with r^-128, the accumulator kept below 2 p:
+  // x - floor(x inv / 2^64) p < 2 p for x < 2^63 (here x < 2^44).
+  const uint32_t r_block = md.pow(r, 128);
+  const uint32_t rho = md.inverse(r_block);
+  const auto horner = [&](uint64_t acc, uint64_t sum) -> uint64_t {
+    const uint64_t x = acc * rho + sum;
+    return x - mul_high(x, md.inv) * md.p;
+  };
 
-  const uint64_t full = h / 64, rest = h % 64;
-  const uint64_t chunks = full + (rest != 0 ? 1 : 0);
-  // The chunks of a coset in two streams: [0, half) and [half, full), the
-  // partial chunk last; the second stream starts at u = z 2^(64 half).
+  const uint64_t full = h / 128, rest = h % 128;
+  const uint64_t blocks = full + (rest != 0 ? 1 : 0);
+  // The blocks of a coset in two streams: [0, half) and [half, full), the
+  // partial block last; the second stream starts at u = z 2^(128 half). Then
+  // W = r^(128 (blocks - 1)) (acc0 rho^(blocks - half) + acc1); the factor
+  // common to all cosets is taken out of their sum.
   const uint64_t half = full / 2;
-  const uint32_t shift_half = md.pow(2, (64 * half) % (md.p - 1));
-  // W = r^(64 (chunks - 1)) (acc0 rho^(chunks - half) + acc1) in the end; the
-  // factor common to all cosets is taken out of the sum.
-  const uint32_t rho_tail = md.pow(rho, chunks - half);
-  const uint32_t top_weight = md.pow(r64, chunks - 1);
+  const uint32_t shift_half = md.pow(2, (128 * half) % (md.p - 1));
+  const uint32_t rho_tail = md.pow(rho, blocks - half);
+  const uint32_t top_weight = md.pow(r_block, blocks - 1);
 
   uint32_t z = 1, gi = 1, total = 0;
   for (uint64_t i = 0; i < cosets; ++i) {
     uint64_t u0 = z, u1 = md.mul(z, shift_half);
-    uint32_t acc0 = 0, acc1 = 0;
-    uint64_t c0 = 0, c1 = half;
-    for (; c0 < half; ++c0, ++c1) {
-      const uint64_t w0 = next_word(u0), w1 = next_word(u1);
-      acc0 = md.reduce(uint64_t{acc0} * rho + chunk_sum(w0));
-      acc1 = md.reduce(uint64_t{acc1} * rho + chunk_sum(w1));
+    uint64_t acc0 = 0, acc1 = 0;
+    uint64_t c1 = half;
+    for (uint64_t c0 = 0; c0 < half; ++c0, ++c1) {
+      const u128 w0 = next_block(u0), w1 = next_block(u1);
+      acc0 = horner(acc0, block_sum(w0));
+      acc1 = horner(acc1, block_sum(w1));
     }
-    for (; c1 < full; ++c1) acc1 = md.reduce(uint64_t{acc1} * rho + chunk_sum(next_word(u1)));
-    if (rest != 0) {
-      const uint64_t w = next_word(u1) & (~uint64_t{0} << (64 - rest));
-      acc1 = md.reduce(uint64_t{acc1} * rho + chunk_sum(w));
-    }
-    const uint32_t w_i = md.add(md.mul(acc0, rho_tail), acc1);
+    for (; c1 < full; ++c1) acc1 = horner(acc1, block_sum(next_block(u1)));
+    if (rest != 0) acc1 = horner(acc1, block_sum(next_block(u1) & (~u128{0} << (128 - rest))));
+    const uint32_t w_i = md.add(md.mul(md.reduce(acc0), rho_tail), md.reduce(acc1));
     total = md.add(total, md.mul(gi, w_i));
     z = md.mul(z, g);
     gi = md.mul(gi, big_g);
@@ -306,6 +326,11 @@ std::vector<uint32_t> primes_to(uint32_t limit) {
   return primes;
 }
 
+// The fast form's word arithmetic takes primes below 2^21 (its quotients by
+// the reciprocal are exact there); the primes that build a numerator up to
+// the top of the range stay below 2^20.
+constexpr uint32_t fast_form_limit = uint32_t{1} << 21;
+
 [[noreturn]] void fault(int32_t n, const std::string& what) {
   throw internal_error("internal error: B(" + std::to_string(n) + ") " + what);
 }
@@ -327,7 +352,7 @@ uint32_t bernoulli_residue(int32_t n, uint32_t p) {
   const word_mod md(p);
   const std::vector<uint32_t> factors = prime_factors(p - 1);
   const uint64_t order = order_of(md, 2, factors);
-  if (static_cast<uint64_t>(n) % order == 0) return plain_form(n, md, factors);
+  if (p >= fast_form_limit || static_cast<uint64_t>(n) % order == 0) return plain_form(n, md, factors);
   return fast_form(n, md, factors, order);
 }
 

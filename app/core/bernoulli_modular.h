@@ -45,9 +45,10 @@ modular_value bernoulli_modular(int32_t n, int32_t threads);
 // ---- The parts, for tests and benchmarks -------------------------------------------
 
 // B(n) mod p for even n >= 2 and a prime 5 <= p < 2^31 with p - 1 not dividing
-// n. The fast form runs over the binary expansions of x / p by tables, 64
-// terms per step; where it does not apply (2^n = 1 mod p) it takes the plain
-// form, the sum over the powers of a primitive root, one term per step.
+// n. The fast form runs over the binary expansions of x / p by tables, 128
+// terms per step; where it does not apply (p >= 2^21, or 2^n = 1 mod p) it
+// takes the plain form, the sum over the powers of a primitive root, one term
+// per step.
 uint32_t bernoulli_residue(int32_t n, uint32_t p);
 uint32_t bernoulli_residue_plain(int32_t n, uint32_t p);
 

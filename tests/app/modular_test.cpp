@@ -75,23 +75,21 @@ TEST(ModularResidue, BothFormsAgreeWithTheExactValuesForSmallPrimes) {
   EXPECT_GT(cases, 10000);
 }
 
-// Word-sized primes, where the fast form runs whole chunks in both streams,
-// with an odd and an even number of chunks and a partial one; two primes where
-// 2 has a small order (many cosets), one near 2^31 for the word arithmetic's
-// bounds.
+// Larger primes, where the fast form runs whole blocks in both streams, with
+// an odd and an even number of blocks and a partial one; primes where 2 has a
+// small order (many cosets); the largest primes below the fast form's limit
+// of 2^21 (2 of order p - 1 and (p - 1) / 2), and primes above it.
 TEST(ModularResidue, BothFormsAgreeWithTheExactValuesForWordPrimes) {
   const exact_table& ex = exact();
-  const std::vector<uint32_t> primes = {1009,    8191,    65537,   65539,      131071,     524287,
-                                        999983,  1048573, 3020401, 2147483629u};
+  const std::vector<uint32_t> primes = {1009,    8191,    65537,   65539,   131071,
+                                        524287,  999983,  2097143, 2097133, 3020401};
   for (const uint32_t p : primes) {
     ASSERT_TRUE(is_prime32(p)) << p;
     for (const int32_t n : {2, 26, 1000, 2998, 3000}) {
       if (n % (p - 1) == 0) continue;
       const uint32_t want = ex.residue(n, p);
       EXPECT_EQ(bz::bernoulli_residue(n, p), want) << "B(" << n << ") mod " << p;
-      if (p < 10000000) {
-        EXPECT_EQ(bz::bernoulli_residue_plain(n, p), want) << "B(" << n << ") mod " << p;
-      }
+      EXPECT_EQ(bz::bernoulli_residue_plain(n, p), want) << "B(" << n << ") mod " << p;
     }
   }
 }
