@@ -1,5 +1,6 @@
 // One Bernoulli number by the modular method, timed in parts: the residues,
-// the reconstruction, the whole value with its checks, and its decimal text.
+// the reconstruction, the whole value with its checks, its decimal text, and
+// the whole value by the hybrid form.
 //
 //   build/bench/modular_value [--threads=T] [--runs=R] N...
 //
@@ -66,8 +67,8 @@ int main(int argc, char** argv) {
     }
   }
   if (indices.empty()) indices = {20000, 40000, 60000, 80000, 82618};
-  std::printf("%8s %7s %8s %22s %22s %22s %22s\n", "N", "primes", "largest", "residues cpu/wall",
-              "reconstruction", "whole value", "decimal text");
+  std::printf("%8s %7s %8s %22s %22s %22s %22s %7s %22s\n", "N", "primes", "largest", "residues cpu/wall",
+              "reconstruction", "whole value", "decimal text", "primes", "hybrid whole value");
   for (const int32_t n : indices) {
     const std::vector<uint32_t> primes = bz::modular_primes(n);
     std::vector<uint32_t> res(primes.size());
@@ -79,9 +80,13 @@ int main(int argc, char** argv) {
     const timing t_all = median_of(runs, [&] { v = bz::bernoulli_modular(n, threads); });
     std::string text;
     const timing t_text = median_of(runs, [&] { text = mp_decimal(v.numerator.raw()); });
-    std::printf("%8d %7zu %8u %10.3f /%10.3f %10.3f /%10.3f %10.3f /%10.3f %10.3f /%10.3f\n", n, primes.size(),
-                primes.back(), t_res.cpu, t_res.wall, t_crt.cpu, t_crt.wall, t_all.cpu, t_all.wall, t_text.cpu,
-                t_text.wall);
+    bz::modular_value h;
+    const timing t_hyb = median_of(runs, [&] { h = bz::bernoulli_modular(n, threads, bz::modular_form::hybrid); });
+    if (!(h.numerator == v.numerator)) std::printf("the hybrid form's value differs\n");
+    const size_t hybrid_primes = bz::modular_primes(n, bz::plan_hybrid(n).prime_bits).size();
+    std::printf("%8d %7zu %8u %10.3f /%10.3f %10.3f /%10.3f %10.3f /%10.3f %10.3f /%10.3f %7zu %10.3f /%10.3f\n", n,
+                primes.size(), primes.back(), t_res.cpu, t_res.wall, t_crt.cpu, t_crt.wall, t_all.cpu, t_all.wall,
+                t_text.cpu, t_text.wall, hybrid_primes, t_hyb.cpu, t_hyb.wall);
   }
   return 0;
 }

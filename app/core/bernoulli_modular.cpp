@@ -80,6 +80,7 @@
 #include <thread>
 
 #include "bernoulli_mod_p.h"
+#include "long_real.h"
 #include "mp/mp_prime.h"
 
 namespace bz {
@@ -331,6 +332,12 @@ std::vector<uint32_t> primes_to(uint32_t limit) {
 // the top of the range stay below 2^20.
 constexpr uint32_t fast_form_limit = uint32_t{1} << 21;
 
+// The hybrid form from this index on, with zeta(n) from its terms up to
+// hybrid_last_term; measured with bench/modular_value (below it the real
+// value costs more than the primes it saves).
+constexpr int32_t hybrid_min_index = 2000;
+constexpr int32_t hybrid_last_term = 16;
+
 [[noreturn]] void fault(int32_t n, const std::string& what) {
   throw internal_error("internal error: B(" + std::to_string(n) + ") " + what);
 }
@@ -342,6 +349,53 @@ uint32_t residue_of(const mp_int& x, uint32_t p) {
   mp_digit r = 0;
   mp_div_d(x, p, nullptr, r);
   return signed_residue(r, x.used != 0 && x.sign != 0, p);
+}
+
+// |N| = D 2 n! zeta(n) / (2 pi)^n approximately: a0 and e with ||N| - a0| < 2^e.
+struct approximation {
+  mp::integer a0;
+  int64_t error_bits = 0;
+};
+
+// The long reals carry bounds on their relative errors (long_real.h), so
+// to_fixed bounds |x - a0| for the x that the partial sum of zeta(n) gives;
+// the terms left out add less than x 2 (J + 1)^-n <= 2^(bound - precision - 16).
+// The working precision wp = precision + 192 keeps the roundings' part below
+// that (they lose up to about a hundred bits of wp over the powers and the
+// sum), so the error stays well inside the 2^(bound - precision + 4) that the
+// primes cover; bernoulli_modular checks it.
+approximation approximate_numerator(int32_t n, const mp::integer& den, const hybrid_plan& plan) {
+  using lr::real;
+  using mp::integer;
+  const int32_t wp = plan.precision + 192;
+  const real two_pi = lr::mul_word(lr::pi(wp + 8), 2, wp + 8);
+  const real inv_two_pi = lr::div(lr::exact(integer(1)), two_pi, wp);
+  real pf = lr::mul(lr::factorial_range(1, n, wp), lr::pow(inv_two_pi, n, wp), wp);
+  pf.e += 1;
+  // zeta(n) from 1 + 2^-n + ... + J^-n; j^-n is needed to wp - n log2 j bits,
+  // by a power for a prime j, as a product of two earlier terms otherwise.
+  real z = lr::exact(integer(1));
+  std::vector<real> term(static_cast<size_t>(plan.last_term) + 1);
+  for (int32_t j = 2; j <= plan.last_term; ++j) {
+    const int32_t pj = wp - static_cast<int32_t>(std::floor(n * std::log2(static_cast<double>(j)))) + 16;
+    int32_t q = 2;
+    while (j % q != 0) ++q;
+    if (q == j) {
+      term[j] = lr::div(lr::exact(integer(1)), lr::pow(lr::exact(integer(j)), n, pj + 16), pj);
+    } else {
+      term[j] = lr::mul(term[q], term[j / q], pj);
+    }
+    z = lr::add(z, term[j], wp);
+  }
+  const real a = lr::mul(lr::mul(pf, lr::exact(den), wp), z, wp);
+  approximation r;
+  lr::bound err;
+  r.a0 = lr::to_fixed(a, 0, err);
+  const int64_t tail_bits =
+      static_cast<int64_t>(std::floor(n * std::log2(plan.last_term + 1.0) - 1e-6 * n)) - 1;  // 2 (J+1)^-n <= 2^-tail_bits
+  const lr::bound total = err + lr::bound::pow2(static_cast<int64_t>(r.a0.bit_length()) + 1 - tail_bits);
+  r.error_bits = total.e;  // total < 2^e: its mantissa is below 1
+  return r;
 }
 
 }  // namespace
@@ -373,26 +427,43 @@ int32_t numerator_bound(int32_t n) {
   return static_cast<int32_t>(std::floor(x + 1e-9 * std::fabs(x))) + 3;
 }
 
-std::vector<uint32_t> modular_primes(int32_t n) {
-  // M > 2^(L + 1) once the logarithms pass L + 1.5 (their roundings are far
+std::vector<uint32_t> modular_primes(int32_t n, int32_t bits) {
+  // M > 2^bits once the logarithms pass bits + 1/2 (their roundings are far
   // below half a bit).
-  const double need = numerator_bound(n) + 1.5;
+  const double need = bits + 0.5;
   // The primes up to X have about X / ln 2 bits together.
-  uint32_t limit = static_cast<uint32_t>(need * std::log(2.0) * 1.1) + 1000;
+  uint32_t limit = static_cast<uint32_t>(std::max(need, 0.0) * std::log(2.0) * 1.1) + 1000;
   for (;; limit *= 2) {
     std::vector<uint32_t> chosen;
-    double bits = 0;
+    double sum = 0;
     for (const uint32_t p : primes_to(limit)) {
       if (p < 5 || n % (p - 1) == 0) continue;
       chosen.push_back(p);
-      bits += std::log2(static_cast<double>(p));
-      if (bits >= need) return chosen;
+      sum += std::log2(static_cast<double>(p));
+      if (sum >= need) return chosen;
     }
   }
 }
 
+std::vector<uint32_t> modular_primes(int32_t n) { return modular_primes(n, numerator_bound(n) + 1); }
+
+hybrid_plan plan_hybrid(int32_t n) {
+  hybrid_plan plan;
+  const int32_t bound = numerator_bound(n);
+  plan.prime_bits = bound + 1;
+  if (n < hybrid_min_index) return plan;
+  // zeta(n) - sum_(j<=J) j^-n < 2 (J + 1)^-n: the terms up to J give zeta(n)
+  // to n log2(J + 1) - 1 bits; sixteen of them are kept as margin.
+  plan.last_term = hybrid_last_term;
+  plan.precision = std::min(bound - 64, static_cast<int32_t>(std::floor(n * std::log2(plan.last_term + 1.0))) - 17);
+  // The value's error stays below 2^(bound - precision - 14) (see
+  // approximate_numerator); the residues cover four times that and a margin.
+  plan.prime_bits = bound - plan.precision + 4;
+  return plan;
+}
+
 mp::integer crt_symmetric(const std::vector<uint32_t>& primes, const std::vector<uint32_t>& residues,
-                          int32_t threads) {
+                          int32_t threads, mp::integer* modulus) {
   if (primes.empty() || primes.size() != residues.size())
     throw std::invalid_argument("crt_symmetric: no primes, or not one residue for each");
   using mp::integer;
@@ -471,6 +542,7 @@ mp::integer crt_symmetric(const std::vector<uint32_t>& primes, const std::vector
   const integer& m = level[top][0];
   integer x = val[0] % m;
   if (x + x > m) x -= m;
+  if (modulus != nullptr) *modulus = m;
   return x;
 }
 
@@ -514,7 +586,7 @@ void check_decimal_text(int32_t n, std::string_view text, const mp_int& value) {
   }
 }
 
-modular_value bernoulli_modular(int32_t n, int32_t threads) {
+modular_value bernoulli_modular(int32_t n, int32_t threads, modular_form form) {
   if (n < 2 || n > modular_max_upper)
     throw std::invalid_argument("bernoulli_modular: index " + std::to_string(n) + " outside 2.." +
                                 std::to_string(modular_max_upper));
@@ -527,20 +599,30 @@ modular_value bernoulli_modular(int32_t n, int32_t threads) {
   v.denominator = 1;
   for (const uint32_t q : dprimes) mp_mul_d(v.denominator.raw(), q, v.denominator.raw());
   const int32_t bound = numerator_bound(n);
-  const std::vector<uint32_t> primes = modular_primes(n);
+  const int32_t sign = n % 4 == 0 ? -1 : 1;
+  const hybrid_plan plan = form == modular_form::hybrid ? plan_hybrid(n) : hybrid_plan{0, 0, bound + 1};
+  const std::vector<uint32_t> primes = modular_primes(n, plan.prime_bits);
 
   // The check primes: the first four above 2^16 and above every prime used.
   std::vector<uint32_t> checks;
   for (uint32_t q = std::max<uint32_t>(65537, primes.back() + 1); checks.size() < 4; ++q)
     if (is_prime32(q) && n % (q - 1) != 0) checks.push_back(q);
 
-  // N mod p = B(n) D mod p for every prime, the largest first; the check
-  // primes' by the plain form among them.
-  const size_t count = primes.size() + checks.size();
+  // The jobs, the longest first: the real value (hybrid), the check primes'
+  // residues by the plain form, N mod p = B(n) D mod p for every prime from
+  // the largest down.
+  const size_t extra = plan.precision > 0 ? 1 : 0;
+  const size_t count = extra + checks.size() + primes.size();
   std::vector<uint32_t> residues(primes.size()), expected(checks.size());
+  approximation approx;
   parallel_for(count, threads, [&](size_t job) {
+    if (job < extra) {
+      approx = approximate_numerator(n, v.denominator, plan);
+      return;
+    }
+    job -= extra;
     const bool check = job < checks.size();
-    const uint32_t p = check ? checks[job] : primes[count - 1 - job];
+    const uint32_t p = check ? checks[job] : primes[primes.size() - 1 - (job - checks.size())];
     uint32_t d = 1;
     for (const uint32_t q : dprimes) d = mul_mod(d, q, p);
     const uint32_t b = check ? bernoulli_residue_plain(n, p) : bernoulli_residue(n, p);
@@ -549,13 +631,28 @@ modular_value bernoulli_modular(int32_t n, int32_t threads) {
       expected[job] = res;
     } else {
       if (modular_residue_hook != nullptr) modular_residue_hook(n, p, res);
-      residues[count - 1 - job] = res;
+      residues[primes.size() - 1 - (job - checks.size())] = res;
     }
   });
 
-  mp::integer x = crt_symmetric(primes, residues, threads);
+  mp::integer m;
+  mp::integer x = crt_symmetric(primes, residues, threads, &m);
+  if (plan.precision > 0) {
+    // |N| = a0 + y with |y| < 2^e <= M / 4: y is the residue of least
+    // absolute value of sign N - a0 mod M.
+    if (approx.error_bits + 2 > m.bit_length() - 1)
+      fault(n, "has a real value whose error exceeds the range of its residues");
+    mp::integer y = (sign < 0 ? -std::move(x) : std::move(x)) - approx.a0;
+    y %= m;
+    if (y.sign() < 0) y += m;
+    if (y + y > m) y -= m;
+    if (y.bit_length() > approx.error_bits)
+      fault(n, "lies farther from its real value than the error bound allows");
+    x = approx.a0 + y;
+    if (sign < 0) x = -std::move(x);
+  }
   if (x.bit_length() > bound) fault(n, "is longer than its bound of " + std::to_string(bound) + " bits");
-  if (x.sign() != (n % 4 == 0 ? -1 : 1)) fault(n, "has the wrong sign");
+  if (x.sign() != sign) fault(n, "has the wrong sign");
   for (const uint32_t q : dprimes)
     if (residue_of(x.raw(), q) == 0)
       fault(n, "does not reduce to the denominator " + v.denominator.to_string() +

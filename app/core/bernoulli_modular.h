@@ -36,11 +36,19 @@ struct modular_value {
   mp::integer denominator;
 };
 
+// How the numerator is found:
+//  - residues: from its residues alone, independently of any real number;
+//  - hybrid: its leading bits from a value of 2 D n! zeta(n) / (2 pi)^n to a
+//    few times n bits (zeta(n) from its first terms; long_real.h, with a proven
+//    error bound), the rest from residues modulo primes whose product covers
+//    only that error: far fewer primes for a large n.
+enum class modular_form { residues, hybrid };
+
 // B(n) for 2 <= n <= modular_max_upper (an odd n gives 0/1), the residues
 // computed on `threads` threads (at least 1; any number gives the same value).
 // Raises internal_error when a check fails, std::invalid_argument for an index
 // outside the range, and passes a library error through.
-modular_value bernoulli_modular(int32_t n, int32_t threads);
+modular_value bernoulli_modular(int32_t n, int32_t threads, modular_form form = modular_form::residues);
 
 // ---- The parts, for tests and benchmarks -------------------------------------------
 
@@ -53,17 +61,30 @@ uint32_t bernoulli_residue(int32_t n, uint32_t p);
 uint32_t bernoulli_residue_plain(int32_t n, uint32_t p);
 
 // The primes that build the numerator of B(n): the smallest primes from 5 on
-// with p - 1 not dividing n whose product exceeds 2^(numerator_bound(n) + 1).
+// with p - 1 not dividing n whose product exceeds 2^(numerator_bound(n) + 1),
+// or 2^bits when bits is given.
 std::vector<uint32_t> modular_primes(int32_t n);
+std::vector<uint32_t> modular_primes(int32_t n, int32_t bits);
+
+// The hybrid form's plan for B(n): the bits of the real value (its precision)
+// and the bits the primes' product must exceed. A form of residues alone
+// where the real value would not pay (small n).
+struct hybrid_plan {
+  int32_t precision = 0;   // 0: residues alone
+  int32_t last_term = 0;   // zeta(n) from the terms j^-n for j <= last_term
+  int32_t prime_bits = 0;  // the primes' product exceeds 2^prime_bits
+};
+hybrid_plan plan_hybrid(int32_t n);
 
 // An upper bound on the bit length of the numerator of B(n), even n >= 2.
 int32_t numerator_bound(int32_t n);
 
 // The x with x = residues[i] mod primes[i] for every i and |x| <= M / 2, M the
 // product of the primes (distinct primes below 2^31, residues below them),
-// along a product tree whose levels run on `threads` threads.
+// along a product tree whose levels run on `threads` threads. M in *modulus
+// when given.
 mp::integer crt_symmetric(const std::vector<uint32_t>& primes, const std::vector<uint32_t>& residues,
-                          int32_t threads = 1);
+                          int32_t threads = 1, mp::integer* modulus = nullptr);
 
 // The value modulo p (p < 2^31) of the integer a decimal text writes: an
 // optional "-", then digits, blanks between them skipped (so the grouped text

@@ -180,14 +180,19 @@ TEST(ModularCrt, PrimesCoverTwiceTheNumerator) {
 
 // ---- Whole values -----------------------------------------------------------------
 
-// Every even index up to 3000, odd indices, the range.
+// Every even index up to 3000 by residues alone and, from where it starts, by
+// the hybrid form; odd indices; the range.
 TEST(ModularValue, SameAsTheTangentMethodUpTo3000) {
   const exact_table& ex = exact();
   for (int32_t n = 2; n <= 3000; n += 2) {
-    const bz::modular_value v = bz::bernoulli_modular(n, 1);
-    ASSERT_TRUE(v.numerator == ex.num[n / 2]) << "B(" << n << ")";
-    ASSERT_TRUE(v.denominator == ex.den[n / 2]) << "B(" << n << ")";
+    for (const bz::modular_form form : {bz::modular_form::residues, bz::modular_form::hybrid}) {
+      if (form == bz::modular_form::hybrid && bz::plan_hybrid(n).precision == 0) continue;
+      const bz::modular_value v = bz::bernoulli_modular(n, 1, form);
+      ASSERT_TRUE(v.numerator == ex.num[n / 2]) << "B(" << n << ")";
+      ASSERT_TRUE(v.denominator == ex.den[n / 2]) << "B(" << n << ")";
+    }
   }
+  EXPECT_GT(bz::plan_hybrid(3000).precision, 0);
   for (const int32_t n : {3, 7, 3001}) {
     const bz::modular_value v = bz::bernoulli_modular(n, 1);
     EXPECT_TRUE(v.numerator.is_zero());
@@ -197,19 +202,20 @@ TEST(ModularValue, SameAsTheTangentMethodUpTo3000) {
   EXPECT_THROW(bz::bernoulli_modular(bz::modular_max_upper + 1, 1), std::invalid_argument);
 }
 
-// Large indices against the zeta method's plain output, and thread counts
-// 1, 2, 3 and 64 giving the same value.
+// Large indices against the zeta method's plain output, both forms, and
+// thread counts 1, 2, 3 and 64 giving the same value.
 TEST(ModularValue, SameAsTheZetaMethodForLargeIndices) {
   for (const int32_t n : {10000, 20000}) {
     SCOPED_TRACE(n);
     const bzt::outcome z = bzt::command({"--method=zeta", "--format=plain", "-q", std::to_string(n)});
     ASSERT_EQ(z.status, 0);
-    std::string first;
-    for (const int32_t threads : {1, 2, 3, 64}) {
-      const bz::modular_value v = bz::bernoulli_modular(n, threads);
-      const std::string text =
-          "B(" + std::to_string(n) + ") = " + v.numerator.to_string() + "/" + v.denominator.to_string() + "\n";
-      EXPECT_TRUE(text == z.out) << "threads " << threads;
+    for (const bz::modular_form form : {bz::modular_form::residues, bz::modular_form::hybrid}) {
+      for (const int32_t threads : {1, 2, 3, 64}) {
+        const bz::modular_value v = bz::bernoulli_modular(n, threads, form);
+        const std::string text =
+            "B(" + std::to_string(n) + ") = " + v.numerator.to_string() + "/" + v.denominator.to_string() + "\n";
+        EXPECT_TRUE(text == z.out) << "threads " << threads;
+      }
     }
   }
 }
@@ -224,19 +230,22 @@ TEST(ModularCheck, FaultInOneResidueIsCaught) {
     if (p == target) r = r + 1 == p ? 0 : r + 1;
   };
   for (const int32_t n : {100, 5000}) {
-    const std::vector<uint32_t> primes = bz::modular_primes(n);
-    for (const uint32_t p : {primes.front(), primes[primes.size() / 2], primes.back()}) {
-      target = p;
-      try {
-        bz::bernoulli_modular(n, 2);
-        ADD_FAILURE() << "B(" << n << ") with a fault mod " << p << " passed";
-      } catch (const bz::internal_error& e) {
-        EXPECT_TRUE(std::string(e.what()).starts_with("internal error: B(" + std::to_string(n) + ") ")) << e.what();
+    for (const bz::modular_form form : {bz::modular_form::residues, bz::modular_form::hybrid}) {
+      const std::vector<uint32_t> primes = bz::modular_primes(n, bz::plan_hybrid(n).prime_bits);
+      for (const uint32_t p : {primes.front(), primes[primes.size() / 2], primes.back()}) {
+        target = p;
+        try {
+          bz::bernoulli_modular(n, 2, form);
+          ADD_FAILURE() << "B(" << n << ") with a fault mod " << p << " passed";
+        } catch (const bz::internal_error& e) {
+          EXPECT_TRUE(std::string(e.what()).starts_with("internal error: B(" + std::to_string(n) + ") "))
+              << e.what();
+        }
       }
     }
   }
   bz::modular_residue_hook = nullptr;
-  EXPECT_NO_THROW(bz::bernoulli_modular(5000, 2));
+  EXPECT_NO_THROW(bz::bernoulli_modular(5000, 2, bz::modular_form::hybrid));
 }
 
 // The text check: the plain and the grouped text pass; a changed, dropped,
