@@ -338,6 +338,9 @@ constexpr uint32_t fast_form_limit = uint32_t{1} << 21;
 constexpr int32_t hybrid_min_index = 2000;
 constexpr int32_t hybrid_last_term = 16;
 
+// The primes per leaf of the reconstruction's product tree.
+constexpr size_t crt_block = 16;
+
 [[noreturn]] void fault(int32_t n, const std::string& what) {
   throw internal_error("internal error: B(" + std::to_string(n) + ") " + what);
 }
@@ -467,9 +470,20 @@ mp::integer crt_symmetric(const std::vector<uint32_t>& primes, const std::vector
   if (primes.empty() || primes.size() != residues.size())
     throw std::invalid_argument("crt_symmetric: no primes, or not one residue for each");
   using mp::integer;
-  // The product tree, level 0 the primes.
-  std::vector<std::vector<integer>> level(1);
-  for (const uint32_t p : primes) level[0].emplace_back(p);
+  // The leaves of the tree are blocks of up to crt_block primes, whose
+  // products take a few digits; inside a block everything is word arithmetic
+  // and products by a word.
+  const size_t blocks = (primes.size() + crt_block - 1) / crt_block;
+  const auto block_range = [&](size_t b) {
+    return std::pair<size_t, size_t>{b * crt_block, std::min(primes.size(), (b + 1) * crt_block)};
+  };
+  std::vector<std::vector<integer>> level(1, std::vector<integer>(blocks));
+  parallel_for(blocks, threads, [&](size_t b) {
+    const auto [lo, hi] = block_range(b);
+    integer& prod = level[0][b];
+    prod = 1;
+    for (size_t i = lo; i < hi; ++i) mp_mul_d(prod.raw(), primes[i], prod.raw());
+  });
   while (level.back().size() > 1) {
     const std::vector<integer>& below = level.back();
     std::vector<integer> up((below.size() + 1) / 2);
@@ -496,14 +510,27 @@ mp::integer crt_symmetric(const std::vector<uint32_t>& primes, const std::vector
     cof = std::move(next);
   }
 
-  // The leaves: v_i = residue C_i^-1 mod p_i.
-  std::vector<integer> val(primes.size());
-  for (size_t i = 0; i < primes.size(); ++i) {
-    const uint32_t p = primes[i];
-    mp_digit c = 0;
-    mp_div_d(cof[i].raw(), p, nullptr, c);
-    val[i] = integer(mul_mod(residues[i] % p, inverse_mod(c, p), p));
-  }
+  // A block: (M / p_i) mod p_i = C(block) (P(block) / p_i) mod p_i, then
+  // v_i = residue ((M / p_i) mod p_i)^-1 and V(block) = sum v_i P(block) / p_i,
+  // built prime by prime: V := V p + v P, P := P p.
+  std::vector<integer> val(blocks);
+  parallel_for(blocks, threads, [&](size_t b) {
+    const auto [lo, hi] = block_range(b);
+    integer acc = 0, part = 1, term;
+    for (size_t i = lo; i < hi; ++i) {
+      const word_mod md(primes[i]);
+      mp_digit c = 0;
+      mp_div_d(cof[b].raw(), primes[i], nullptr, c);
+      for (size_t j = lo; j < hi; ++j)
+        if (j != i) c = md.mul(c, primes[j] % primes[i]);
+      const uint32_t v = md.mul(residues[i] % primes[i], md.inverse(c));
+      mp_mul_d(part.raw(), v, term.raw());
+      mp_mul_d(acc.raw(), primes[i], acc.raw());
+      mp_add(acc.raw(), term.raw(), acc.raw());
+      mp_mul_d(part.raw(), primes[i], part.raw());
+    }
+    val[b] = std::move(acc);
+  });
   cof.clear();
 
   // Up: V(node) = V(L) P(R) + V(R) P(L); the two products of a lone top node
