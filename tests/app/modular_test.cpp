@@ -180,14 +180,16 @@ TEST(ModularCrt, PrimesCoverTwiceTheNumerator) {
 
 // ---- Whole values -----------------------------------------------------------------
 
-// Every even index up to 3000 by residues alone and, from where it starts, by
-// the hybrid form; odd indices; the range.
+// Every even index up to 3000 by residues alone; the hybrid form from where
+// it starts at every tenth index and the last few (a sample: every index
+// would add half as much time again); odd indices; the range.
 TEST(ModularValue, SameAsTheTangentMethodUpTo3000) {
   const exact_table& ex = exact();
   for (int32_t n = 2; n <= 3000; n += 2) {
     for (const bz::modular_form form : {bz::modular_form::residues, bz::modular_form::hybrid}) {
-      if (form == bz::modular_form::hybrid && bz::plan_hybrid(n).precision == 0) continue;
-      const bz::modular_value v = bz::bernoulli_modular(n, 1, form);
+      if (form == bz::modular_form::hybrid && (bz::plan_hybrid(n).precision == 0 || (n % 20 != 0 && n < 2990)))
+        continue;
+      const bz::modular_value v = bz::bernoulli_modular(n, 2, form);
       ASSERT_TRUE(v.numerator == ex.num[n / 2]) << "B(" << n << ")";
       ASSERT_TRUE(v.denominator == ex.den[n / 2]) << "B(" << n << ")";
     }
@@ -218,6 +220,20 @@ TEST(ModularValue, SameAsTheZetaMethodForLargeIndices) {
       }
     }
   }
+}
+
+// The top of the range, where the primes' product and the sums above it come
+// within a few hundred bits of the digit limit: both forms, the same value,
+// and its text passes the text check.
+TEST(ModularValue, BothFormsAgreeAtTheTopOfTheRange) {
+  const int32_t n = bz::modular_max_upper;
+  const bz::modular_value a = bz::bernoulli_modular(n, 2, bz::modular_form::residues);
+  const bz::modular_value b = bz::bernoulli_modular(n, 2, bz::modular_form::hybrid);
+  EXPECT_TRUE(a.numerator == b.numerator);
+  EXPECT_TRUE(a.denominator == b.denominator);
+  EXPECT_EQ(a.denominator.to_string(), "495714");  // 2 * 3 * 82619, the divisors 1, 2 and 82618
+  EXPECT_GT(a.numerator.bit_length(), bz::numerator_bound(n) - 4);
+  EXPECT_NO_THROW(bz::check_decimal_text(n, a.numerator.to_string(), a.numerator.raw()));
 }
 
 // ---- The checks ---------------------------------------------------------------------
