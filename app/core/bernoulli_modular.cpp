@@ -241,13 +241,17 @@ uint32_t fast_form(int32_t k, const word_mod& md, const std::vector<uint32_t>& f
   };
   // The bytes read back from memory: one load each, no shifts (the store is
   // forwarded to the loads).
+  // By 32-bit quarters (a few percent faster here than by 64-bit halves;
+  // gathers by vector instructions were far slower); every partial sum fits
+  // 32 bits (entries below 8 p < 2^24).
   const auto block_sum = [&tab](u128 w) -> uint64_t {
-    const uint64_t hi = static_cast<uint64_t>(w >> 64), lo = static_cast<uint64_t>(w);
-    return uint64_t{tab[0][hi >> 56]} + tab[1][(hi >> 48) & 255] + tab[2][(hi >> 40) & 255] +
-           tab[3][(hi >> 32) & 255] + tab[4][(hi >> 24) & 255] + tab[5][(hi >> 16) & 255] +
-           tab[6][(hi >> 8) & 255] + tab[7][hi & 255] + tab[8][lo >> 56] + tab[9][(lo >> 48) & 255] +
-           tab[10][(lo >> 40) & 255] + tab[11][(lo >> 32) & 255] + tab[12][(lo >> 24) & 255] +
-           tab[13][(lo >> 16) & 255] + tab[14][(lo >> 8) & 255] + tab[15][lo & 255];
+    const uint32_t a = static_cast<uint32_t>(w >> 96), b = static_cast<uint32_t>(w >> 64),
+                   c = static_cast<uint32_t>(w >> 32), d = static_cast<uint32_t>(w);
+    const uint32_t s1 = tab[0][a >> 24] + tab[1][(a >> 16) & 255] + tab[2][(a >> 8) & 255] + tab[3][a & 255];
+    const uint32_t s2 = tab[4][b >> 24] + tab[5][(b >> 16) & 255] + tab[6][(b >> 8) & 255] + tab[7][b & 255];
+    const uint32_t s3 = tab[8][c >> 24] + tab[9][(c >> 16) & 255] + tab[10][(c >> 8) & 255] + tab[11][c & 255];
+    const uint32_t s4 = tab[12][d >> 24] + tab[13][(d >> 16) & 255] + tab[14][(d >> 8) & 255] + tab[15][d & 255];
+    return uint64_t{s1} + s2 + s3 + s4;
   };
   // Horner's rule over the blocks with r^-128, the accumulator kept below 2 p:
   // x - floor(x inv / 2^64) p < 2 p for x < 2^63 (here x < 2^44).
