@@ -58,9 +58,22 @@
 // C(node) = (M / P(node)) mod P(node) starts at 1 at the root, and for the
 // children L and R of a node C(L) = C(node) P(R) mod P(L) (and the same with
 // L and R exchanged; P(L) divides P(node), so C(node) may be reduced mod P(L)
-// first); at a leaf C is (M / p_i) mod p_i. Going up, V(node) = V(L) P(R) +
+// first). The leaves are blocks of sixteen primes: there (M / p_i) mod p_i =
+// C(block) prod_(j != i) p_j mod p_i and V(block) = sum v_i P(block) / p_i
+// take word arithmetic and products by a word. Going up, V(node) = V(L) P(R) +
 // V(R) P(L). V < s M, so one division by M (a quotient of a few bits) and a
 // subtraction give the symmetric residue.
+//
+// THE HYBRID FORM. |N| = D 2 n! zeta(n) / (2 pi)^n, and zeta(n) = 1 + 2^-n +
+// ... + J^-n to about n log2(J + 1) bits. With that value a0 to T bits and a
+// proven bound 2^e on ||N| - a0| (long_real.h), the residues need to cover
+// only 2^(e + 2): |N| = a0 + y, y the residue of least absolute value of
+// sign N - a0 mod M. The residues' cost grows with the square of their bits
+// (the primes up to X cost X^2 / (2 ln X) steps), the real value's about
+// linearly with T. The hybrid form takes J = 16, T = n log2 17 - 17 (about a
+// third of the numerator's bits at the top of the range): of J = 8, 16, 32,
+// 64, 128 measured at n = 40000 and 82618, 16 to 64 came within the noise of
+// each other, and 16 keeps the real value, which runs on one thread, short.
 //
 // THE CHECKS. The numerator's bits at most L (a wrong residue gives a random
 // value mod M, which exceeds the bound but with probability 2^(L+1) / M), its
