@@ -1,5 +1,6 @@
 #include "bernoulli_mod_p.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "mp/mp_prime.h"
@@ -54,6 +55,19 @@ uint32_t inverse_mod(uint32_t a, uint32_t p) {
 uint32_t signed_residue(uint32_t magnitude_mod_p, bool negative, uint32_t p) {
   const uint32_t r = magnitude_mod_p % p;
   return negative && r != 0 ? p - r : r;
+}
+
+std::vector<uint32_t> denominator_primes(int32_t n) {
+  std::vector<uint32_t> ps;
+  for (int32_t d = 1; d * d <= n; ++d) {
+    if (n % d != 0) continue;
+    for (const int32_t e : {d, n / d}) {
+      const uint32_t p = static_cast<uint32_t>(e) + 1;
+      if (is_prime32(p) && std::find(ps.begin(), ps.end(), p) == ps.end()) ps.push_back(p);
+    }
+  }
+  std::sort(ps.begin(), ps.end());
+  return ps;
 }
 
 uint32_t check_prime(int32_t upper, uint32_t at_least) {
