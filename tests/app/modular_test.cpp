@@ -27,11 +27,10 @@ using mp::integer;
 struct exact_table {
   std::vector<integer> num, den;
   explicit exact_table(int32_t m) : num(static_cast<size_t>(m) + 1), den(static_cast<size_t>(m) + 1) {
-    std::vector<mp_int> t;
+    std::vector<integer> t;
     bz::op_counts counts;
     bz::tangent_numbers(m, t, [](int32_t) {}, counts);
-    for (int32_t k = 1; k <= m; ++k) bz::bernoulli_from_tangent(k, t[k], num[k].raw(), den[k].raw(), counts);
-    for (mp_int& x : t) mp_clear(x);
+    for (int32_t k = 1; k <= m; ++k) bz::bernoulli_from_tangent(k, t[k].raw(), num[k].raw(), den[k].raw(), counts);
   }
   // B(n) mod p, for p not dividing the denominator.
   uint32_t residue(int32_t n, uint32_t p) const {
