@@ -118,7 +118,10 @@ int32_t mul_shr(const integer& a, const integer& b, int32_t drop, integer& r) {
   int32_t leaves = 1;
   if (ba + bb <= kFitBits) {
     integer t;
-    mp_mul(ma, mb, t.raw());
+    if (ma.pdigits == mb.pdigits && ma.used == mb.used)
+      mp_sqr(ma, t.raw());  // a square (lr::mul(x, x), pow)
+    else
+      mp_mul(ma, mb, t.raw());
     if (drop >= 0)
       mp_shr(t.raw(), drop, r.raw());
     else
@@ -226,24 +229,46 @@ real exact(const integer& x, int64_t e) { return real{x, e, 0}; }
 
 // ---- Reciprocal and square root by Newton's iteration -------------------------------
 //
-// Both compute an approximation without a bound first and then bound its error
-// from the residual alone, so that the bound holds whatever the iteration did:
-//  - y ~ 1/beta for beta = B / 2^nb in [1/2, 1): with e = 1 - beta y exactly,
-//    1/beta = y / (1 - e), so |1/beta - y| <= |y| |e| / (1 - |e|);
-//  - z ~ 1/sqrt(a): with e = 1 - a z^2, 1/sqrt(a) = z / sqrt(1 - e) and
-//    |1/sqrt(1 - e) - 1| <= |e| / (1 - |e|) for |e| <= 1/2 (for e >= 0 since
-//    sqrt(1 - e) >= 1 - e, for e < 0 since 1 - 1/sqrt(1 + |e|) <= |e|); sqrt(a)
-//    = a z / sqrt(1 - e) is a z (exact) with the same relative error.
-// The residual comes from a product truncated by mul_shr, which lies below the
-// exact one by less than `leaves` units: |e| <= (|d| + leaves) units for the
-// computed difference d (leaves times a for a z^2, whose product by the word a
-// is exact). The iteration itself: y' = y + y (1 - beta y) and
-// z' = z + z (1 - a z^2) / 2 double the correct bits; one step from half the
-// precision (plus 32 bits), whose start comes from one library division or
-// square root while the dividend fits, so every product is a short product of
-// about the precision's length (mul_shr cuts the rest).
+// THE RECIPROCAL of beta = B / 2^nb in [1/2, 1) (B the divisor's mantissa of nb
+// bits): y = Y / 2^m with m fractional bits, and its bound eps >= |1 - beta y|.
+// Then 1/beta = y / (1 - e) for e = 1 - beta y, so |1/beta - y| <= |y| eps / (1 - eps).
+//  - Up to kDirectBits, one library division: Y = floor(2^(t+m) / B') with
+//    B' = floor(B / 2^(nb - t)), t = min(nb, m + 32). 2^(t+m) / B' lies at or
+//    above 2^m / beta by at most a factor 1 + 1/B' (none when t = nb), the
+//    floor below it by less than a unit, so |2^m / beta - Y| < 1 + 2^(m-t+2)
+//    units and eps = 2^(1-m) (beta < 1).
+//  - Above, one step of Newton's iteration from y0 = Y0 / 2^m0 with bound eps0,
+//    m0 = m/2 + 32: with e0 = 1 - beta y0,
+//      E = 2^(m+8) - trunc(B' Y0 2^(m+8) / 2^(t + m0)),  t = min(nb, m + 8),
+//    e~ = E 2^-(m+8) lies within d1 = (2.01 + L1) 2^-(m+8) of e0: B' 2^-t is
+//    below beta by less than 2^-t (0 when t = nb), times y0 <= 2.01, and the
+//    truncated product by less than its L1 leaves. Then
+//      Y = Y0 2^(m - m0) + trunc(Y0 E / 2^(m0 + 8)),
+//    y = y0 (1 + e~) + tau with |tau| < L2 2^-m for the second product's leaves,
+//    and 1 - beta y = 1 - (1 - e0)(1 + e0 + (e~ - e0)) - beta tau
+//                   = e0^2 - (1 - e0)(e~ - e0) - beta tau, so
+//      eps = eps0^2 + (1 + eps0) d1 + L2 2^-m.
+//    Both products are about the precision's length or half of it (mul_shr
+//    cuts the ones past the digit limit): a reciprocal costs a few products,
+//    where the library's division of a long dividend by a long divisor, or
+//    its blocks past the limit, would cost many.
+//
+// THE SQUARE ROOT of a digit a: z ~ 2^m / sqrt(a) by the same recursion with
+// z' = z + z (1 - a z^2) / 2, without a bound; the bound comes from the
+// residual e = 1 - a z^2 formed afresh: 1/sqrt(a) = z / sqrt(1 - e) and
+// |1/sqrt(1 - e) - 1| <= |e| / (1 - |e|) for |e| <= 1/2 (for e >= 0 since
+// sqrt(1 - e) >= 1 - e, for e < 0 since 1 - 1/sqrt(1 + |e|) <= |e|), and
+// sqrt(a) = a z / sqrt(1 - e) is a z (exact) with the same relative error.
+// The residual's product z^2 is truncated by mul_shr, less than `leaves` units
+// below the exact one, a times that after the product by a: |e| <= (|d| +
+// a leaves) units for the computed difference d.
 
 namespace {
+
+// Up to this many bits a reciprocal or square root is one library division or
+// square root; above, a Newton step costs fewer products than the library's
+// division of a long dividend by a long divisor.
+constexpr int32_t kDirectBits = 4096;
 
 // An upper bound of |x| as a bound.
 bound bound_of(const integer& x) {
@@ -256,36 +281,41 @@ bound bound_of(const integer& x) {
   return bound(static_cast<double>(v));
 }
 
-// y ~ 2^(nb + m) / B for B > 0 of nb bits, to about m bits (no bound).
-integer approx_recip(const integer& b, int32_t m) {
+// Y ~ 2^(nb + m) / B for B > 0 of nb bits, with eps >= |1 - beta Y 2^-m|.
+integer approx_recip(const integer& b, int32_t m, bound& eps) {
   const int32_t nb = bits(b);
   integer y, bt;
-  if (2 * int64_t{m} + 96 <= kFitBits) {
+  if (m <= kDirectBits) {
     const int32_t t = std::min(nb, m + 32);
     integer one;
     mp_shr(b.raw(), nb - t, bt.raw());
     mp_2expt(one.raw(), t + m);
     mp_div(one.raw(), bt.raw(), y.raw());
+    eps = two_to(1 - m);
     return y;
   }
   const int32_t m0 = m / 2 + 32;
-  const integer y0 = approx_recip(b, m0);
+  bound eps0;
+  const integer y0 = approx_recip(b, m0, eps0);
+  if (!(eps0 < bound(0.004))) throw std::logic_error("lr::recip: no convergence");
   const int32_t t = std::min(nb, m + 8);
   integer u, e, c;
   mp_shr(b.raw(), nb - t, bt.raw());
-  mul_shr(bt, y0, t + m0 - (m + 8), u);  // beta y0 2^(m + 8)
+  const int32_t l1 = mul_shr(bt, y0, t + m0 - (m + 8), u);  // beta y0 2^(m + 8)
   mp_2expt(e.raw(), m + 8);
-  mp_sub(e.raw(), u.raw(), e.raw());  // (1 - beta y0) 2^(m + 8)
-  mul_shr(y0, e, m0 + 8, c);          // y0 (1 - beta y0) 2^m
+  mp_sub(e.raw(), u.raw(), e.raw());                  // (1 - beta y0) 2^(m + 8)
+  const int32_t l2 = mul_shr(y0, e, m0 + 8, c);      // y0 (1 - beta y0) 2^m
   mp_shl(y0.raw(), m - m0, y.raw());
   mp_add(y.raw(), c.raw(), y.raw());
+  const bound d1 = ldexp(bound(t == nb ? 0.0 : 2.01) + bound(l1), -(m + 8));
+  eps = eps0 * eps0 + (bound(1) + eps0) * d1 + ldexp(bound(l2), -m);
   return y;
 }
 
 // z ~ 2^m / sqrt(a), to about m bits (no bound).
 integer approx_rsqrt(uint32_t a, int32_t m) {
   integer z;
-  if (2 * int64_t{m} + 96 <= kFitBits) {
+  if (m <= kDirectBits) {
     integer s;
     isqrt_shl(a, m, s);  // sqrt(a) 2^m, and 1/sqrt(a) = sqrt(a) / a
     mp_digit rem = 0;
@@ -305,9 +335,8 @@ integer approx_rsqrt(uint32_t a, int32_t m) {
   return z;
 }
 
-// |e| / (1 - |e|) for the residual bound eps = (|d| + extra) 2^-g.
-bound residual_rel(const integer& d, const bound& extra, int32_t g, const char* what) {
-  const bound eps = ldexp(bound_of(d) + extra, -g);
+// eps / (1 - eps) for eps < 1/4.
+bound over_one_less(const bound& eps, const char* what) {
   if (!(eps < bound(0.25))) throw std::logic_error(std::string(what) + ": no convergence");
   return eps * bound(1 / (1 - eps.to_double()));
 }
@@ -332,14 +361,9 @@ real recip(const real& b, int32_t prec) {
   const int32_t nb = bits(bm);
   const int32_t m = prec + 4;
   real r;
-  r.m = approx_recip(bm, m);
-  // beta y = B y 2^-(nb + m), to g fractional bits.
-  const int32_t g = m + 8;
-  integer w, d;
-  const int32_t leaves = mul_shr(bm, r.m, nb + m - g, w);
-  mp_2expt(d.raw(), g);
-  mp_sub(d.raw(), w.raw(), d.raw());
-  const bound rel_y = residual_rel(d, bound(leaves), g, "lr::recip");
+  bound eps;
+  r.m = approx_recip(bm, m, eps);
+  const bound rel_y = over_one_less(eps, "lr::recip");
   // 1 / x_b = (1 / v_b)(1 + h), |h| <= brel / (1 - brel).
   const bound h = brel * bound(1 / (1 - brel.to_double()));
   r.rel = rel_y + h + rel_y * h;
@@ -352,7 +376,7 @@ real recip(const real& b, int32_t prec) {
 real sqrt_word(uint32_t a, int32_t frac) {
   if (a == 0 || a >= (uint32_t{1} << DIGIT_BIT)) throw std::logic_error("lr::sqrt_word: a must be a digit above zero");
   real r;
-  if (2 * int64_t{frac} + 96 <= kFitBits) {
+  if (frac <= kDirectBits) {
     isqrt_shl(a, frac, r.m);
     r.e = -frac;
     r.rel = two_to(1 - bits(r.m));  // the floor is below by less than one unit
@@ -368,7 +392,7 @@ real sqrt_word(uint32_t a, int32_t frac) {
   mp_mul_d(w.raw(), a, w.raw());
   mp_2expt(d.raw(), g);
   mp_sub(d.raw(), w.raw(), d.raw());
-  r.rel = residual_rel(d, bound(static_cast<double>(leaves) * a), g, "lr::sqrt_word");
+  r.rel = over_one_less(ldexp(bound_of(d) + bound(static_cast<double>(leaves) * a), -g), "lr::sqrt_word");
   mp_mul_d(z.raw(), a, r.m.raw());
   r.e = -m;
   round_to(r, frac + 16);
@@ -404,7 +428,8 @@ real div(const real& a, const real& b, int32_t prec) {
     brel = brel * (bound(1) + t) + t;
   }
   // A dividend that would not fit: times the reciprocal.
-  if (int64_t{prec} + bits(bm) + 2 > kFitBits) return mul(a, recip(b, prec + 8), prec);
+  if (int64_t{prec} + bits(bm) + 2 > kFitBits || (prec > kDirectBits && bits(bm) > kDirectBits))
+    return mul(a, recip(b, prec + 8), prec);
   // Dividend: enough bits that the quotient has prec bits.
   integer am = a.m;
   int64_t ae = a.e;
