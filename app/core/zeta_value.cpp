@@ -63,6 +63,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,7 +250,33 @@ euler_point euler_plan(int32_t n) {
   return r;
 }
 
-bool zeta_range_by_values(int32_t lower, int32_t upper) { return lower == upper; }
+bool zeta_range_by_values(int32_t lower, int32_t upper) {
+  const int32_t k = (upper - lower) / 2 + 1;
+  if (k <= 1) return true;
+  // Measured with callgrind (instructions of the whole command, one thread,
+  // plain text): the Euler product of one value over the descent's cost for
+  // that value alone, and one step of the descent over the same, at upper.
+  // For one value the Euler product costs as much at N = 10 ... 300 and less
+  // from 1000 on (0.67 at 10000, 0.46 at 60000); k values cost k times one,
+  // the descent its start and k - 1 steps. The choice is by processor time,
+  // not by the wall time of a thread count, so that the counts and the work
+  // of a run do not depend on the threads (on t threads the descent repeats
+  // its start in each of min(t, k) classes, which favours the Euler product).
+  struct measured {
+    int32_t n;
+    double euler, step;
+  };
+  static constexpr measured at[] = {
+      {3000, 0.86, 0.23}, {10000, 0.67, 0.073}, {30000, 0.50, 0.030}, {60000, 0.46, 0.021}, {82618, 0.41, 0.020}};
+  double euler = at[0].euler, step = at[0].step;
+  for (size_t i = 1; i < std::size(at); ++i) {
+    if (upper <= at[i - 1].n) break;
+    const double w = std::min(1.0, static_cast<double>(upper - at[i - 1].n) / (at[i].n - at[i - 1].n));
+    euler = at[i - 1].euler + w * (at[i].euler - at[i - 1].euler);
+    step = at[i - 1].step + w * (at[i].step - at[i - 1].step);
+  }
+  return k * euler <= 1 + (k - 1) * step;
+}
 
 integer zeta_numerator_by_euler(int32_t n, int32_t threads, zeta_value_trace* trace) {
   const plan_t plan = make_plan(n);
