@@ -90,6 +90,7 @@
 #include "long_real.h"
 #include "mp/mp_prime.h"
 #include "table_run_clock.h"
+#include "zeta_value.h"
 
 namespace bz {
 
@@ -561,7 +562,19 @@ run_result run_zeta_table(int32_t lower, int32_t upper, const run_ports& ports, 
 
   // The values from zeta_first to last, downward, by `classes` threads.
   std::vector<std::vector<zeta_value_trace>> traces;
-  if (zeta_first <= last) {
+  if (zeta_first <= last && zeta_range_by_values(zeta_first, last)) {
+    // Value by value through the Euler product (zeta_value.h): one
+    // multiplication and one addition per prime, two long products.
+    traces.resize(1);
+    for (int32_t n = zeta_first; n <= last; n += 2) {
+      zeta_value_trace tr;
+      values[static_cast<size_t>(n / 2)] = zeta_numerator_by_euler(n, threads, &tr);
+      traces[0].push_back(tr);
+      const int32_t primes = euler_plan(n).primes;
+      counts.multiplications += primes + 2;
+      counts.additions += primes;
+    }
+  } else if (zeta_first <= last) {
     const int32_t zcount = (last - zeta_first) / 2 + 1;
     const int32_t classes = std::min(threads, zcount);
     const std::shared_future<run_constants> c =

@@ -9,6 +9,7 @@
 
 #include "bernoulli_driver.h"
 #include "bernoulli_mod_p.h"
+#include "command_runner.h"
 #include "mp/mp_prime.h"
 #include "mp/integer.h"
 #include "tangent_table.h"
@@ -17,6 +18,8 @@
 
 namespace {
 
+using bzt::command;
+using bzt::outcome;
 using mp::integer;
 
 // Every even n from the first index of the zeta method to 700 and a few up to
@@ -55,6 +58,29 @@ TEST(ZetaValue, PlanCoversTheNumerator) {
   EXPECT_LE(bz::euler_plan(bz::zeta_max_upper).precision + 256, 1011716);
 }
 
+// Values by the Euler product against the descent of a range through them,
+// on the command line, on both sides of the choice: one value alone (always
+// the Euler product) and two values at 40000 (the Euler product there, the
+// three values ending there by the descent).
+TEST(ZetaValue, ValuesAreTheDescents) {
+  EXPECT_TRUE(bz::zeta_range_by_values(12000, 12000));
+  EXPECT_FALSE(bz::zeta_range_by_values(9998, 10000));
+  EXPECT_TRUE(bz::zeta_range_by_values(39998, 40000));
+  EXPECT_FALSE(bz::zeta_range_by_values(39996, 40000));
+  const struct {
+    int32_t lower, upper, descent_from;
+  } cases[] = {{4000, 4000, 3992}, {12000, 12000, 11992}, {39998, 40000, 39996}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.upper);
+    const std::string upper = std::to_string(c.upper);
+    const outcome descent = command({"--method=zeta", "--format=csv", "-q", std::to_string(c.descent_from), upper});
+    const outcome euler = command({"--method=zeta", "--format=csv", "-q", std::to_string(c.lower), upper});
+    ASSERT_EQ(descent.status, 0);
+    ASSERT_EQ(euler.status, 0);
+    EXPECT_TRUE(descent.out.ends_with(euler.out.substr(euler.out.find('\n') + 1)));
+  }
+}
+
 // The top of the range: B(82618)'s numerator modulo four primes above 2^16
 // against Voronoi's congruence (the descent to it takes minutes under a
 // sanitizer; bench/run compares the value with Arb's).
@@ -82,6 +108,36 @@ TEST(ZetaValue, ThreadCountsGiveTheSameValue) {
     SCOPED_TRACE(n);
     const integer one = bz::zeta_numerator_by_euler(n, 1);
     for (const int32_t threads : {2, 3, 64}) EXPECT_EQ(bz::zeta_numerator_by_euler(n, threads), one) << threads;
+  }
+}
+
+// A fault in one power (an error far above the bound, or one just a few units
+// past it, which only the distance to the nearest integer can show): status 1,
+// an internal error, nothing written.
+TEST(ZetaValue, FaultInOnePowerIsCaught) {
+  struct fault_case {
+    int32_t n;
+    uint32_t p;
+    int32_t shift;  // the power is moved by 2^shift units
+  };
+  static fault_case current{};
+  for (const fault_case c : {fault_case{3000, 7, 40}, fault_case{3000, 3, 2000}, fault_case{20000, 101, 60}}) {
+    SCOPED_TRACE(std::to_string(c.n) + " " + std::to_string(c.p));
+    current = c;
+    bz::euler_fault_hook = [](int32_t n, uint32_t p, mp_int& x) {
+      if (n == current.n && p == current.p) {
+        mp_int one{};
+        mp_init(one);
+        mp_2expt(one, current.shift);
+        mp_add(x, one, x);
+        mp_clear(one);
+      }
+    };
+    const outcome r = command({"--method=zeta", "--format=plain", "--threads=2", std::to_string(c.n)});
+    bz::euler_fault_hook = nullptr;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("bernoulli: internal error: B(" + std::to_string(c.n) + ") ")) << r.err;
   }
 }
 
