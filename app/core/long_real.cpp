@@ -116,10 +116,11 @@ int32_t mul_shr(const integer& a, const integer& b, int32_t drop, integer& r) {
     return 1;
   }
   int32_t leaves = 1;
+  const bool square = ma.pdigits == mb.pdigits && ma.used == mb.used;  // lr::mul(x, x), pow
   if (ba + bb <= kFitBits) {
     integer t;
-    if (ma.pdigits == mb.pdigits && ma.used == mb.used)
-      mp_sqr(ma, t.raw());  // a square (lr::mul(x, x), pow)
+    if (square)
+      mp_sqr(ma, t.raw());
     else
       mp_mul(ma, mb, t.raw());
     if (drop >= 0)
@@ -135,8 +136,22 @@ int32_t mul_shr(const integer& a, const integer& b, int32_t drop, integer& r) {
     // the parts below the result's last unit are never formed.
     integer ta, tb;
     mp_shr(ma, ca, ta.raw());
-    mp_shr(mb, cb, tb.raw());
-    leaves = mul_shr(ta, tb, drop - ca - cb, r) + 1;
+    if (square) {
+      leaves = mul_shr(ta, ta, drop - 2 * ca, r) + 1;
+    } else {
+      mp_shr(mb, cb, tb.raw());
+      leaves = mul_shr(ta, tb, drop - ca - cb, r) + 1;
+    }
+  } else if (square) {
+    // x^2 = xh^2 2^(2h) + 2 xh xl 2^h + xl^2, each part truncated on its own
+    // (the middle one with the factor 2 in its shift): two squares and one
+    // product of half the length.
+    const int32_t h = ba / 2;
+    integer xh, xl, r1, r2, r3;
+    s_mp_split_bits(ma, h, xh.raw(), &xl.raw());
+    leaves = mul_shr(xh, xh, drop - 2 * h, r1) + mul_shr(xh, xl, drop - h - 1, r2) + mul_shr(xl, xl, drop, r3);
+    mp_add(r1.raw(), r2.raw(), r.raw());
+    mp_add(r.raw(), r3.raw(), r.raw());
   } else {
     // Cut the longer operand x = xh 2^h + xl; y x = (y xh) 2^h + y xl, and
     // each part is truncated on its own.

@@ -82,6 +82,35 @@ TEST(LongRealNewton, ReciprocalAndQuotientWithinTheirBound) {
   gmp_randclear(rs);
 }
 
+// Squares past the digit limit (an operand given twice): the truncated
+// square lies below the exact one by less than its leaves.
+TEST(LongRealNewton, SquaresBeyondTheDigitLimit) {
+  gmp_randstate_t rs;
+  gmp_randinit_default(rs);
+  gmp_randseed_ui(rs, 33);
+  mpz_t a, x, y;
+  mpz_inits(a, x, y, nullptr);
+  const struct {
+    int abits, drop;
+  } cases[] = {{1000000, 990000}, {1000000, 1000000}, {700000, 400000}, {1011000, 1011000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.abits) + " squared >> " + std::to_string(c.drop));
+    mpz_rrandomb(a, rs, c.abits);
+    const integer ia = from_mpz(a);
+    integer r;
+    const int32_t leaves = bz::lr::mul_shr(ia, ia, c.drop, r);
+    mpz_mul(x, a, a);
+    mpz_fdiv_q_2exp(x, x, c.drop);
+    to_mpz(r, y);
+    mpz_sub(x, x, y);  // exact - truncated: in [0, leaves)
+    EXPECT_GE(mpz_sgn(x), 0);
+    EXPECT_LT(mpz_cmp_si(x, leaves), 0);
+    EXPECT_LE(leaves, 8);
+  }
+  mpz_clears(a, x, y, nullptr);
+  gmp_randclear(rs);
+}
+
 // sqrt(a) to up to the digit limit's fractional bits, against GMP's floor of
 // sqrt(a 2^(2k)): the floor lies within one unit of the true root.
 TEST(LongRealNewton, SquareRootWithinItsBound) {
