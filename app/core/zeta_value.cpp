@@ -267,7 +267,7 @@ bool zeta_range_by_values(int32_t lower, int32_t upper) {
     double euler, step;
   };
   static constexpr measured at[] = {
-      {3000, 0.86, 0.23}, {10000, 0.67, 0.073}, {30000, 0.50, 0.030}, {60000, 0.46, 0.021}, {82618, 0.41, 0.020}};
+      {3000, 0.86, 0.23}, {10000, 0.67, 0.073}, {30000, 0.50, 0.030}, {60000, 0.46, 0.021}, {82618, 0.43, 0.018}};
   double euler = at[0].euler, step = at[0].step;
   for (size_t i = 1; i < std::size(at); ++i) {
     if (upper <= at[i - 1].n) break;
