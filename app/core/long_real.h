@@ -11,7 +11,8 @@
 // the length for a full-length result), a dividend that would not fit is
 // divided in blocks from its top. Below that size each is one library product
 // or division. The blocks cost a schoolbook-shaped division when the divisor
-// is long, so div takes a reciprocal by Newton's iteration instead there.
+// is long, so div takes a reciprocal by Newton's iteration instead there, and
+// isqrt_shl is used below 4096 bits only.
 //
 // Every result states its error. mul_shr truncates, so its result r lies in
 // (x - leaves, x] for the exact x = |a b| / 2^drop, where leaves is the number
@@ -84,11 +85,13 @@ real div_word(const real& a, uint32_t w, int32_t prec);
 // (no cancellation beyond a factor 3/4).
 real add(const real& a, const real& b, int32_t prec);
 // 1 / b to a mantissa of prec bits, b != 0, and sqrt(a) for 0 < a < 2^31 to
-// frac fractional bits. Near the digit limit both take one step of Newton's
-// iteration from half the precision, whose products are short products of
-// mul_shr, and then bound the result's error from its residual (1 - b y,
-// 1 - a z^2) formed afresh: no step divides a long dividend in blocks.
-// div takes this way when its dividend would not fit.
+// frac fractional bits. Above 4096 bits both take Newton's iteration, each
+// step from half the precision with products of about the precision's length
+// (short products of mul_shr past the digit limit): the reciprocal carries
+// its bound through the steps, the square root takes it from its residual
+// 1 - a z^2 formed afresh (long_real.cpp). No step divides a long dividend by
+// a long divisor. div takes the reciprocal when its dividend would not fit or
+// both its divisor and its quotient are longer than 4096 bits.
 real recip(const real& b, int32_t prec);
 real sqrt_word(uint32_t a, int32_t frac);
 // a^k for k >= 1.
