@@ -116,13 +116,42 @@ int32_t mul_shr(const integer& a, const integer& b, int32_t drop, integer& r) {
     return 1;
   }
   int32_t leaves = 1;
+  const bool square = ma.pdigits == mb.pdigits && ma.used == mb.used;  // lr::mul(x, x), pow
   if (ba + bb <= kFitBits) {
     integer t;
-    mp_mul(ma, mb, t.raw());
+    if (square)
+      mp_sqr(ma, t.raw());
+    else
+      mp_mul(ma, mb, t.raw());
     if (drop >= 0)
       mp_shr(t.raw(), drop, r.raw());
     else
       mp_shl(t.raw(), -drop, r.raw());
+  } else if (const int32_t ca = std::max(0, drop - bb - 1), cb = std::max(0, drop - ba - 1); ca > 0 || cb > 0) {
+    // The low bits of the operands that cannot reach a unit of the result:
+    // with a = a' 2^ca + a0 and b = b' 2^cb + b0, a b - a' b' 2^(ca + cb) =
+    // a0 b + a' 2^ca b0 < 2^(ca + bb) + 2^(ba + cb) <= 2^drop, one unit, so the
+    // truncated product of a' and b' lies less than one unit more below x.
+    // This keeps a product that keeps only its leading bits a short product:
+    // the parts below the result's last unit are never formed.
+    integer ta, tb;
+    mp_shr(ma, ca, ta.raw());
+    if (square) {
+      leaves = mul_shr(ta, ta, drop - 2 * ca, r) + 1;
+    } else {
+      mp_shr(mb, cb, tb.raw());
+      leaves = mul_shr(ta, tb, drop - ca - cb, r) + 1;
+    }
+  } else if (square) {
+    // x^2 = xh^2 2^(2h) + 2 xh xl 2^h + xl^2, each part truncated on its own
+    // (the middle one with the factor 2 in its shift): two squares and one
+    // product of half the length.
+    const int32_t h = ba / 2;
+    integer xh, xl, r1, r2, r3;
+    s_mp_split_bits(ma, h, xh.raw(), &xl.raw());
+    leaves = mul_shr(xh, xh, drop - 2 * h, r1) + mul_shr(xh, xl, drop - h - 1, r2) + mul_shr(xl, xl, drop, r3);
+    mp_add(r1.raw(), r2.raw(), r.raw());
+    mp_add(r.raw(), r3.raw(), r.raw());
   } else {
     // Cut the longer operand x = xh 2^h + xl; y x = (y xh) 2^h + y xl, and
     // each part is truncated on its own.
@@ -213,6 +242,178 @@ void isqrt_shl(uint32_t a, int32_t k, integer& s) {
 
 real exact(const integer& x, int64_t e) { return real{x, e, 0}; }
 
+// ---- Reciprocal and square root by Newton's iteration -------------------------------
+//
+// THE RECIPROCAL of beta = B / 2^nb in [1/2, 1) (B the divisor's mantissa of nb
+// bits): y = Y / 2^m with m fractional bits, and its bound eps >= |1 - beta y|.
+// Then 1/beta = y / (1 - e) for e = 1 - beta y, so |1/beta - y| <= |y| eps / (1 - eps).
+//  - Up to kDirectBits, one library division: Y = floor(2^(t+m) / B') with
+//    B' = floor(B / 2^(nb - t)), t = min(nb, m + 32). 2^(t+m) / B' lies at or
+//    above 2^m / beta by at most a factor 1 + 1/B' (none when t = nb), the
+//    floor below it by less than a unit, so |2^m / beta - Y| < 1 + 2^(m-t+2)
+//    units and eps = 2^(1-m) (beta < 1).
+//  - Above, one step of Newton's iteration from y0 = Y0 / 2^m0 with bound eps0,
+//    m0 = m/2 + 32: with e0 = 1 - beta y0,
+//      E = 2^(m+8) - trunc(B' Y0 2^(m+8) / 2^(t + m0)),  t = min(nb, m + 8),
+//    e~ = E 2^-(m+8) lies within d1 = (2.01 + L1) 2^-(m+8) of e0: B' 2^-t is
+//    below beta by less than 2^-t (0 when t = nb), times y0 <= 2.01, and the
+//    truncated product by less than its L1 leaves. Then
+//      Y = Y0 2^(m - m0) + trunc(Y0 E / 2^(m0 + 8)),
+//    y = y0 (1 + e~) + tau with |tau| < L2 2^-m for the second product's leaves,
+//    and 1 - beta y = 1 - (1 - e0)(1 + e0 + (e~ - e0)) - beta tau
+//                   = e0^2 - (1 - e0)(e~ - e0) - beta tau, so
+//      eps = eps0^2 + (1 + eps0) d1 + L2 2^-m.
+//    Both products are about the precision's length or half of it (mul_shr
+//    cuts the ones past the digit limit): a reciprocal costs a few products,
+//    where the library's division of a long dividend by a long divisor, or
+//    its blocks past the limit, would cost many.
+//
+// THE SQUARE ROOT of a digit a: z ~ 2^m / sqrt(a) by the same recursion with
+// z' = z + z (1 - a z^2) / 2, without a bound; the bound comes from the
+// residual e = 1 - a z^2 formed afresh: 1/sqrt(a) = z / sqrt(1 - e) and
+// |1/sqrt(1 - e) - 1| <= |e| / (1 - |e|) for |e| <= 1/2 (for e >= 0 since
+// sqrt(1 - e) >= 1 - e, for e < 0 since 1 - 1/sqrt(1 + |e|) <= |e|), and
+// sqrt(a) = a z / sqrt(1 - e) is a z (exact) with the same relative error.
+// The residual's product z^2 is truncated by mul_shr, less than `leaves` units
+// below the exact one, a times that after the product by a: |e| <= (|d| +
+// a leaves) units for the computed difference d.
+
+namespace {
+
+// Up to this many bits a reciprocal or square root is one library division or
+// square root; above, a Newton step costs fewer products than the library's
+// division of a long dividend by a long divisor.
+constexpr int32_t kDirectBits = 4096;
+
+// An upper bound of |x| as a bound.
+bound bound_of(const integer& x) {
+  const int32_t b = bits(x);
+  if (b == 0) return bound();
+  if (b > 62) return two_to(b);
+  uint64_t v = 0;
+  const mp_int& r = x.raw();
+  for (int i = r.used - 1; i >= 0; --i) v = (v << DIGIT_BIT) | r.pdigits[i];
+  return bound(static_cast<double>(v));
+}
+
+// Y ~ 2^(nb + m) / B for B > 0 of nb bits, with eps >= |1 - beta Y 2^-m|.
+integer approx_recip(const integer& b, int32_t m, bound& eps) {
+  const int32_t nb = bits(b);
+  integer y, bt;
+  if (m <= kDirectBits) {
+    const int32_t t = std::min(nb, m + 32);
+    integer one;
+    mp_shr(b.raw(), nb - t, bt.raw());
+    mp_2expt(one.raw(), t + m);
+    mp_div(one.raw(), bt.raw(), y.raw());
+    eps = two_to(1 - m);
+    return y;
+  }
+  const int32_t m0 = m / 2 + 32;
+  bound eps0;
+  const integer y0 = approx_recip(b, m0, eps0);
+  if (!(eps0 < bound(0.004))) throw std::logic_error("lr::recip: no convergence");
+  const int32_t t = std::min(nb, m + 8);
+  integer u, e, c;
+  mp_shr(b.raw(), nb - t, bt.raw());
+  const int32_t l1 = mul_shr(bt, y0, t + m0 - (m + 8), u);  // beta y0 2^(m + 8)
+  mp_2expt(e.raw(), m + 8);
+  mp_sub(e.raw(), u.raw(), e.raw());                  // (1 - beta y0) 2^(m + 8)
+  const int32_t l2 = mul_shr(y0, e, m0 + 8, c);      // y0 (1 - beta y0) 2^m
+  mp_shl(y0.raw(), m - m0, y.raw());
+  mp_add(y.raw(), c.raw(), y.raw());
+  const bound d1 = ldexp(bound(t == nb ? 0.0 : 2.01) + bound(l1), -(m + 8));
+  eps = eps0 * eps0 + (bound(1) + eps0) * d1 + ldexp(bound(l2), -m);
+  return y;
+}
+
+// z ~ 2^m / sqrt(a), to about m bits (no bound).
+integer approx_rsqrt(uint32_t a, int32_t m) {
+  integer z;
+  if (m <= kDirectBits) {
+    integer s;
+    isqrt_shl(a, m, s);  // sqrt(a) 2^m, and 1/sqrt(a) = sqrt(a) / a
+    mp_digit rem = 0;
+    mp_div_d(s.raw(), a, &z.raw(), rem);
+    return z;
+  }
+  const int32_t m0 = m / 2 + 32;
+  const integer z0 = approx_rsqrt(a, m0);
+  integer sq, e, c;
+  mul_shr(z0, z0, 2 * m0 - (m + 8), sq);  // z0^2 2^(m + 8)
+  mp_mul_d(sq.raw(), a, sq.raw());
+  mp_2expt(e.raw(), m + 8);
+  mp_sub(e.raw(), sq.raw(), e.raw());  // (1 - a z0^2) 2^(m + 8)
+  mul_shr(z0, e, m0 + 9, c);           // z0 (1 - a z0^2) / 2 2^m
+  mp_shl(z0.raw(), m - m0, z.raw());
+  mp_add(z.raw(), c.raw(), z.raw());
+  return z;
+}
+
+// eps / (1 - eps) for eps < 1/4.
+bound over_one_less(const bound& eps, const char* what) {
+  if (!(eps < bound(0.25))) throw std::logic_error(std::string(what) + ": no convergence");
+  return eps * bound(1 / (1 - eps.to_double()));
+}
+
+}  // namespace
+
+real recip(const real& b, int32_t prec) {
+  if (b.m.is_zero()) throw std::logic_error("lr::recip: division by zero");
+  // The divisor cut to prec + 8 bits: relative change below 2^(-prec-7).
+  integer bm;
+  mp_abs(b.m.raw(), bm.raw());
+  int64_t be = b.e;
+  bound brel = b.rel;
+  if (bits(bm) > prec + 8) {
+    const int32_t d = bits(bm) - (prec + 8);
+    mp_shr(bm.raw(), d, bm.raw());
+    be += d;
+    const bound t = two_to(-(prec + 7));
+    brel = brel * (bound(1) + t) + t;
+  }
+  if (!(brel < bound(0.5))) throw std::logic_error("lr::recip: divisor without a bound");
+  const int32_t nb = bits(bm);
+  const int32_t m = prec + 4;
+  real r;
+  bound eps;
+  r.m = approx_recip(bm, m, eps);
+  const bound rel_y = over_one_less(eps, "lr::recip");
+  // 1 / x_b = (1 / v_b)(1 + h), |h| <= brel / (1 - brel).
+  const bound h = brel * bound(1 / (1 - brel.to_double()));
+  r.rel = rel_y + h + rel_y * h;
+  r.e = -int64_t{m} - nb - be;
+  if (b.m.sign() < 0) mp_chs(r.m.raw(), r.m.raw());
+  round_to(r, prec);
+  return r;
+}
+
+real sqrt_word(uint32_t a, int32_t frac) {
+  if (a == 0 || a >= (uint32_t{1} << DIGIT_BIT)) throw std::logic_error("lr::sqrt_word: a must be a digit above zero");
+  real r;
+  if (frac <= kDirectBits) {
+    isqrt_shl(a, frac, r.m);
+    r.e = -frac;
+    r.rel = two_to(1 - bits(r.m));  // the floor is below by less than one unit
+    return r;
+  }
+  // z has about m - log2(a) / 2 bits, and a z^2 loses log2(a) of them.
+  const int32_t m = frac + 8 + 32;
+  const integer z = approx_rsqrt(a, m);
+  // a z^2 = a Z^2 2^-2m, to g fractional bits.
+  const int32_t g = m + 8;
+  integer w, d;
+  const int32_t leaves = mul_shr(z, z, 2 * m - g, w);
+  mp_mul_d(w.raw(), a, w.raw());
+  mp_2expt(d.raw(), g);
+  mp_sub(d.raw(), w.raw(), d.raw());
+  r.rel = over_one_less(ldexp(bound_of(d) + bound(static_cast<double>(leaves) * a), -g), "lr::sqrt_word");
+  mp_mul_d(z.raw(), a, r.m.raw());
+  r.e = -m;
+  round_to(r, frac + 16);
+  return r;
+}
+
 real mul(const real& a, const real& b, int32_t prec) {
   real r;
   if (a.m.is_zero() || b.m.is_zero()) return r;
@@ -241,6 +442,9 @@ real div(const real& a, const real& b, int32_t prec) {
     const bound t = two_to(-(prec + 3));
     brel = brel * (bound(1) + t) + t;
   }
+  // A dividend that would not fit: times the reciprocal.
+  if (int64_t{prec} + bits(bm) + 2 > kFitBits || (prec > kDirectBits && bits(bm) > kDirectBits))
+    return mul(a, recip(b, prec + 8), prec);
   // Dividend: enough bits that the quotient has prec bits.
   integer am = a.m;
   int64_t ae = a.e;
@@ -385,9 +589,9 @@ double log2_abs(const real& v) {
 // T = sum_k a(k) P(a, k+1) Q(k+1, b), so that T / Q = sum_(k=a)^(b-1) a(k)
 // prod_(i=a)^k p(i)/q(i) (with p(0) = q(0) = 1). Halves combine as
 // P = P1 P2, Q = Q1 Q2, T = T1 Q2 + P1 T2. Where the exact P, Q, T of a range
-// would grow past the digit limit (less 256 bits), the range is carried as the
-// two reals P/Q and T/Q instead, combined as P/Q = (P1/Q1)(P2/Q2) and
-// T/Q = T1/Q1 + (P1/Q1)(T2/Q2).
+// would grow past the digit limit (less 256 bits), they are carried as reals
+// of the working precision and combined by the same formulas; pi is then
+// 426880 sqrt(10005) Q / T with one division.
 
 namespace {
 
@@ -430,19 +634,23 @@ double q_bits(int64_t a, int64_t b) {
   return static_cast<double>(b - a) * (54.0 + 3.0 * std::log2(static_cast<double>(std::max<int64_t>(b, 2))));
 }
 
-struct ratio_pair {
-  real p, t;  // P/Q and T/Q
+struct pqt_real {
+  real p, q, t;
 };
 
-ratio_pair bs_real(int64_t a, int64_t b, int32_t prec) {
+pqt_real bs_real(int64_t a, int64_t b, int32_t prec) {
   if (b - a == 1 || q_bits(a, b) <= kFitBits - 256.0) {
     pqt e;
     bs_exact(a, b, e);
-    return {div(exact(e.p), exact(e.q), prec), div(exact(e.t), exact(e.q), prec)};
+    pqt_real r{exact(e.p), exact(e.q), exact(e.t)};
+    round_to(r.p, prec);
+    round_to(r.q, prec);
+    round_to(r.t, prec);
+    return r;
   }
   const int64_t m = a + (b - a) / 2;
-  const ratio_pair l = bs_real(a, m, prec), r = bs_real(m, b, prec);
-  return {mul(l.p, r.p, prec), add(l.t, mul(l.p, r.t, prec), prec)};
+  const pqt_real l = bs_real(a, m, prec), r = bs_real(m, b, prec);
+  return {mul(l.p, r.p, prec), mul(l.q, r.q, prec), add(mul(l.t, r.q, prec), mul(l.p, r.t, prec), prec)};
 }
 
 }  // namespace
@@ -450,17 +658,13 @@ ratio_pair bs_real(int64_t a, int64_t b, int32_t prec) {
 real pi(int32_t prec) {
   const int32_t wp = prec + 16;
   const int64_t terms = (wp + 48) / 47 + 2;
-  ratio_pair s = bs_real(0, terms, wp);
+  pqt_real s = bs_real(0, terms, wp);
   // The terms left out: relatively below 2^(30 - 23 - 47.1 K) (K + 1) (1 + 2^-47).
   const bound tail = two_to(8 - static_cast<int64_t>(47.1 * static_cast<double>(terms)) +
                             static_cast<int64_t>(std::ceil(std::log2(static_cast<double>(terms + 1)))));
   s.t.rel = s.t.rel * (bound(1) + tail) + tail;
-  integer root;
-  isqrt_shl(10005, wp, root);
-  real sq = exact(root, -wp);
-  sq.rel = two_to(1 - bits(root));  // the floor is below by less than one unit
-  real num = mul_word(sq, 426880, wp);
-  return div(num, s.t, prec);
+  const real num = mul_word(sqrt_word(10005, wp), 426880, wp);
+  return div(mul(num, s.q, wp), s.t, prec);
 }
 
 }  // namespace bz::lr

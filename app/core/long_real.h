@@ -6,9 +6,13 @@
 // working precision of the zeta method reaches that far, so a product of two
 // such numbers, or a dividend twice as long as its quotient, would not fit.
 // mul_shr and div_shl therefore never form a value longer than kFitBits: a
-// product that would not fit is cut into partial products, a dividend that
-// would not fit is divided in blocks from its top. Below that size each is one
-// library product or division.
+// product that would not fit drops the operands' bits below its last unit and
+// is cut into partial products (a short product: about three products of half
+// the length for a full-length result), a dividend that would not fit is
+// divided in blocks from its top. Below that size each is one library product
+// or division. The blocks cost a schoolbook-shaped division when the divisor
+// is long, so div takes a reciprocal by Newton's iteration instead there, and
+// isqrt_shl is used below 4096 bits only.
 //
 // Every result states its error. mul_shr truncates, so its result r lies in
 // (x - leaves, x] for the exact x = |a b| / 2^drop, where leaves is the number
@@ -39,7 +43,9 @@ int32_t mul_shr(const integer& a, const integer& b, int32_t drop, integer& r);
 // b must have at most kFitBits - 64 bits, q at most kFitBits.
 void div_shl(const integer& a, int32_t k, const integer& b, integer& q);
 
-// s := floor(sqrt(a 2^(2k))) for a word a > 0 and k >= 0, exact.
+// s := floor(sqrt(a 2^(2k))) for a word a > 0 and k >= 0, exact. Its
+// Newton steps divide a dividend of 2k bits, in blocks past the digit limit:
+// for k near the limit, sqrt_word is the quasi-linear way.
 void isqrt_shl(uint32_t a, int32_t k, integer& s);
 
 // A non-negative error bound of any size: m 2^e with m a double in [0.5, 1)
@@ -78,6 +84,16 @@ real div_word(const real& a, uint32_t w, int32_t prec);
 // a + b with rel bounded for operands of the same sign, or when |b| <= |a| / 4
 // (no cancellation beyond a factor 3/4).
 real add(const real& a, const real& b, int32_t prec);
+// 1 / b to a mantissa of prec bits, b != 0, and sqrt(a) for 0 < a < 2^31 to
+// frac fractional bits. Above 4096 bits both take Newton's iteration, each
+// step from half the precision with products of about the precision's length
+// (short products of mul_shr past the digit limit): the reciprocal carries
+// its bound through the steps, the square root takes it from its residual
+// 1 - a z^2 formed afresh (long_real.cpp). No step divides a long dividend by
+// a long divisor. div takes the reciprocal when its dividend would not fit or
+// both its divisor and its quotient are longer than 4096 bits.
+real recip(const real& b, int32_t prec);
+real sqrt_word(uint32_t a, int32_t frac);
 // a^k for k >= 1.
 real pow(const real& a, int32_t k, int32_t prec);
 // n! / (lo - 1)! = lo (lo + 1) ... n, exact where it fits in prec bits.

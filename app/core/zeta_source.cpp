@@ -14,6 +14,7 @@
 #include "staudt_clausen.h"
 #include "tangent_table.h"
 #include "zeta_parts.h"
+#include "zeta_value.h"
 
 namespace bz::zeta {
 
@@ -154,6 +155,7 @@ class zeta_source final : public value_source {
   void choose_check();
   void expect_residues();
   bool compute(value_receiver& to);
+  bool compute_by_values(value_receiver& to);
   void run_descent(size_t k, int32_t classes, const std::shared_future<run_constants>& constants,
                    descent_progress& progress);
   void keep_traces();
@@ -227,6 +229,7 @@ void zeta_source::run_descent(size_t k, int32_t classes, const std::shared_futur
 // reported on this thread. False when the run was stopped.
 bool zeta_source::compute(value_receiver& to) {
   choose_check();
+  if (zeta_first_ <= last_ && zeta_range_by_values(zeta_first_, last_)) return compute_by_values(to);
   const int32_t total = zeta_first_ <= last_ ? (last_ - zeta_first_) / 2 + 1 : 0;
   const int32_t classes = std::min(threads_, total);
   traces_.assign(static_cast<size_t>(classes), {});
@@ -261,6 +264,29 @@ bool zeta_source::compute(value_receiver& to) {
   }
   keep_traces();
   return complete;
+}
+
+// A single value or a short range, value by value through the Euler product
+// (zeta_value.h), downward like a descent: one product and one addition per
+// prime, two long products. False when the run was stopped.
+bool zeta_source::compute_by_values(value_receiver& to) {
+  expect_residues();
+  const int32_t total = (last_ - zeta_first_) / 2 + 1;
+  traces_.assign(1, {});
+  to.computing(0, total, last_);
+  int32_t done = 0;
+  for (int32_t n = last_; n >= zeta_first_; n -= 2) {
+    if (to.stop_requested()) return false;
+    zeta_value_trace tr;
+    values_[static_cast<size_t>(n / 2)] = zeta_numerator_by_euler(n, threads_, &tr);
+    traces_[0].push_back(tr);
+    const int32_t primes = euler_plan(n).primes;
+    counts_.multiplications += primes + 2;
+    counts_.additions += primes;
+    to.computing(++done, total, n - 2 >= zeta_first_ ? n - 2 : 0);
+  }
+  keep_traces();
+  return true;
 }
 
 void zeta_source::keep_traces() {

@@ -26,6 +26,7 @@
 #include "options.h"
 #include "tangent_table.h"
 #include "zeta_table.h"
+#include "zeta_value.h"
 
 namespace {
 
@@ -67,16 +68,17 @@ TEST(ZetaCommand, SameBytesAsTheTangentMethodUpTo3000InEveryFormat) {
   }
 }
 
-// The counts: per value one product by a word and one addition for each power
-// summed, two long products; one reduction per value written. A single value
-// costs its own powers only.
+// The counts: per value of a descent one product by a word and one addition
+// for each power summed, two long products; a single value by the Euler
+// product one product and one addition per prime, two long products; one
+// reduction per value written.
 TEST(ZetaCommand, CountsOfOneValueAndOfARange) {
   const std::vector<bz::zeta_point> plan = bz::zeta_plan(3000);
-  const int32_t powers = (plan[3000 / 2].terms_bound - 1) / 2;
+  const int32_t primes = bz::euler_plan(3000).primes;
   const outcome one = command({"--method=zeta", "--format=plain", "3000"});
   ASSERT_EQ(one.status, 0);
-  EXPECT_EQ(counts_of(one.err), "bernoulli: " + std::to_string(powers) + " additions, 0 binomial coefficients, " +
-                                    std::to_string(powers + 2) + " multiplications, 1 reductions");
+  EXPECT_EQ(counts_of(one.err), "bernoulli: " + std::to_string(primes) + " additions, 0 binomial coefficients, " +
+                                    std::to_string(primes + 2) + " multiplications, 1 reductions");
   int32_t sum = 0;
   for (int32_t n = 2000; n <= 3000; n += 2) sum += (plan[n / 2].terms_bound - 1) / 2;
   const outcome range = command({"--method=zeta", "--format=csv", "2000", "3000"});
