@@ -15,7 +15,8 @@ constexpr const char* help_head =
     "\n"
     "Computes Bernoulli numbers exactly, as reduced fractions. B(N) needs every\n"
     "even index below N, so all even indices from 2 to the last one are computed\n"
-    "(by the zeta method only those asked for); those asked for are written.\n"
+    "(by the zeta and modular methods only those asked for); those asked for\n"
+    "are written.\n"
     "B(N) of an odd N above 1 is 0.\n"
     "\n";
 constexpr const char* help_formats =
@@ -29,8 +30,8 @@ constexpr const char* help_formats =
     "  --encoding=utf-8    write the report in UTF-8 (the default)\n"
     "  --encoding=cp1252   write the report as Windows-1252 bytes\n";
 constexpr const char* help_tail =
-    "  --threads=N         threads for --method=zeta, from 1 to 64 (default: the\n"
-    "                      processors, at most 64)\n"
+    "  --threads=N         threads for --method=zeta and --method=modular, from 1\n"
+    "                      to 64 (default: the processors, at most 64)\n"
     "  --progress          show the index reached, the share done and the time\n"
     "                      left on stderr (the default when stderr is a terminal)\n"
     "  --no-progress       show no progress\n"
@@ -167,6 +168,17 @@ std::string value_list(const std::vector<std::string_view>& values) {
   return r;
 }
 
+// For an index above the method's limit: the method that takes it, the one
+// with the largest limit (the first of those in the table), as "; up to
+// 82618 with --method=zeta"; else nothing.
+std::string method_that_takes(int32_t v, const method_row& method) {
+  const method_row* best = nullptr;
+  for (const method_row& row : methods())
+    if (&row != &method && v <= row.limit && (best == nullptr || row.limit > best->limit)) best = &row;
+  if (v <= method.limit || best == nullptr) return "";
+  return "; up to " + std::to_string(best->limit) + " with --method=" + std::string(best->name);
+}
+
 // An index argument read with the window's integer-text rules and checked
 // against the range the method accepts.
 int32_t read_index(const std::string& text, const char* name, const method_row& method) {
@@ -180,7 +192,8 @@ int32_t read_index(const std::string& text, const char* name, const method_row& 
     throw usage_error(std::string(name) + " must be an integer" + range + ", not " + quoted(text));
   }
   if (v < min_index || v > top)
-    throw usage_error(std::string(name) + " must lie" + range + " (got " + std::to_string(v) + ")");
+    throw usage_error(std::string(name) + " must lie" + range + " (got " + std::to_string(v) + ")" +
+                      method_that_takes(v, method));
   return v;
 }
 

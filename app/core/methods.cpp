@@ -1,7 +1,9 @@
 #include "methods.h"
 
 #include "bernoulli_driver.h"
+#include "bernoulli_modular.h"
 #include "integer_text.h"
+#include "modular_source.h"
 #include "tangent_table.h"
 #include "zeta_table.h"
 
@@ -33,10 +35,18 @@ const method_row zeta_row{
     },
     zeta_values_computed};
 
+const method_row modular_row{
+    "modular", modular_max_upper,
+    "residues modulo many primes, each value by itself: a\n"
+    "                      second way to the zeta method's numbers\n",
+    [](int32_t lower, int32_t upper, int32_t threads) { return make_modular_source(lower, upper, threads); },
+    [](int32_t lower, int32_t upper) { return progress_estimate(upper, modular_cost_model(lower, upper)); },
+    none_first};
+
 }  // namespace
 
 const std::vector<method_row>& methods() {
-  static const std::vector<method_row> rows = {recurrence_row, tangent_row, zeta_row};
+  static const std::vector<method_row> rows = {recurrence_row, tangent_row, zeta_row, modular_row};
   return rows;
 }
 

@@ -208,10 +208,11 @@ TEST(BernoulliCommand, RefusedArguments) {
       // Indices out of range or in the wrong order: no clamping here.
       {{"2", "1"}, "UPPER must lie between 2 and 5000 (got 1)"},
       {{"2", "0"}, "UPPER must lie between 2 and 5000 (got 0)"},
-      {{"2", "5001"}, "UPPER must lie between 2 and 5000 (got 5001)"},
+      {{"2", "5001"}, "UPPER must lie between 2 and 5000 (got 5001); up to 82618 with --method=zeta"},
       {{"-5"}, "N must lie between 2 and 5000 (got -5)"},
       {{"1"}, "N must lie between 2 and 5000 (got 1)"},
-      {{"5001"}, "N must lie between 2 and 5000 (got 5001)"},
+      {{"5001"}, "N must lie between 2 and 5000 (got 5001); up to 82618 with --method=zeta"},
+      {{"50000"}, "N must lie between 2 and 5000 (got 50000); up to 82618 with --method=zeta"},
       {{"0", "12"}, "LOWER must lie between 2 and 5000 (got 0)"},
       {{"--", "-5", "12"}, "LOWER must lie between 2 and 5000 (got -5)"},
       {{"$FFFFFFFF", "12"}, "LOWER must lie between 2 and 5000 (got -1)"},
@@ -628,15 +629,17 @@ TEST(BernoulliCommandMethod, TangentRange) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"--method=tangent", "2", "20001"}, "UPPER must lie between 2 and 20000 with --method=tangent (got 20001)"},
+      {{"--method=tangent", "2", "20001"},
+       "UPPER must lie between 2 and 20000 with --method=tangent (got 20001); up to 82618 with --method=zeta"},
       {{"--method=tangent", "1"}, "N must lie between 2 and 20000 with --method=tangent (got 1)"},
       {{"--method=tangent", "--", "-5", "12"},
        "LOWER must lie between 2 and 20000 with --method=tangent (got -5)"},
       {{"--method=tangent", "abc"}, "N must be an integer between 2 and 20000 with --method=tangent, not 'abc'"},
       {{"--method=tangent", "7", "3"}, "LOWER must not lie above UPPER (got 7 and 3)"},
-      {{"--method=recurrence", "2", "6000"}, "UPPER must lie between 2 and 5000 (got 6000)"},
-      {{"--method=fast", "2"}, "--method must be recurrence, tangent or zeta, not 'fast'"},
-      {{"2", "--method"}, "--method needs a value: recurrence, tangent or zeta"},
+      {{"--method=recurrence", "2", "6000"},
+       "UPPER must lie between 2 and 5000 (got 6000); up to 82618 with --method=zeta"},
+      {{"--method=fast", "2"}, "--method must be recurrence, tangent, zeta or modular, not 'fast'"},
+      {{"2", "--method"}, "--method needs a value: recurrence, tangent, zeta or modular"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

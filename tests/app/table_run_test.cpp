@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bernoulli_modular.h"
 #include "methods.h"
 #include "parallel.h"
 #include "tangent_table.h"
@@ -61,12 +62,13 @@ TEST(TableRun, StopEndsEveryMethodBetweenValues) {
 // The rows: the default first, every name found by itself, the limits the
 // command refuses above.
 TEST(TableRun, MethodTable) {
-  ASSERT_EQ(bz::methods().size(), 3u);
+  ASSERT_EQ(bz::methods().size(), 4u);
   EXPECT_EQ(bz::methods().front().name, "recurrence");
   for (const bz::method_row& row : bz::methods()) EXPECT_EQ(bz::find_method(row.name), &row);
   EXPECT_EQ(bz::find_method("fast"), nullptr);
   EXPECT_EQ(bz::find_method("tangent")->limit, bz::tangent_max_upper);
   EXPECT_EQ(bz::find_method("zeta")->limit, bz::zeta_max_upper);
+  EXPECT_EQ(bz::find_method("modular")->limit, bz::modular_max_upper);
   EXPECT_EQ(bz::find_method("zeta")->written_offset(1000, 3000), bz::zeta_values_computed(1000, 3000));
   EXPECT_EQ(bz::find_method("tangent")->written_offset(1000, 3000), 0);
 }

@@ -132,6 +132,8 @@ TEST(ZetaCommand, RangeAndThreadsAreChecked) {
       {{"--method=zeta", "2", std::to_string(bz::zeta_max_upper + 2)},
        "UPPER must lie between 2 and " + top + " with --method=zeta (got " + std::to_string(bz::zeta_max_upper + 2) + ")"},
       {{"--method=zeta", "100000"}, "N must lie between 2 and " + top + " with --method=zeta (got 100000)"},
+      {{"--method=modular", "100000"}, "N must lie between 2 and " + top + " with --method=modular (got 100000)"},
+      {{"--method=modular", "1"}, "N must lie between 2 and " + top + " with --method=modular (got 1)"},
       {{"--method=zeta", "--threads=0", "12"}, "--threads must be a count from 1 to 64, not '0'"},
       {{"--method=zeta", "--threads=65", "12"}, "--threads must be a count from 1 to 64, not '65'"},
       {{"--method=zeta", "--threads", "two", "12"}, "--threads must be a count from 1 to 64, not 'two'"},
@@ -146,7 +148,9 @@ TEST(ZetaCommand, RangeAndThreadsAreChecked) {
   }
   const outcome help = command({"--help"});
   EXPECT_NE(help.out.find("--method=zeta"), std::string::npos);
-  EXPECT_NE(help.out.find("--threads=N         threads for --method=zeta, from 1 to 64"), std::string::npos);
+  EXPECT_NE(help.out.find("--threads=N         threads for --method=zeta and --method=modular, from 1\n"
+                          "                      to 64"),
+            std::string::npos);
 }
 
 // ---- The error bound ---------------------------------------------------------------
