@@ -57,19 +57,6 @@ uint32_t signed_residue(uint32_t magnitude_mod_p, bool negative, uint32_t p) {
   return negative && r != 0 ? p - r : r;
 }
 
-std::vector<uint32_t> denominator_primes(int32_t n) {
-  std::vector<uint32_t> ps;
-  for (int32_t d = 1; d * d <= n; ++d) {
-    if (n % d != 0) continue;
-    for (const int32_t e : {d, n / d}) {
-      const uint32_t p = static_cast<uint32_t>(e) + 1;
-      if (is_prime32(p) && std::find(ps.begin(), ps.end(), p) == ps.end()) ps.push_back(p);
-    }
-  }
-  std::sort(ps.begin(), ps.end());
-  return ps;
-}
-
 uint32_t check_prime(int32_t upper, uint32_t at_least) {
   uint32_t p = std::max<uint32_t>(at_least, static_cast<uint32_t>(upper) + 2);
   for (;; ++p)

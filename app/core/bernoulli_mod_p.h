@@ -32,10 +32,6 @@ std::vector<uint32_t> bernoulli_table_mod_p(int32_t m, uint32_t p);
 // B(n) mod p for even n >= 2, by Voronoi's congruence.
 uint32_t bernoulli_mod_p(int32_t n, uint32_t p);
 
-// The primes q with q - 1 | n for even n >= 2, ascending: by the theorem of
-// von Staudt and Clausen, the denominator of B(n) is their product.
-std::vector<uint32_t> denominator_primes(int32_t n);
-
 // x mod p for an integer given by its magnitude's residue and its sign.
 uint32_t signed_residue(uint32_t magnitude_mod_p, bool negative, uint32_t p);
 

@@ -91,9 +91,10 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "bernoulli_mod_p.h"
+#include "parallel.h"
+#include "staudt_clausen.h"
 #include "long_real.h"
 #include "mp/mp_prime.h"
 
@@ -317,30 +318,11 @@ void check_residue_arguments(int32_t n, uint32_t p) {
     throw std::invalid_argument("bernoulli_residue: n = " + std::to_string(n) + ", p = " + std::to_string(p));
 }
 
-// Runs job(i) for i < count on `threads` threads, the indices taken in order
-// as the threads become free; the first exception is passed on.
-void parallel_for(size_t count, int32_t threads, const std::function<void(size_t)>& job) {
-  const size_t t = std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), count);
-  if (t <= 1) {
-    for (size_t i = 0; i < count; ++i) job(i);
-    return;
-  }
-  std::atomic<size_t> next{0};
-  std::vector<std::exception_ptr> errors(t);
-  auto work = [&](size_t w) {
-    try {
-      for (size_t i; (i = next.fetch_add(1)) < count;) job(i);
-    } catch (...) {
-      errors[w] = std::current_exception();
-      next.store(count);
-    }
-  };
-  std::vector<std::thread> pool;
-  for (size_t w = 1; w < t; ++w) pool.emplace_back(work, w);
-  work(0);
-  for (std::thread& th : pool) th.join();
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
+// job(i) for i < count on `threads` threads, the indices taken in order as
+// the threads become free (parallel.h).
+template <class F>
+void for_each_on_threads(size_t count, int32_t threads, const F& job) {
+  parallel_queue(static_cast<int64_t>(count), threads, [&](int32_t, int64_t i) { job(static_cast<size_t>(i)); });
 }
 
 // Primes up to limit by a sieve.
@@ -450,7 +432,7 @@ uint32_t bernoulli_residue_plain(int32_t n, uint32_t p) {
 
 int32_t numerator_bound(int32_t n) {
   double log_d = 0;
-  for (const uint32_t q : denominator_primes(n)) log_d += std::log2(static_cast<double>(q));
+  for (const uint32_t q : staudt_primes(n)) log_d += std::log2(static_cast<double>(q));
   // log2 zeta(n): zeta(2) for n = 2, at most zeta(4) from 4 on.
   const double log2_zeta = n == 2 ? std::log2(M_PI * M_PI / 6) : std::log2(M_PI * M_PI * M_PI * M_PI / 90);
   const double x = log_d + 1 + std::lgamma(n + 1.0) / std::log(2.0) - n * std::log2(2 * M_PI) + log2_zeta;
@@ -506,7 +488,7 @@ mp::integer crt_symmetric(const std::vector<uint32_t>& primes, const std::vector
     return std::pair<size_t, size_t>{b * crt_block, std::min(primes.size(), (b + 1) * crt_block)};
   };
   std::vector<std::vector<integer>> level(1, std::vector<integer>(blocks));
-  parallel_for(blocks, threads, [&](size_t b) {
+  for_each_on_threads(blocks, threads, [&](size_t b) {
     const auto [lo, hi] = block_range(b);
     integer& prod = level[0][b];
     prod = 1;
@@ -515,7 +497,7 @@ mp::integer crt_symmetric(const std::vector<uint32_t>& primes, const std::vector
   while (level.back().size() > 1) {
     const std::vector<integer>& below = level.back();
     std::vector<integer> up((below.size() + 1) / 2);
-    parallel_for(up.size(), threads, [&](size_t j) {
+    for_each_on_threads(up.size(), threads, [&](size_t j) {
       up[j] = 2 * j + 1 < below.size() ? below[2 * j] * below[2 * j + 1] : below[2 * j];
     });
     level.push_back(std::move(up));
@@ -527,7 +509,7 @@ mp::integer crt_symmetric(const std::vector<uint32_t>& primes, const std::vector
   for (size_t l = top; l > 0; --l) {
     const std::vector<integer>& below = level[l - 1];
     std::vector<integer> next(below.size());
-    parallel_for(below.size(), threads, [&](size_t c) {
+    for_each_on_threads(below.size(), threads, [&](size_t c) {
       const size_t j = c / 2, sibling = c ^ 1;
       if (sibling >= below.size()) {
         next[c] = cof[j];
@@ -542,7 +524,7 @@ mp::integer crt_symmetric(const std::vector<uint32_t>& primes, const std::vector
   // v_i = residue ((M / p_i) mod p_i)^-1 and V(block) = sum v_i P(block) / p_i,
   // built prime by prime: V := V p + v P, P := P p.
   std::vector<integer> val(blocks);
-  parallel_for(blocks, threads, [&](size_t b) {
+  for_each_on_threads(blocks, threads, [&](size_t b) {
     const auto [lo, hi] = block_range(b);
     integer acc = 0, part = 1, term;
     for (size_t i = lo; i < hi; ++i) {
@@ -567,27 +549,11 @@ mp::integer crt_symmetric(const std::vector<uint32_t>& primes, const std::vector
     const std::vector<integer>& prod = level[l];
     std::vector<integer> up(level[l + 1].size());
     if (up.size() == 1 && prod.size() == 2 && threads > 1) {
-      integer right;
-      std::exception_ptr error;
-      std::thread th([&] {
-        try {
-          right = val[1] * prod[0];
-        } catch (...) {
-          error = std::current_exception();
-        }
-      });
-      integer left;
-      try {
-        left = val[0] * prod[1];
-      } catch (...) {
-        th.join();
-        throw;
-      }
-      th.join();
-      if (error) std::rethrow_exception(error);
-      up[0] = std::move(left) + right;
+      integer halves[2];
+      parallel_for(2, [&](int32_t k) { halves[k] = val[k] * prod[1 - k]; });
+      up[0] = std::move(halves[0]) + halves[1];
     } else {
-      parallel_for(up.size(), threads, [&](size_t j) {
+      for_each_on_threads(up.size(), threads, [&](size_t j) {
         up[j] = 2 * j + 1 < prod.size() ? val[2 * j] * prod[2 * j + 1] + val[2 * j + 1] * prod[2 * j]
                                         : std::move(val[2 * j]);
       });
@@ -650,7 +616,7 @@ modular_value bernoulli_modular(int32_t n, int32_t threads, modular_form form) {
     v.denominator = 1;
     return v;
   }
-  const std::vector<uint32_t> dprimes = denominator_primes(n);
+  const std::vector<uint32_t> dprimes = staudt_primes(n);
   v.denominator = 1;
   for (const uint32_t q : dprimes) mp_mul_d(v.denominator.raw(), q, v.denominator.raw());
   const int32_t bound = numerator_bound(n);
@@ -670,7 +636,7 @@ modular_value bernoulli_modular(int32_t n, int32_t threads, modular_form form) {
   const size_t count = extra + checks.size() + primes.size();
   std::vector<uint32_t> residues(primes.size()), expected(checks.size());
   approximation approx;
-  parallel_for(count, threads, [&](size_t job) {
+  for_each_on_threads(count, threads, [&](size_t job) {
     if (job < extra) {
       approx = approximate_numerator(n, v.denominator, plan);
       return;

@@ -65,11 +65,12 @@
 #include <exception>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "long_real.h"
 #include "mp/mp_prime.h"
+#include "parallel.h"
+#include "staudt_clausen.h"
 #include "tangent_table.h"
 
 namespace bz {
@@ -91,20 +92,6 @@ int32_t bit_length(int64_t x) {
 }
 
 int32_t bits(const integer& x) { return mp_bitsize(x.raw()); }
-
-// The primes p with p - 1 | n, ascending.
-std::vector<uint32_t> staudt_primes(int32_t n) {
-  std::vector<uint32_t> ps;
-  for (int32_t d = 1; d * d <= n; ++d) {
-    if (n % d != 0) continue;
-    for (const int32_t e : {d, n / d}) {
-      const uint32_t p = static_cast<uint32_t>(e) + 1;
-      if (is_prime32(p) && std::find(ps.begin(), ps.end(), p) == ps.end()) ps.push_back(p);
-    }
-  }
-  std::sort(ps.begin(), ps.end());
-  return ps;
-}
 
 // Odd primes up to limit, descending.
 std::vector<uint32_t> odd_primes_down(uint32_t limit) {
@@ -214,29 +201,6 @@ void enter(complement& s, const integer& x, const lr::bound& ex, int32_t f) {
   s.err = s.err + ex + lr::bound(leaves + 1.0);
 }
 
-// Runs work(t, k) for k = 0..tasks-1 on `threads` threads (t the thread) pulling
-// from one queue, in order;
-// rethrows the first error.
-template <class F>
-void run_queue(int32_t tasks, int32_t threads, const F& work) {
-  std::atomic<int32_t> next{0};
-  std::vector<std::exception_ptr> errors(static_cast<size_t>(threads));
-  auto loop = [&](int32_t t) {
-    try {
-      for (int32_t k = next++; k < tasks; k = next++) work(t, k);
-    } catch (...) {
-      errors[static_cast<size_t>(t)] = std::current_exception();
-      next = tasks;
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int32_t t = 1; t < threads; ++t) pool.emplace_back(loop, t);
-  loop(0);
-  for (std::thread& th : pool) th.join();
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
-}
-
 }  // namespace
 
 euler_point euler_plan(int32_t n) {
@@ -288,7 +252,7 @@ integer zeta_numerator_by_euler(int32_t n, int32_t threads, zeta_value_trace* tr
   real pi_n, fact;
   const int32_t guard = bit_length(n) + 12;
   // Task 0: pi^n; task 1: n!; then the primes, descending.
-  run_queue(static_cast<int32_t>(primes.size()) + 2, threads, [&](int32_t t, int32_t k) {
+  parallel_queue(static_cast<int64_t>(primes.size()) + 2, threads, [&](int32_t t, int64_t k) {
     if (k == 0) {
       pi_n = lr::pow(lr::pi(wp + guard + 8), n, wp + guard);
       return;
