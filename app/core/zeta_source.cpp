@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "bernoulli_mod_p.h"
+#include "bernoulli_modular.h"
 #include "parallel.h"
 #include "staudt_clausen.h"
 #include "tangent_table.h"
@@ -278,11 +279,19 @@ bool zeta_source::compute_by_values(value_receiver& to) {
   for (int32_t n = last_; n >= zeta_first_; n -= 2) {
     if (to.stop_requested()) return false;
     zeta_value_trace tr;
-    values_[static_cast<size_t>(n / 2)] = zeta_numerator_by_euler(n, threads_, &tr);
+    tr.n = n;
+    if (zeta_value_by_residues(n)) {
+      values_[static_cast<size_t>(n / 2)] = bernoulli_modular(n, threads_, modular_form::hybrid).numerator;
+      const hybrid_plan plan = plan_hybrid(n);
+      counts_.multiplications += static_cast<int32_t>(modular_primes(n, plan.prime_bits).size());
+      counts_.additions += (plan.last_term + 1) / 2;
+    } else {
+      values_[static_cast<size_t>(n / 2)] = zeta_numerator_by_euler(n, threads_, &tr);
+      const int32_t primes = euler_plan(n).primes;
+      counts_.multiplications += primes + 2;
+      counts_.additions += primes;
+    }
     traces_[0].push_back(tr);
-    const int32_t primes = euler_plan(n).primes;
-    counts_.multiplications += primes + 2;
-    counts_.additions += primes;
     to.computing(++done, total, n - 2 >= zeta_first_ ? n - 2 : 0);
   }
   keep_traces();

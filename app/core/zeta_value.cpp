@@ -214,6 +214,16 @@ euler_point euler_plan(int32_t n) {
   return r;
 }
 
+bool zeta_value_by_residues(int32_t n) {
+  // Measured with callgrind (instructions of the whole command, one thread,
+  // plain text), Euler product / hybrid: 4000: 49.5 M / 63.6 M, 8000:
+  // 149 M / 142 M, 12000: 296 M / 253 M, 20000: 698 M / 513 M, 30000:
+  // 1.43 G / 0.96 G; at 82618 the hybrid takes 0.61 of the Euler product's
+  // processor time. Both split over the threads alike.
+  constexpr int32_t hybrid_from = 8000;
+  return n >= hybrid_from;
+}
+
 bool zeta_range_by_values(int32_t lower, int32_t upper) {
   const int32_t k = (upper - lower) / 2 + 1;
   if (k <= 1) return true;

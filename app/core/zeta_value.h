@@ -24,6 +24,12 @@ namespace bz {
 // descent: the choice of the zeta method, measured (see zeta_value.cpp).
 bool zeta_range_by_values(int32_t lower, int32_t upper);
 
+// True when B(n) alone comes fastest from the modular method's hybrid form
+// (bernoulli_modular.h: its leading bits from a short zeta sum, the rest from
+// residues modulo word primes) rather than from the Euler product: the other
+// half of the zeta method's choice, measured (see zeta_value.cpp).
+bool zeta_value_by_residues(int32_t n);
+
 // N(n) = D(n) B(n) for even n, zeta_min_index <= n <= zeta_max_upper, on
 // `threads` threads (1 or more). Raises internal_error when the value lies
 // farther from an integer than its error bound, or the bound is not below

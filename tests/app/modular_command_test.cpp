@@ -73,15 +73,26 @@ TEST(ModularCommand, Counts) {
 
 // A residue altered on its way to the reconstruction: status 1, "internal
 // error" naming the index, nothing on stdout.
+// The zeta method takes the hybrid form for one value of a large index, so
+// the same fault reaches it there.
 TEST(ModularCommand, FaultInOneResidueIsReportedNotPrinted) {
-  bz::modular_residue_hook = [](int32_t n, uint32_t p, uint32_t& residue) {
-    if (n == 500 && p == 103) residue = (residue + 1) % p;
-  };
-  const outcome r = command({"--method=modular", "--format=plain", "500"});
-  bz::modular_residue_hook = nullptr;
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("internal error: B(500)"), std::string::npos) << r.err;
+  const struct {
+    const char* method;
+    const char* n;
+  } cases[] = {{"--method=modular", "500"}, {"--method=zeta", "20000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    static int32_t faulty_n = 0;
+    faulty_n = std::stoi(c.n);
+    bz::modular_residue_hook = [](int32_t n, uint32_t p, uint32_t& residue) {
+      if (n == faulty_n && p == 103) residue = (residue + 1) % p;
+    };
+    const outcome r = command({c.method, "--format=plain", c.n});
+    bz::modular_residue_hook = nullptr;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(std::string("internal error: B(") + c.n + ")"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

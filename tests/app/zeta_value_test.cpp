@@ -120,7 +120,7 @@ TEST(ZetaValue, FaultInOnePowerIsCaught) {
     int32_t shift;  // the power is moved by 2^shift units
   };
   static fault_case current{};
-  for (const fault_case c : {fault_case{3000, 7, 40}, fault_case{3000, 3, 2000}, fault_case{20000, 101, 60}}) {
+  for (const fault_case c : {fault_case{3000, 7, 40}, fault_case{3000, 3, 2000}, fault_case{7998, 101, 60}}) {
     SCOPED_TRACE(std::to_string(c.n) + " " + std::to_string(c.p));
     current = c;
     bz::euler_fault_hook = [](int32_t n, uint32_t p, mp_int& x) {
