@@ -22,6 +22,7 @@
 #include <array>
 #include <vector>
 
+#include "bernoulli_modular.h"
 #include "integer_text.h"
 #include "mp/integer.h"
 #include "mp/mp_base.h"
@@ -103,7 +104,7 @@ void report_entry(run_integers& z, int32_t n, value_receiver& to) {
   mp_gcd(T1, z.num[n].raw(), G);
   mp_div(z.num[n].raw(), G, T2);
   mp_div(T1, G, T1);
-  to.value(n, mp_decimal(T2), mp_decimal(T1));
+  to.value(n, checked_decimal(n, T2), checked_decimal(n, T1));
 }
 
 // The recurrence as a source: every even n from 2 to upper, those from

@@ -86,7 +86,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -355,9 +357,6 @@ constexpr size_t crt_block = 16;
   throw internal_error("internal error: B(" + std::to_string(n) + ") " + what);
 }
 
-// The two largest primes below 2^31, for the text check.
-constexpr uint32_t text_primes[2] = {2147483647u, 2147483629u};
-
 uint32_t residue_of(const mp_int& x, uint32_t p) {
   mp_digit r = 0;
   mp_div_d(x, p, nullptr, r);
@@ -567,44 +566,93 @@ mp::integer crt_symmetric(const std::vector<uint32_t>& primes, const std::vector
   return x;
 }
 
-uint32_t decimal_text_mod(std::string_view text, uint32_t p) {
-  const word_mod md(p);
+namespace {
+
+// x mod text_check_prime for x < 2^122: 2^61 = 1 there, so the bits above 61
+// fold onto the low ones.
+uint64_t fold61(unsigned __int128 x) {
+  uint64_t r = static_cast<uint64_t>(x & text_check_prime) + static_cast<uint64_t>(x >> 61);
+  r = (r & text_check_prime) + (r >> 61);
+  return r >= text_check_prime ? r - text_check_prime : r;
+}
+
+// The value mod text_check_prime, from its digits (Horner's rule in 2^31).
+uint64_t value_mod_text_prime(const mp_int& x) {
+  uint64_t r = 0;
+  for (int32_t i = static_cast<int32_t>(x.used) - 1; i >= 0; --i)
+    r = fold61((static_cast<unsigned __int128>(r) << 31) + x.pdigits[i]);
+  return x.used != 0 && x.sign != 0 && r != 0 ? text_check_prime - r : r;
+}
+
+}  // namespace
+
+namespace {
+
+// The eight characters at s as their number when all are digits: in one
+// 64-bit word on a little-endian processor (the first character in the low
+// byte), pairs, then quadruples, then the whole joined by multiplications.
+bool eight_digits(const char* s, uint32_t& value) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  uint64_t x = 0;
+  std::memcpy(&x, s, 8);
+  const uint64_t d = x - 0x3030303030303030u;
+  // A byte below '0' leaves its high bit set (a borrow only spoils bytes
+  // above it); one above '9' gets it from adding 0x76.
+  if (((d + 0x7676767676767676u) | d) & 0x8080808080808080u) return false;
+  uint64_t v = d * 10 + (d >> 8);
+  v = ((v & 0x000000FF000000FFu) * (100 + (uint64_t{1000000} << 32)) +
+       ((v >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t{10000} << 32))) >>
+      32;
+  value = static_cast<uint32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+uint64_t decimal_text_mod(std::string_view text) {
   size_t i = 0;
   const bool negative = !text.empty() && text[0] == '-';
   if (negative) i = 1;
-  uint32_t r = 0, chunk = 0, scale = 1;
+  uint64_t r = 0;
   bool any = false;
-  for (; i < text.size(); ++i) {
-    const char ch = text[i];
+  while (i < text.size()) {
+    uint32_t v = 0;
+    if (i + 8 <= text.size() && eight_digits(text.data() + i, v)) {
+      r = fold61(static_cast<unsigned __int128>(r) * 100000000u + v);
+      i += 8;
+      any = true;
+      continue;
+    }
+    const char ch = text[i++];
     if (ch == ' ') continue;
     if (ch < '0' || ch > '9') throw std::invalid_argument("decimal_text_mod: not a decimal text");
+    r = fold61(static_cast<unsigned __int128>(r) * 10 + static_cast<uint32_t>(ch - '0'));
     any = true;
-    chunk = chunk * 10 + static_cast<uint32_t>(ch - '0');
-    scale *= 10;
-    if (scale == 1000000000) {
-      r = md.reduce(uint64_t{r} * scale + chunk);
-      chunk = 0;
-      scale = 1;
-    }
   }
   if (!any) throw std::invalid_argument("decimal_text_mod: no digits");
-  r = md.reduce(uint64_t{r} * scale + chunk);
-  return negative && r != 0 ? p - r : r;
+  return negative && r != 0 ? text_check_prime - r : r;
 }
 
 void check_decimal_text(int32_t n, std::string_view text, const mp_int& value) {
-  for (const uint32_t q : text_primes) {
-    uint32_t got = 0;
-    try {
-      got = decimal_text_mod(text, q);
-    } catch (const std::invalid_argument&) {
-      fault(n, "was written as a text that is not a decimal number");
-    }
-    const uint32_t want = residue_of(value, q);
-    if (got != want)
-      fault(n, "was written as a text that fails the check modulo " + std::to_string(q) + ": " +
-                   std::to_string(got) + ", expected " + std::to_string(want));
+  uint64_t got = 0;
+  try {
+    got = decimal_text_mod(text);
+  } catch (const std::invalid_argument&) {
+    fault(n, "was written as a text that is not a decimal number");
   }
+  const uint64_t want = value_mod_text_prime(value);
+  if (got != want)
+    fault(n, "was written as a text that fails the check modulo " + std::to_string(text_check_prime) + ": " +
+                 std::to_string(got) + ", expected " + std::to_string(want));
+}
+
+void (*decimal_text_hook)(int32_t n, std::string& text) = nullptr;
+
+std::string checked_decimal(int32_t n, const mp_int& value) {
+  std::string text = mp_decimal(value);
+  if (decimal_text_hook != nullptr) decimal_text_hook(n, text);
+  check_decimal_text(n, text, value);
+  return text;
 }
 
 modular_value bernoulli_modular(int32_t n, int32_t threads, modular_form form) {

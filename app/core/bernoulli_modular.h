@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -86,16 +87,29 @@ int32_t numerator_bound(int32_t n);
 mp::integer crt_symmetric(const std::vector<uint32_t>& primes, const std::vector<uint32_t>& residues,
                           int32_t threads = 1, mp::integer* modulus = nullptr);
 
-// The value modulo p (p < 2^31) of the integer a decimal text writes: an
+// The prime of the text check, 2^61 - 1.
+inline constexpr uint64_t text_check_prime = (uint64_t{1} << 61) - 1;
+
+// The value modulo text_check_prime of the integer a decimal text writes: an
 // optional "-", then digits, blanks between them skipped (so the grouped text
-// of the report serves as well). Horner's rule over the digits, nine at a time.
+// of the report serves as well). Horner's rule over the digits, eight at a
+// time where eight digits follow each other.
 // Raises std::invalid_argument for any other character or a text without digits.
-uint32_t decimal_text_mod(std::string_view text, uint32_t p);
+uint64_t decimal_text_mod(std::string_view text);
 
 // Checks that a written decimal text (as decimal_text_mod reads it) is the
-// text of value, modulo two primes near 2^31; cost linear in the text. Raises
+// text of value, modulo text_check_prime; cost linear in the text. Raises
 // internal_error naming B(n) when it is not.
 void check_decimal_text(int32_t n, std::string_view text, const mp_int& value);
+
+// The decimal text of value (mp_decimal), checked by check_decimal_text: how
+// every method writes the numerators and denominators of B(n), so that a
+// fault in the conversion is caught before it is written.
+std::string checked_decimal(int32_t n, const mp_int& value);
+
+// For tests: when set, called with every text checked_decimal makes before it
+// is checked; a test alters it there to stand for a fault in the conversion.
+extern void (*decimal_text_hook)(int32_t n, std::string& text);
 
 // For tests: when set, called with every residue of the numerator mod p before
 // the reconstruction uses it; a test alters it there to stand for a fault.

@@ -22,7 +22,7 @@ class modular_source final : public value_source {
         const modular_value v = bernoulli_modular(n, threads_);
         counts_.multiplications += static_cast<int32_t>(modular_primes(n).size());
         counts_.reductions += 1;
-        to.value(n, mp_decimal(v.numerator.raw()), mp_decimal(v.denominator.raw()));
+        to.value(n, checked_decimal(n, v.numerator.raw()), checked_decimal(n, v.denominator.raw()));
       }
       to.index_done(n);
     }

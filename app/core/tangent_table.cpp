@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 
+#include "bernoulli_modular.h"
 #include "staudt_clausen.h"
 
 namespace bz {
@@ -203,7 +204,7 @@ class tangent_source final : public value_source {
             if (to.stop_requested()) throw stop_signal{};
             if (n >= lower_) {
               bernoulli_from_tangent(k, t[k].raw(), num.raw(), den.raw(), counts_);
-              to.value(n, mp_decimal(num.raw()), mp_decimal(den.raw()));
+              to.value(n, checked_decimal(n, num.raw()), checked_decimal(n, den.raw()));
             }
             to.index_done(n);
           },

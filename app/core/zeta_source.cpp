@@ -39,7 +39,7 @@ value_text checked_text(int32_t n, integer& num, uint32_t p, uint32_t expected) 
   if (got != want)
     fault(n, "fails the check modulo " + std::to_string(p) + ": numerator " + std::to_string(got) + ", expected " +
                  std::to_string(want));
-  return {mp_decimal(num.raw()), mp_decimal(den.raw())};
+  return {checked_decimal(n, num.raw()), checked_decimal(n, den.raw())};
 }
 
 namespace {

@@ -95,4 +95,21 @@ TEST(ModularCommand, FaultInOneResidueIsReportedNotPrinted) {
   }
 }
 
+// A digit changed in the decimal text of one numerator, by every method:
+// status 1, "internal error" naming the index, and the values before it only.
+TEST(ModularCommand, FaultInTheDecimalTextIsCaughtByEveryMethod) {
+  bz::decimal_text_hook = [](int32_t n, std::string& text) {
+    if (n == 30 && text.size() > 3) text[text.size() - 2] = text[text.size() - 2] == '7' ? '8' : '7';
+  };
+  for (const char* method : {"--method=recurrence", "--method=tangent", "--method=zeta", "--method=modular"}) {
+    SCOPED_TRACE(method);
+    const outcome r = command({method, "--format=plain", "-q", "26", "32"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("B(30)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("B(32)"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("internal error: B(30)"), std::string::npos) << r.err;
+  }
+  bz::decimal_text_hook = nullptr;
+}
+
 }  // namespace

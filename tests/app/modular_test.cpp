@@ -298,15 +298,20 @@ TEST(ModularCheck, DecimalTextCheckCatchesAFaultInTheText) {
       EXPECT_TRUE(std::string(e.what()).starts_with("internal error: B(3000) was written as a text ")) << e.what();
     }
   }
-  // Horner's rule against the library's division, at the lengths around nine digits.
+  // Horner's rule against the library's division, at the lengths around nine
+  // digits, for both signs.
   std::mt19937_64 rng(3);
   for (int32_t digits = 1; digits < 40; ++digits) {
     std::string t(static_cast<size_t>(digits), '0');
     for (char& c : t) c = static_cast<char>('0' + rng() % 10);
     t[0] = static_cast<char>('1' + rng() % 9);
-    for (const uint32_t p : {65537u, 2147483647u}) EXPECT_EQ(bz::decimal_text_mod(t, p), residue(integer(t), p)) << t;
+    for (const std::string& signed_t : {t, "-" + t}) {
+      const integer prime(std::to_string(bz::text_check_prime));
+      integer r = integer(signed_t) % prime;
+      if (r.sign() < 0) r += prime;
+      EXPECT_EQ(bz::decimal_text_mod(signed_t), std::stoull(r.to_string())) << signed_t;
+    }
   }
-  EXPECT_TRUE(is_prime32(2147483629u) && is_prime32(2147483647u));
 }
 
 }  // namespace
