@@ -646,6 +646,21 @@ void check_decimal_text(int32_t n, std::string_view text, const mp_int& value) {
                  std::to_string(got) + ", expected " + std::to_string(want));
 }
 
+void check_numerator_by_residues(int32_t n, const mp_int& numerator, uint32_t at_least) {
+  uint32_t checked = 0;
+  for (uint32_t q = std::max<uint32_t>(at_least, 5); checked < 4; ++q) {
+    if (!is_prime32(q) || n % (q - 1) == 0) continue;
+    ++checked;
+    uint32_t d = 1;
+    for (const uint32_t f : staudt_primes(n)) d = mul_mod(d, f, q);
+    const uint32_t want = mul_mod(bernoulli_residue_plain(n, q), d, q);
+    const uint32_t got = residue_of(numerator, q);
+    if (got != want)
+      fault(n, "fails the check modulo " + std::to_string(q) + ": numerator " + std::to_string(got) + ", expected " +
+                   std::to_string(want));
+  }
+}
+
 void (*decimal_text_hook)(int32_t n, std::string& text) = nullptr;
 
 std::string checked_decimal(int32_t n, const mp_int& value) {

@@ -111,6 +111,12 @@ std::string checked_decimal(int32_t n, const mp_int& value);
 // is checked; a test alters it there to stand for a fault in the conversion.
 extern void (*decimal_text_hook)(int32_t n, std::string& text);
 
+// Checks N(n) = D(n) B(n), however it was found, modulo the first four primes
+// q >= at_least with q - 1 not dividing n (more than 64 bits together for
+// at_least > 2^16), each residue by the plain form of the sum. Raises
+// internal_error naming B(n) when one differs.
+void check_numerator_by_residues(int32_t n, const mp_int& numerator, uint32_t at_least);
+
 // For tests: when set, called with every residue of the numerator mod p before
 // the reconstruction uses it; a test alters it there to stand for a fault.
 extern void (*modular_residue_hook)(int32_t n, uint32_t p, uint32_t& residue);

@@ -287,6 +287,10 @@ bool zeta_source::compute_by_values(value_receiver& to) {
       counts_.additions += (plan.last_term + 1) / 2;
     } else {
       values_[static_cast<size_t>(n / 2)] = zeta_numerator_by_euler(n, threads_, &tr);
+      // A value by itself: besides the check of every value (one word prime
+      // from 2^16 on), four more primes from 2^17 on, none of them used to
+      // build it (the hybrid form checks its own likewise).
+      check_numerator_by_residues(n, values_[static_cast<size_t>(n / 2)].raw(), 1u << 17);
       const int32_t primes = euler_plan(n).primes;
       counts_.multiplications += primes + 2;
       counts_.additions += primes;

@@ -263,6 +263,26 @@ TEST(ModularCheck, FaultInOneResidueIsCaught) {
   EXPECT_NO_THROW(bz::bernoulli_modular(5000, 2, bz::modular_form::hybrid));
 }
 
+// The check of a numerator found another way: the right one passes, one
+// unit off or the wrong sign fails, naming the index.
+TEST(ModularCheck, NumeratorCheckByResidues) {
+  const exact_table& ex = exact();
+  for (const int32_t n : {12, 1000, 3000}) {
+    SCOPED_TRACE(n);
+    const integer& num = ex.num[static_cast<size_t>(n / 2)];
+    EXPECT_NO_THROW(bz::check_numerator_by_residues(n, num.raw(), 1u << 17));
+    for (const integer& wrong : {num + integer(1), -num}) {
+      try {
+        bz::check_numerator_by_residues(n, wrong.raw(), 1u << 17);
+        ADD_FAILURE() << "passed";
+      } catch (const bz::internal_error& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("internal error: B(" + std::to_string(n) + ") fails the check modulo "))
+            << e.what();
+      }
+    }
+  }
+}
+
 // The text check: the plain and the grouped text pass; a changed, dropped,
 // added or exchanged digit and a changed sign are caught.
 TEST(ModularCheck, DecimalTextCheckCatchesAFaultInTheText) {
