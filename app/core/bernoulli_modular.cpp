@@ -205,6 +205,92 @@ uint32_t plain_form(int32_t k, const word_mod& md, const std::vector<uint32_t>& 
   return md.mul(num, md.inverse(md.sub(md.mul(big_g, g % p), 1)));
 }
 
+// The binary digits of u / p, 128 a block, and their sums weighted by the
+// powers of r, counted from the top of each block, by byte tables.
+class digit_blocks {
+ public:
+  using u128 = unsigned __int128;
+
+  digit_blocks(const word_mod& md, uint32_t r)
+      : md_(md),
+        a_block_(~u128{0} / md.p),
+        b_block_(static_cast<uint64_t>(u128{0} - a_block_ * md.p)),
+        r_block_(md.pow(r, 128)),
+        rho_(md.inverse(r_block_)) {
+    // tab_[b][v] = sum_(i<8) (bit 7 - i of v) r^(8 b + i): the weighted sum of
+    // the digits in byte b of a block's 128 digits; not reduced (below 8 p),
+    // built by doubling, one weight per bit.
+    uint32_t weight = 1;
+    for (int b = 0; b < 16; ++b) {
+      uint32_t w[8];
+      for (int i = 0; i < 8; ++i) {
+        w[i] = weight;
+        weight = md.mul(weight, r);
+      }
+      uint32_t* t = tab_[b];
+      t[0] = 0;
+      for (int j = 0; j < 8; ++j) {
+        const uint32_t add = w[7 - j], len = 1u << j;
+        for (uint32_t v = 0; v < len; ++v) t[len + v] = t[v] + add;
+      }
+    }
+  }
+
+  uint32_t r_block() const { return r_block_; }  // r^128
+  uint32_t rho() const { return rho_; }          // r^-128
+
+  // The next block's digits from u = 2^(128 c) mod p: w = floor(u 2^128 / p)
+  // = u A + floor(u B / p) with A = floor(2^128 / p), B = 2^128 mod p. For
+  // p < 2^21, t = u B < 2^42 is no multiple of p and t / p - t inv / 2^64 <
+  // t / 2^64 < 1 / p, so the product by the reciprocal gives the quotient
+  // exactly.
+  u128 next(uint64_t& u) const {
+    const uint64_t t = u * b_block_;
+    const uint64_t q = mul_high(t, md_.inv);
+    const u128 w = u * a_block_ + q;
+    u = t - q * md_.p;
+    return w;
+  }
+
+  // The weighted sum of a block's digits, by 32-bit quarters (a few percent
+  // faster here than by 64-bit halves; gathers by vector instructions were far
+  // slower); every partial sum fits 32 bits (entries below 8 p < 2^24).
+  uint64_t sum(u128 w) const {
+    const uint32_t a = static_cast<uint32_t>(w >> 96), b = static_cast<uint32_t>(w >> 64),
+                   c = static_cast<uint32_t>(w >> 32), d = static_cast<uint32_t>(w);
+    const uint32_t s1 = tab_[0][a >> 24] + tab_[1][(a >> 16) & 255] + tab_[2][(a >> 8) & 255] + tab_[3][a & 255];
+    const uint32_t s2 = tab_[4][b >> 24] + tab_[5][(b >> 16) & 255] + tab_[6][(b >> 8) & 255] + tab_[7][b & 255];
+    const uint32_t s3 = tab_[8][c >> 24] + tab_[9][(c >> 16) & 255] + tab_[10][(c >> 8) & 255] + tab_[11][c & 255];
+    const uint32_t s4 = tab_[12][d >> 24] + tab_[13][(d >> 16) & 255] + tab_[14][(d >> 8) & 255] + tab_[15][d & 255];
+    return uint64_t{s1} + s2 + s3 + s4;
+  }
+
+  // Horner's rule over the blocks with r^-128, the accumulator kept below
+  // 2 p: x - floor(x inv / 2^64) p < 2 p for x < 2^63 (here x < 2^44).
+  uint64_t horner(uint64_t acc, uint64_t block_sum) const {
+    const uint64_t x = acc * rho_ + block_sum;
+    return x - mul_high(x, md_.inv) * md_.p;
+  }
+
+ private:
+  const word_mod& md_;
+  u128 a_block_;
+  uint64_t b_block_;
+  uint32_t r_block_, rho_;
+  alignas(64) uint32_t tab_[16][256];
+};
+
+// The coset representatives g^i: g's image must generate the quotient by the
+// subgroup of 2 and -1 (cyclic of order `cosets`), that is g^((p-1)/q) != 1
+// for every prime q dividing cosets (not only p - 1).
+uint32_t coset_generator(const word_mod& md, const std::vector<uint32_t>& factors, uint64_t cosets) {
+  if (cosets <= 1) return 1;
+  std::vector<uint32_t> quotient_factors;
+  for (const uint32_t q : factors)
+    if (cosets % q == 0) quotient_factors.push_back(q);
+  return primitive_root(md, quotient_factors);
+}
+
 uint32_t fast_form(int32_t k, const word_mod& md, const std::vector<uint32_t>& factors, uint64_t order) {
   using u128 = unsigned __int128;
   const uint32_t p = static_cast<uint32_t>(md.p);
@@ -212,71 +298,9 @@ uint32_t fast_form(int32_t k, const word_mod& md, const std::vector<uint32_t>& f
   const uint32_t r = md.pow(2, e);
   const uint64_t h = order % 2 == 0 ? order / 2 : order;
   const uint64_t cosets = (md.p - 1) / (2 * h);
-  // The coset representatives g^i: g's image must generate the quotient by
-  // the subgroup of 2 and -1 (cyclic of order `cosets`), that is
-  // g^((p-1)/q) != 1 for every prime q dividing cosets (not only p - 1).
-  uint32_t g = 1;
-  if (cosets > 1) {
-    std::vector<uint32_t> quotient_factors;
-    for (const uint32_t q : factors)
-      if (cosets % q == 0) quotient_factors.push_back(q);
-    g = primitive_root(md, quotient_factors);
-  }
+  const uint32_t g = coset_generator(md, factors, cosets);
   const uint32_t big_g = md.pow(g, e);
-
-  // tab[b][v] = sum_(i<8) (bit 7 - i of v) r^(8 b + i): the weighted sum of the
-  // digits in byte b of a block's 128 digits, counted from the top; not
-  // reduced (below 8 p), built by doubling, one weight per bit.
-  alignas(64) uint32_t tab[16][256];
-  uint32_t weight = 1;
-  for (int b = 0; b < 16; ++b) {
-    uint32_t w[8];
-    for (int i = 0; i < 8; ++i) {
-      w[i] = weight;
-      weight = md.mul(weight, r);
-    }
-    uint32_t* t = tab[b];
-    t[0] = 0;
-    for (int j = 0; j < 8; ++j) {
-      const uint32_t add = w[7 - j], len = 1u << j;
-      for (uint32_t v = 0; v < len; ++v) t[len + v] = t[v] + add;
-    }
-  }
-  // A block's digits: w = floor(u 2^128 / p) = u A + floor(u B / p) with
-  // A = floor(2^128 / p), B = 2^128 mod p. For p < 2^21, t = u B < 2^42 is no
-  // multiple of p and t / p - t inv / 2^64 < t / 2^64 < 1 / p, so the product
-  // by the reciprocal gives the quotient exactly.
-  const u128 a_block = ~u128{0} / p;
-  const uint64_t b_block = static_cast<uint64_t>(u128{0} - a_block * p);
-  const auto next_block = [&](uint64_t& u) -> u128 {
-    const uint64_t t = u * b_block;
-    const uint64_t q = mul_high(t, md.inv);
-    const u128 w = u * a_block + q;
-    u = t - q * md.p;
-    return w;
-  };
-  // The bytes read back from memory: one load each, no shifts (the store is
-  // forwarded to the loads).
-  // By 32-bit quarters (a few percent faster here than by 64-bit halves;
-  // gathers by vector instructions were far slower); every partial sum fits
-  // 32 bits (entries below 8 p < 2^24).
-  const auto block_sum = [&tab](u128 w) -> uint64_t {
-    const uint32_t a = static_cast<uint32_t>(w >> 96), b = static_cast<uint32_t>(w >> 64),
-                   c = static_cast<uint32_t>(w >> 32), d = static_cast<uint32_t>(w);
-    const uint32_t s1 = tab[0][a >> 24] + tab[1][(a >> 16) & 255] + tab[2][(a >> 8) & 255] + tab[3][a & 255];
-    const uint32_t s2 = tab[4][b >> 24] + tab[5][(b >> 16) & 255] + tab[6][(b >> 8) & 255] + tab[7][b & 255];
-    const uint32_t s3 = tab[8][c >> 24] + tab[9][(c >> 16) & 255] + tab[10][(c >> 8) & 255] + tab[11][c & 255];
-    const uint32_t s4 = tab[12][d >> 24] + tab[13][(d >> 16) & 255] + tab[14][(d >> 8) & 255] + tab[15][d & 255];
-    return uint64_t{s1} + s2 + s3 + s4;
-  };
-  // Horner's rule over the blocks with r^-128, the accumulator kept below 2 p:
-  // x - floor(x inv / 2^64) p < 2 p for x < 2^63 (here x < 2^44).
-  const uint32_t r_block = md.pow(r, 128);
-  const uint32_t rho = md.inverse(r_block);
-  const auto horner = [&](uint64_t acc, uint64_t sum) -> uint64_t {
-    const uint64_t x = acc * rho + sum;
-    return x - mul_high(x, md.inv) * md.p;
-  };
+  const digit_blocks digits(md, r);
 
   const uint64_t full = h / 128, rest = h % 128;
   const uint64_t blocks = full + (rest != 0 ? 1 : 0);
@@ -286,8 +310,8 @@ uint32_t fast_form(int32_t k, const word_mod& md, const std::vector<uint32_t>& f
   // common to all cosets is taken out of their sum.
   const uint64_t half = full / 2;
   const uint32_t shift_half = md.pow(2, (128 * half) % (md.p - 1));
-  const uint32_t rho_tail = md.pow(rho, blocks - half);
-  const uint32_t top_weight = md.pow(r_block, blocks - 1);
+  const uint32_t rho_tail = md.pow(digits.rho(), blocks - half);
+  const uint32_t top_weight = md.pow(digits.r_block(), blocks - 1);
 
   uint32_t z = 1, gi = 1, total = 0;
   for (uint64_t i = 0; i < cosets; ++i) {
@@ -295,12 +319,12 @@ uint32_t fast_form(int32_t k, const word_mod& md, const std::vector<uint32_t>& f
     uint64_t acc0 = 0, acc1 = 0;
     uint64_t c1 = half;
     for (uint64_t c0 = 0; c0 < half; ++c0, ++c1) {
-      const u128 w0 = next_block(u0), w1 = next_block(u1);
-      acc0 = horner(acc0, block_sum(w0));
-      acc1 = horner(acc1, block_sum(w1));
+      const u128 w0 = digits.next(u0), w1 = digits.next(u1);
+      acc0 = digits.horner(acc0, digits.sum(w0));
+      acc1 = digits.horner(acc1, digits.sum(w1));
     }
-    for (; c1 < full; ++c1) acc1 = horner(acc1, block_sum(next_block(u1)));
-    if (rest != 0) acc1 = horner(acc1, block_sum(next_block(u1) & (~u128{0} << (128 - rest))));
+    for (; c1 < full; ++c1) acc1 = digits.horner(acc1, digits.sum(digits.next(u1)));
+    if (rest != 0) acc1 = digits.horner(acc1, digits.sum(digits.next(u1) & (~u128{0} << (128 - rest))));
     const uint32_t w_i = md.add(md.mul(md.reduce(acc0), rho_tail), md.reduce(acc1));
     total = md.add(total, md.mul(gi, w_i));
     z = md.mul(z, g);
@@ -670,21 +694,97 @@ std::string checked_decimal(int32_t n, const mp_int& value) {
   return text;
 }
 
+namespace {
+
+// What the threads find for one value: the residues of N(n) modulo the primes
+// that build it, those modulo the check primes (by the plain form), and the
+// real value of the hybrid form.
+struct found_residues {
+  std::vector<uint32_t> residues, expected;
+  approximation approx;
+};
+
+// The jobs, the longest first: the real value (hybrid), the check primes'
+// residues by the plain form, N mod p = B(n) D mod p for every prime from the
+// largest down.
+found_residues find_residues(int32_t n, const mp::integer& denominator, const std::vector<uint32_t>& dprimes,
+                             const hybrid_plan& plan, const std::vector<uint32_t>& primes,
+                             const std::vector<uint32_t>& checks, int32_t threads) {
+  found_residues f;
+  f.residues.resize(primes.size());
+  f.expected.resize(checks.size());
+  const size_t extra = plan.precision > 0 ? 1 : 0;
+  const size_t count = extra + checks.size() + primes.size();
+  for_each_on_threads(count, threads, [&](size_t job) {
+    if (job < extra) {
+      f.approx = approximate_numerator(n, denominator, plan);
+      return;
+    }
+    job -= extra;
+    const bool check = job < checks.size();
+    const size_t at = check ? job : primes.size() - 1 - (job - checks.size());
+    const uint32_t p = check ? checks[at] : primes[at];
+    uint32_t d = 1;
+    for (const uint32_t q : dprimes) d = mul_mod(d, q, p);
+    uint32_t res = mul_mod(check ? bernoulli_residue_plain(n, p) : bernoulli_residue(n, p), d, p);
+    if (check) {
+      f.expected[at] = res;
+    } else {
+      if (modular_residue_hook != nullptr) modular_residue_hook(n, p, res);
+      f.residues[at] = res;
+    }
+  });
+  return f;
+}
+
+// The hybrid form: |N| = a0 + y with |y| < 2^e <= M / 4, so y is the residue
+// of least absolute value of sign N - a0 mod M, x that of N mod M.
+mp::integer join_real_value(int32_t n, mp::integer x, const mp::integer& m, const approximation& approx,
+                            int32_t sign) {
+  if (approx.error_bits + 2 > m.bit_length() - 1)
+    fault(n, "has a real value whose error exceeds the range of its residues");
+  mp::integer y = (sign < 0 ? -std::move(x) : std::move(x)) - approx.a0;
+  y %= m;
+  if (y.sign() < 0) y += m;
+  if (y + y > m) y -= m;
+  if (y.bit_length() > approx.error_bits) fault(n, "lies farther from its real value than the error bound allows");
+  x = approx.a0 + y;
+  return sign < 0 ? -std::move(x) : std::move(x);
+}
+
+// The checks of a found numerator x: its size, its sign, prime to D(n), and
+// its residues modulo the check primes.
+void check_found_numerator(int32_t n, const mp::integer& x, int32_t sign, const mp::integer& denominator,
+                           const std::vector<uint32_t>& dprimes, const std::vector<uint32_t>& checks,
+                           const std::vector<uint32_t>& expected) {
+  const int32_t bound = numerator_bound(n);
+  if (x.bit_length() > bound) fault(n, "is longer than its bound of " + std::to_string(bound) + " bits");
+  if (x.sign() != sign) fault(n, "has the wrong sign");
+  for (const uint32_t q : dprimes)
+    if (residue_of(x.raw(), q) == 0)
+      fault(n, "does not reduce to the denominator " + denominator.to_string() + ": its numerator is divisible by " +
+                   std::to_string(q));
+  for (size_t i = 0; i < checks.size(); ++i) {
+    const uint32_t got = residue_of(x.raw(), checks[i]);
+    if (got != expected[i])
+      fault(n, "fails the check modulo " + std::to_string(checks[i]) + ": numerator " + std::to_string(got) +
+                   ", expected " + std::to_string(expected[i]));
+  }
+}
+
+}  // namespace
+
 modular_value bernoulli_modular(int32_t n, int32_t threads, modular_form form) {
   if (n < 2 || n > modular_max_upper)
     throw std::invalid_argument("bernoulli_modular: index " + std::to_string(n) + " outside 2.." +
                                 std::to_string(modular_max_upper));
   modular_value v;
-  if (n % 2 != 0) {
-    v.denominator = 1;
-    return v;
-  }
-  const std::vector<uint32_t> dprimes = staudt_primes(n);
   v.denominator = 1;
+  if (n % 2 != 0) return v;
+  const std::vector<uint32_t> dprimes = staudt_primes(n);
   for (const uint32_t q : dprimes) mp_mul_d(v.denominator.raw(), q, v.denominator.raw());
-  const int32_t bound = numerator_bound(n);
   const int32_t sign = n % 4 == 0 ? -1 : 1;
-  const hybrid_plan plan = form == modular_form::hybrid ? plan_hybrid(n) : hybrid_plan{0, 0, bound + 1};
+  const hybrid_plan plan = form == modular_form::hybrid ? plan_hybrid(n) : hybrid_plan{0, 0, numerator_bound(n) + 1};
   const std::vector<uint32_t> primes = modular_primes(n, plan.prime_bits);
 
   // The check primes: the first four above 2^16 and above every prime used.
@@ -692,61 +792,11 @@ modular_value bernoulli_modular(int32_t n, int32_t threads, modular_form form) {
   for (uint32_t q = std::max<uint32_t>(65537, primes.back() + 1); checks.size() < 4; ++q)
     if (is_prime32(q) && n % (q - 1) != 0) checks.push_back(q);
 
-  // The jobs, the longest first: the real value (hybrid), the check primes'
-  // residues by the plain form, N mod p = B(n) D mod p for every prime from
-  // the largest down.
-  const size_t extra = plan.precision > 0 ? 1 : 0;
-  const size_t count = extra + checks.size() + primes.size();
-  std::vector<uint32_t> residues(primes.size()), expected(checks.size());
-  approximation approx;
-  for_each_on_threads(count, threads, [&](size_t job) {
-    if (job < extra) {
-      approx = approximate_numerator(n, v.denominator, plan);
-      return;
-    }
-    job -= extra;
-    const bool check = job < checks.size();
-    const uint32_t p = check ? checks[job] : primes[primes.size() - 1 - (job - checks.size())];
-    uint32_t d = 1;
-    for (const uint32_t q : dprimes) d = mul_mod(d, q, p);
-    const uint32_t b = check ? bernoulli_residue_plain(n, p) : bernoulli_residue(n, p);
-    uint32_t res = mul_mod(b, d, p);
-    if (check) {
-      expected[job] = res;
-    } else {
-      if (modular_residue_hook != nullptr) modular_residue_hook(n, p, res);
-      residues[primes.size() - 1 - (job - checks.size())] = res;
-    }
-  });
-
+  found_residues f = find_residues(n, v.denominator, dprimes, plan, primes, checks, threads);
   mp::integer m;
-  mp::integer x = crt_symmetric(primes, residues, threads, &m);
-  if (plan.precision > 0) {
-    // |N| = a0 + y with |y| < 2^e <= M / 4: y is the residue of least
-    // absolute value of sign N - a0 mod M.
-    if (approx.error_bits + 2 > m.bit_length() - 1)
-      fault(n, "has a real value whose error exceeds the range of its residues");
-    mp::integer y = (sign < 0 ? -std::move(x) : std::move(x)) - approx.a0;
-    y %= m;
-    if (y.sign() < 0) y += m;
-    if (y + y > m) y -= m;
-    if (y.bit_length() > approx.error_bits)
-      fault(n, "lies farther from its real value than the error bound allows");
-    x = approx.a0 + y;
-    if (sign < 0) x = -std::move(x);
-  }
-  if (x.bit_length() > bound) fault(n, "is longer than its bound of " + std::to_string(bound) + " bits");
-  if (x.sign() != sign) fault(n, "has the wrong sign");
-  for (const uint32_t q : dprimes)
-    if (residue_of(x.raw(), q) == 0)
-      fault(n, "does not reduce to the denominator " + v.denominator.to_string() +
-                   ": its numerator is divisible by " + std::to_string(q));
-  for (size_t i = 0; i < checks.size(); ++i) {
-    const uint32_t got = residue_of(x.raw(), checks[i]);
-    if (got != expected[i])
-      fault(n, "fails the check modulo " + std::to_string(checks[i]) + ": numerator " + std::to_string(got) +
-                   ", expected " + std::to_string(expected[i]));
-  }
+  mp::integer x = crt_symmetric(primes, f.residues, threads, &m);
+  if (plan.precision > 0) x = join_real_value(n, std::move(x), m, f.approx, sign);
+  check_found_numerator(n, x, sign, v.denominator, dprimes, checks, f.expected);
   v.numerator = std::move(x);
   return v;
 }

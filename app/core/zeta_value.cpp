@@ -252,6 +252,39 @@ bool zeta_range_by_values(int32_t lower, int32_t upper) {
   return k * euler <= 1 + (k - 1) * step;
 }
 
+namespace {
+
+// A = D 2 n! / ((2 pi)^n E~) and the integer nearest to it, within the
+// proven error bound, with the sign of B(n).
+integer nearest_numerator(int32_t n, const plan_t& plan, const real& fact, const real& pi_n, const real& e,
+                          int32_t wp, zeta_value_trace* trace) {
+  integer den(1);
+  for (const uint32_t q : staudt_primes(n)) mp_mul_d(den.raw(), q, den.raw());
+  real num = lr::mul(fact, lr::exact(den), wp);
+  num.e += 1;
+  real below = lr::mul(pi_n, e, wp);
+  below.e += n;
+  const real a_real = lr::div(num, below, wp);
+  lr::bound err;
+  const integer a = lr::to_fixed(a_real, 16, err);
+  const double bound = lr::ldexp(err, -16).to_double();
+  if (!(bound < 0.25)) fault(n, "exceeds the error bound of the zeta method");
+  integer num_out, back;
+  mp_add_d(a.raw(), 1u << 15, num_out.raw());
+  mp_shr(num_out.raw(), 16, num_out.raw());
+  mp_shl(num_out.raw(), 16, back.raw());
+  mp_sub(a.raw(), back.raw(), back.raw());
+  const double distance = std::fabs(static_cast<double>(mp_get_int(back.raw()))) / 65536.0;
+  if (back.raw().used > 1 || distance > bound)
+    fault(n, "lies farther from an integer than the error bound of the zeta method allows");
+  if (bits(num_out) > plan.l) fault(n, "is longer than its bound");
+  if (n % 4 == 0) mp_chs(num_out.raw(), num_out.raw());
+  if (trace != nullptr) *trace = {n, bound, distance};
+  return num_out;
+}
+
+}  // namespace
+
 integer zeta_numerator_by_euler(int32_t n, int32_t threads, zeta_value_trace* trace) {
   const plan_t plan = make_plan(n);
   const int32_t f = plan.f;
@@ -297,30 +330,7 @@ integer zeta_numerator_by_euler(int32_t n, int32_t threads, zeta_value_trace* tr
   e.e = -f;
   if (mp_bitsize(e.m.raw()) < f) fault(n, "has an Euler product below one half");
   e.rel = lr::ldexp(all.err + lr::bound(0.5), 1 - f);
-  // A = D 2 n! / ((2 pi)^n E~).
-  integer den(1);
-  for (const uint32_t q : staudt_primes(n)) mp_mul_d(den.raw(), q, den.raw());
-  real num = lr::mul(fact, lr::exact(den), wp);
-  num.e += 1;
-  real below = lr::mul(pi_n, e, wp);
-  below.e += n;
-  const real a_real = lr::div(num, below, wp);
-  lr::bound err;
-  const integer a = lr::to_fixed(a_real, 16, err);
-  const double bound = lr::ldexp(err, -16).to_double();
-  if (!(bound < 0.25)) fault(n, "exceeds the error bound of the zeta method");
-  integer num_out, back;
-  mp_add_d(a.raw(), 1u << 15, num_out.raw());
-  mp_shr(num_out.raw(), 16, num_out.raw());
-  mp_shl(num_out.raw(), 16, back.raw());
-  mp_sub(a.raw(), back.raw(), back.raw());
-  const double distance = std::fabs(static_cast<double>(mp_get_int(back.raw()))) / 65536.0;
-  if (back.raw().used > 1 || distance > bound)
-    fault(n, "lies farther from an integer than the error bound of the zeta method allows");
-  if (bits(num_out) > plan.l) fault(n, "is longer than its bound");
-  if (n % 4 == 0) mp_chs(num_out.raw(), num_out.raw());
-  if (trace != nullptr) *trace = {n, bound, distance};
-  return num_out;
+  return nearest_numerator(n, plan, fact, pi_n, e, wp, trace);
 }
 
 }  // namespace bz
