@@ -358,6 +358,21 @@ bound over_one_less(const bound& eps, const char* what) {
 
 }  // namespace
 
+namespace {
+
+// A divisor m 2^e of relative error rel cut to its leading `keep` bits: the
+// relative change is below 2^(1 - keep), and rel grows by it.
+void cut_divisor(integer& m, int64_t& e, bound& rel, int32_t keep) {
+  if (bits(m) <= keep) return;
+  const int32_t d = bits(m) - keep;
+  mp_shr(m.raw(), d, m.raw());
+  e += d;
+  const bound t = two_to(1 - keep);
+  rel = rel * (bound(1) + t) + t;
+}
+
+}  // namespace
+
 real recip(const real& b, int32_t prec) {
   if (b.m.is_zero()) throw std::logic_error("lr::recip: division by zero");
   // The divisor cut to prec + 8 bits: relative change below 2^(-prec-7).
@@ -365,13 +380,7 @@ real recip(const real& b, int32_t prec) {
   mp_abs(b.m.raw(), bm.raw());
   int64_t be = b.e;
   bound brel = b.rel;
-  if (bits(bm) > prec + 8) {
-    const int32_t d = bits(bm) - (prec + 8);
-    mp_shr(bm.raw(), d, bm.raw());
-    be += d;
-    const bound t = two_to(-(prec + 7));
-    brel = brel * (bound(1) + t) + t;
-  }
+  cut_divisor(bm, be, brel, prec + 8);
   if (!(brel < bound(0.5))) throw std::logic_error("lr::recip: divisor without a bound");
   const int32_t nb = bits(bm);
   const int32_t m = prec + 4;
@@ -435,13 +444,7 @@ real div(const real& a, const real& b, int32_t prec) {
   integer bm = b.m;
   int64_t be = b.e;
   bound brel = b.rel;
-  if (bits(bm) > prec + 4) {
-    const int32_t d = bits(bm) - (prec + 4);
-    mp_shr(bm.raw(), d, bm.raw());
-    be += d;
-    const bound t = two_to(-(prec + 3));
-    brel = brel * (bound(1) + t) + t;
-  }
+  cut_divisor(bm, be, brel, prec + 4);
   // A dividend that would not fit: times the reciprocal.
   if (int64_t{prec} + bits(bm) + 2 > kFitBits || (prec > kDirectBits && bits(bm) > kDirectBits))
     return mul(a, recip(b, prec + 8), prec);

@@ -70,6 +70,7 @@
 #include "long_real.h"
 #include "mp/mp_prime.h"
 #include "parallel.h"
+#include "zeta_parts.h"
 #include "staudt_clausen.h"
 #include "tangent_table.h"
 
@@ -81,15 +82,6 @@ namespace {
 
 using lr::integer;
 using lr::real;
-
-int32_t bit_length(int64_t x) {
-  int32_t b = 0;
-  while (x > 0) {
-    ++b;
-    x >>= 1;
-  }
-  return b;
-}
 
 int32_t bits(const integer& x) { return mp_bitsize(x.raw()); }
 
@@ -124,7 +116,7 @@ plan_t make_plan(int32_t n) {
   const double x = log_d + 1 + std::lgamma(n + 1.0) / std::log(2.0) - n * std::log2(2 * M_PI) + log2_zeta4;
   plan_t plan;
   plan.l = static_cast<int32_t>(std::floor(x + 1e-9 * std::fabs(x))) + 3;
-  plan.f = plan.l + 2 * bit_length(n) + 24;
+  plan.f = plan.l + 2 * zeta::bit_length(n) + 24;
   const double need = plan.f + 2 - std::log2(n - 1.0);
   int64_t j = static_cast<int64_t>(std::ceil(std::exp2(need / (n - 1))));
   j = std::max<int64_t>(j, 3);
@@ -137,7 +129,7 @@ plan_t make_plan(int32_t n) {
 
 // p^-n as a long real of prec bits, by the cheaper of the two ways above.
 real inverse_power(uint32_t p, int32_t n, int32_t prec) {
-  const int32_t top = bit_length(n) - 1;
+  const int32_t top = zeta::bit_length(n) - 1;
   // Squares of full length: the real way takes one per bit below the top;
   // the exact way only those after p^k passes prec bits, plus a reciprocal
   // (about four squares) and the exact squares (about one and a half).
@@ -293,7 +285,7 @@ integer zeta_numerator_by_euler(int32_t n, int32_t threads, zeta_value_trace* tr
   threads = std::max(1, std::min<int32_t>(threads, static_cast<int32_t>(primes.size()) + 2));
   std::vector<complement> part(static_cast<size_t>(threads));
   real pi_n, fact;
-  const int32_t guard = bit_length(n) + 12;
+  const int32_t guard = zeta::bit_length(n) + 12;
   // Task 0: pi^n; task 1: n!; then the primes, descending.
   parallel_queue(static_cast<int64_t>(primes.size()) + 2, threads, [&](int32_t t, int64_t k) {
     if (k == 0) {
