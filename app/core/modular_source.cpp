@@ -43,11 +43,18 @@ std::unique_ptr<value_source> make_modular_source(int32_t lower, int32_t upper, 
 }
 
 std::function<double(int32_t n)> modular_cost_model(int32_t lower, int32_t upper) {
-  // work[n / 2]: the values written up to n, each about (n ln n)^2, and a
-  // unit per index so that the indices below LOWER are not free.
+  // A value of b numerator bits takes the primes up to P ~ b ln 2 (their
+  // logarithms add up to about P), about P / ln P of them: each costs its
+  // tables (4096 entries) and p / 8 steps, so a value costs about
+  // 4096 P / ln P + P^2 / (16 ln P). work[n / 2]: the values written up to n,
+  // and a unit per index so that the indices below LOWER are not free.
   auto work = std::make_shared<std::vector<double>>(static_cast<size_t>(std::max(upper, 2) / 2) + 1, 0.0);
   for (int32_t n = 2; n <= upper; n += 2) {
-    const double own = n >= lower ? std::pow(n * std::log(static_cast<double>(n) + 1), 2) : 0.0;
+    double own = 0;
+    if (n >= lower) {
+      const double p = std::max(16.0, numerator_bound(n) * std::log(2.0));
+      own = (4096 * p + p * p / 16) / std::log(p);
+    }
     (*work)[static_cast<size_t>(n / 2)] = (*work)[static_cast<size_t>(n / 2) - 1] + own + 1.0;
   }
   return [work](int32_t n) {

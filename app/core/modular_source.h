@@ -19,8 +19,8 @@ namespace bz {
 std::unique_ptr<value_source> make_modular_source(int32_t lower, int32_t upper, int32_t threads);
 
 // The cost of such a run until index n is written, up to a constant factor,
-// for the progress estimate: a value's residues cost about the sum of its
-// primes, which grow as n log n, so a value costs about (n log n)^2.
+// for the progress estimate: a value costs the tables of its primes and
+// steps of about the sum of its primes (see modular_source.cpp).
 std::function<double(int32_t n)> modular_cost_model(int32_t lower, int32_t upper);
 
 }  // namespace bz
