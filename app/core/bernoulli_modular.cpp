@@ -401,35 +401,35 @@ struct approximation {
 // sum), so the error stays well inside the 2^(bound - precision + 4) that the
 // primes cover; bernoulli_modular checks it.
 approximation approximate_numerator(int32_t n, const mp::integer& den, const hybrid_plan& plan) {
-  using lr::real;
+  using long_real::real;
   using mp::integer;
   const int32_t wp = plan.precision + 192;
-  const real two_pi = lr::mul_word(lr::pi(wp + 8), 2, wp + 8);
-  const real inv_two_pi = lr::div(lr::exact(integer(1)), two_pi, wp);
-  real pf = lr::mul(lr::factorial_range(1, n, wp), lr::pow(inv_two_pi, n, wp), wp);
+  const real two_pi = long_real::mul_word(long_real::pi(wp + 8), 2, wp + 8);
+  const real inv_two_pi = long_real::div(long_real::exact(integer(1)), two_pi, wp);
+  real pf = long_real::mul(long_real::factorial_range(1, n, wp), long_real::pow(inv_two_pi, n, wp), wp);
   pf.e += 1;
   // zeta(n) from 1 + 2^-n + ... + J^-n; j^-n is needed to wp - n log2 j bits,
   // by a power for a prime j, as a product of two earlier terms otherwise.
-  real z = lr::exact(integer(1));
+  real z = long_real::exact(integer(1));
   std::vector<real> term(static_cast<size_t>(plan.last_term) + 1);
   for (int32_t j = 2; j <= plan.last_term; ++j) {
     const int32_t pj = wp - static_cast<int32_t>(std::floor(n * std::log2(static_cast<double>(j)))) + 16;
     int32_t q = 2;
     while (j % q != 0) ++q;
     if (q == j) {
-      term[j] = lr::div(lr::exact(integer(1)), lr::pow(lr::exact(integer(j)), n, pj + 16), pj);
+      term[j] = long_real::div(long_real::exact(integer(1)), long_real::pow(long_real::exact(integer(j)), n, pj + 16), pj);
     } else {
-      term[j] = lr::mul(term[q], term[j / q], pj);
+      term[j] = long_real::mul(term[q], term[j / q], pj);
     }
-    z = lr::add(z, term[j], wp);
+    z = long_real::add(z, term[j], wp);
   }
-  const real a = lr::mul(lr::mul(pf, lr::exact(den), wp), z, wp);
+  const real a = long_real::mul(long_real::mul(pf, long_real::exact(den), wp), z, wp);
   approximation r;
-  lr::bound err;
-  r.a0 = lr::to_fixed(a, 0, err);
+  long_real::bound err;
+  r.a0 = long_real::to_fixed(a, 0, err);
   const int64_t tail_bits =
       static_cast<int64_t>(std::floor(n * std::log2(plan.last_term + 1.0) - 1e-6 * n)) - 1;  // 2 (J+1)^-n <= 2^-tail_bits
-  const lr::bound total = err + lr::bound::pow2(static_cast<int64_t>(r.a0.bit_length()) + 1 - tail_bits);
+  const long_real::bound total = err + long_real::bound::pow2(static_cast<int64_t>(r.a0.bit_length()) + 1 - tail_bits);
   r.error_bits = total.e;  // total < 2^e: its mantissa is below 1
   return r;
 }

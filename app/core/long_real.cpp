@@ -21,7 +21,7 @@
 #include "mp/mp_base.h"
 #include "mp/mp_cores.h"
 
-namespace bz::lr {
+namespace bz::long_real {
 
 namespace {
 
@@ -116,7 +116,7 @@ int32_t mul_shr(const integer& a, const integer& b, int32_t drop, integer& r) {
     return 1;
   }
   int32_t leaves = 1;
-  const bool square = ma.pdigits == mb.pdigits && ma.used == mb.used;  // lr::mul(x, x), pow
+  const bool square = ma.pdigits == mb.pdigits && ma.used == mb.used;  // long_real::mul(x, x), pow
   if (ba + bb <= kFitBits) {
     integer t;
     if (square)
@@ -312,7 +312,7 @@ integer approx_recip(const integer& b, int32_t m, bound& eps) {
   const int32_t m0 = m / 2 + 32;
   bound eps0;
   const integer y0 = approx_recip(b, m0, eps0);
-  if (!(eps0 < bound(0.004))) throw std::logic_error("lr::recip: no convergence");
+  if (!(eps0 < bound(0.004))) throw std::logic_error("long_real::recip: no convergence");
   const int32_t t = std::min(nb, m + 8);
   integer u, e, c;
   mp_shr(b.raw(), nb - t, bt.raw());
@@ -374,20 +374,20 @@ void cut_divisor(integer& m, int64_t& e, bound& rel, int32_t keep) {
 }  // namespace
 
 real recip(const real& b, int32_t prec) {
-  if (b.m.is_zero()) throw std::logic_error("lr::recip: division by zero");
+  if (b.m.is_zero()) throw std::logic_error("long_real::recip: division by zero");
   // The divisor cut to prec + 8 bits: relative change below 2^(-prec-7).
   integer bm;
   mp_abs(b.m.raw(), bm.raw());
   int64_t be = b.e;
   bound brel = b.rel;
   cut_divisor(bm, be, brel, prec + 8);
-  if (!(brel < bound(0.5))) throw std::logic_error("lr::recip: divisor without a bound");
+  if (!(brel < bound(0.5))) throw std::logic_error("long_real::recip: divisor without a bound");
   const int32_t nb = bits(bm);
   const int32_t m = prec + 4;
   real r;
   bound eps;
   r.m = approx_recip(bm, m, eps);
-  const bound rel_y = over_one_less(eps, "lr::recip");
+  const bound rel_y = over_one_less(eps, "long_real::recip");
   // 1 / x_b = (1 / v_b)(1 + h), |h| <= brel / (1 - brel).
   const bound h = brel * bound(1 / (1 - brel.to_double()));
   r.rel = rel_y + h + rel_y * h;
@@ -398,7 +398,7 @@ real recip(const real& b, int32_t prec) {
 }
 
 real sqrt_word(uint32_t a, int32_t frac) {
-  if (a == 0 || a >= (uint32_t{1} << DIGIT_BIT)) throw std::logic_error("lr::sqrt_word: a must be a digit above zero");
+  if (a == 0 || a >= (uint32_t{1} << DIGIT_BIT)) throw std::logic_error("long_real::sqrt_word: a must be a digit above zero");
   real r;
   if (frac <= kDirectBits) {
     isqrt_shl(a, frac, r.m);
@@ -416,7 +416,7 @@ real sqrt_word(uint32_t a, int32_t frac) {
   mp_mul_d(w.raw(), a, w.raw());
   mp_2expt(d.raw(), g);
   mp_sub(d.raw(), w.raw(), d.raw());
-  r.rel = over_one_less(ldexp(bound_of(d) + bound(static_cast<double>(leaves) * a), -g), "lr::sqrt_word");
+  r.rel = over_one_less(ldexp(bound_of(d) + bound(static_cast<double>(leaves) * a), -g), "long_real::sqrt_word");
   mp_mul_d(z.raw(), a, r.m.raw());
   r.e = -m;
   round_to(r, frac + 16);
@@ -437,7 +437,7 @@ real mul(const real& a, const real& b, int32_t prec) {
 }
 
 real div(const real& a, const real& b, int32_t prec) {
-  if (b.m.is_zero()) throw std::logic_error("lr::div: division by zero");
+  if (b.m.is_zero()) throw std::logic_error("long_real::div: division by zero");
   real r;
   if (a.m.is_zero()) return r;
   // Divisor cut to prec + 4 bits: relative change below 2^(-prec-3).
@@ -463,7 +463,7 @@ real div(const real& a, const real& b, int32_t prec) {
   div_shl(am, s, bm, r.m);
   if ((a.m.sign() < 0) != (b.m.sign() < 0)) mp_chs(r.m.raw(), r.m.raw());
   r.e = ae - be - s;
-  if (!(brel < bound(0.5))) throw std::logic_error("lr::div: divisor without a bound");
+  if (!(brel < bound(0.5))) throw std::logic_error("long_real::div: divisor without a bound");
   const bound t = two_to(1 - prec);
   // (r_a + r_b) / (1 - r_b) <= 2 (r_a + r_b) for r_b <= 1/2.
   const bound in = (arel + brel) * bound(1 / (1 - brel.to_double()));
@@ -670,4 +670,4 @@ real pi(int32_t prec) {
   return div(mul(num, s.q, wp), s.t, prec);
 }
 
-}  // namespace bz::lr
+}  // namespace bz::long_real

@@ -26,7 +26,7 @@
 
 #include "mp/integer.h"
 
-namespace bz::lr {
+namespace bz::long_real {
 
 using mp::integer;
 
@@ -109,4 +109,4 @@ double log2_abs(const real& v);
 // carried as reals) and sqrt(10005) by Newton's method on integers.
 real pi(int32_t prec);
 
-}  // namespace bz::lr
+}  // namespace bz::long_real

@@ -45,17 +45,17 @@ struct descent_scratch {
 // pf(n) = pf(n + stride) (2 pi)^stride / ((n + 1) ... (n + stride)), with the
 // factor cut to the precision at hand (it shrinks as n does).
 void step_prefactor(real& pf, real& step, int32_t n, int32_t stride, int32_t prec) {
-  if (mp_bitsize(step.m.raw()) > prec + 8) step = lr::mul_word(step, 1, prec + 8);
-  pf = lr::mul(pf, step, prec);
+  if (mp_bitsize(step.m.raw()) > prec + 8) step = long_real::mul_word(step, 1, prec + 8);
+  pf = long_real::mul(pf, step, prec);
   uint64_t w = 1;
   for (int32_t i = 1; i <= stride; ++i) {
     if (w * static_cast<uint64_t>(n + i) >= (uint64_t{1} << 31)) {
-      pf = lr::div_word(pf, static_cast<uint32_t>(w), prec);
+      pf = long_real::div_word(pf, static_cast<uint32_t>(w), prec);
       w = 1;
     }
     w *= static_cast<uint64_t>(n + i);
   }
-  pf = lr::div_word(pf, static_cast<uint32_t>(w), prec);
+  pf = long_real::div_word(pf, static_cast<uint32_t>(w), prec);
 }
 
 // x_j := x_j j^stride 2^-df: products by words as long as they fit, then the
@@ -94,7 +94,7 @@ int32_t sum_powers(descent_scratch& w, int32_t n, int32_t f, int32_t jmax, int32
 }
 
 // Z = S / (1 - 2^-n) = sum of S / 2^(kn) into w.z; returns E_Z from E_S (part 3).
-lr::bound z_from_s(descent_scratch& w, int32_t n, int32_t f, const lr::bound& e_s) {
+long_real::bound z_from_s(descent_scratch& w, int32_t n, int32_t f, const long_real::bound& e_s) {
   mp_copy(w.s.raw(), w.z.raw());
   int32_t k = 0;
   for (int64_t sh = n; sh <= f; sh += n) {
@@ -102,23 +102,23 @@ lr::bound z_from_s(descent_scratch& w, int32_t n, int32_t f, const lr::bound& e_
     mp_add(w.z.raw(), w.zt.raw(), w.z.raw());
     ++k;
   }
-  return lr::bound(1.07) * e_s + lr::bound(k + 3.0);
+  return long_real::bound(1.07) * e_s + long_real::bound(k + 3.0);
 }
 
 // A 2^16 = D m Z 2^(e + 16 - F) into w.a (parts 4 and 5); returns the bound
 // of |A - |N||.
-double a_from_z(descent_scratch& w, int32_t n, int32_t f, const real& pf, const lr::bound& e_z) {
+double a_from_z(descent_scratch& w, int32_t n, int32_t f, const real& pf, const long_real::bound& e_z) {
   integer den(1);
   for (const uint32_t p : staudt_primes(n)) mp_mul_d(den.raw(), p, den.raw());
   w.md = pf.m;
   int64_t md_e = pf.e;
-  lr::bound md_rel = pf.rel;
-  const int32_t room = lr::kFitBits - 64 - mp_bitsize(den.raw());
+  long_real::bound md_rel = pf.rel;
+  const int32_t room = long_real::kFitBits - 64 - mp_bitsize(den.raw());
   if (mp_bitsize(w.md.raw()) > room) {  // only near the top of the range
     const int32_t cut = mp_bitsize(w.md.raw()) - room;
     mp_shr(w.md.raw(), cut, w.md.raw());
     md_e += cut;
-    md_rel = md_rel + lr::bound::pow2(1 - mp_bitsize(w.md.raw()));
+    md_rel = md_rel + long_real::bound::pow2(1 - mp_bitsize(w.md.raw()));
   }
   mp_mul(w.md.raw(), den.raw(), w.md.raw());
   const int64_t drop = int64_t{f} - 16 - md_e;
@@ -131,7 +131,7 @@ double a_from_z(descent_scratch& w, int32_t n, int32_t f, const real& pf, const 
   const int64_t cut =
       std::max<int64_t>(0, std::min<int64_t>(drop - mp_bitsize(w.z.raw()) - 1, mp_bitsize(w.md.raw())));
   mp_shr(w.md.raw(), static_cast<int32_t>(cut), w.mdt.raw());
-  const int32_t leaves = lr::mul_shr(w.mdt, w.z, static_cast<int32_t>(drop - cut), w.a) + 2;
+  const int32_t leaves = long_real::mul_shr(w.mdt, w.z, static_cast<int32_t>(drop - cut), w.a) + 2;
   if (drop - f >= 0)
     mp_shr(w.md.raw(), static_cast<int32_t>(drop - f), w.md.raw());
   else
@@ -139,9 +139,9 @@ double a_from_z(descent_scratch& w, int32_t n, int32_t f, const real& pf, const 
   mp_add(w.a.raw(), w.md.raw(), w.a.raw());
   // A < 2^(bits - 16); the error bound of part 5.
   const int64_t a_bits = mp_bitsize(w.a.raw()) - 16;
-  const lr::bound total =
-      lr::ldexp(md_rel + (lr::bound(1.0) + md_rel) * lr::ldexp(e_z, -f), a_bits) * lr::bound(1.01) +
-      lr::ldexp(lr::bound(leaves), -16);
+  const long_real::bound total =
+      long_real::ldexp(md_rel + (long_real::bound(1.0) + md_rel) * long_real::ldexp(e_z, -f), a_bits) * long_real::bound(1.01) +
+      long_real::ldexp(long_real::bound(leaves), -16);
   return total.to_double();
 }
 
@@ -169,7 +169,7 @@ void descend(const descent_job& job) {
   const int32_t stride = 2 * job.t;
   descent_scratch w;
   // The error bound of every power, in units of 2^-F.
-  lr::bound e_pow(
+  long_real::bound e_pow(
       initial_powers(job.top, plan(job.top).precision, plan(job.top).terms_bound, w.x, job.init_helpers));
   const run_constants& c = job.constants.get();
   real pf;
@@ -191,7 +191,7 @@ void descend(const descent_job& job) {
       e_pow = zeta_power_error_step(e_pow, at.terms_bound, stride, df);
     }
     const int32_t count = sum_powers(w, n, f, at.terms_bound, stride, df);
-    const lr::bound e_z = z_from_s(w, n, f, lr::bound(count) * e_pow + lr::bound(1.0));
+    const long_real::bound e_z = z_from_s(w, n, f, long_real::bound(count) * e_pow + long_real::bound(1.0));
     const double bound = a_from_z(w, n, f, pf, e_z);
     const double distance = round_numerator(w.a, n, at, bound, job.values[static_cast<size_t>(n / 2)]);
     job.trace.push_back({n, bound, distance});

@@ -16,8 +16,8 @@
 
 namespace bz::zeta {
 
-using lr::integer;
-using lr::real;
+using long_real::integer;
+using long_real::real;
 
 int32_t bit_length(int32_t x);
 

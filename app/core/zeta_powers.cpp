@@ -71,9 +71,9 @@ void power_table::prime_power(int32_t p) {
     err[static_cast<size_t>(p / 2)] = 1;
   } else {
     const int32_t prec = static_cast<int32_t>(mp_bits) + 2 * bit_length(n) + 16;
-    const real u = lr::div_word(lr::exact(integer(1)), static_cast<uint32_t>(p), prec);
-    lr::bound e;
-    out = lr::to_fixed(lr::pow(u, n, prec), f, e);
+    const real u = long_real::div_word(long_real::exact(integer(1)), static_cast<uint32_t>(p), prec);
+    long_real::bound e;
+    out = long_real::to_fixed(long_real::pow(u, n, prec), f, e);
     err[static_cast<size_t>(p / 2)] = e.to_double() + 1;
   }
 }
@@ -96,7 +96,7 @@ void power_table::product(int32_t j) {
   mp_shr(xb.raw(), sb, tb.raw());
   // Near the top of the range the product may not fit: mul_shr cuts it
   // into parts, each truncated (one unit more per part).
-  const int32_t leaves = lr::mul_shr(ta, tb, back, out);
+  const int32_t leaves = long_real::mul_shr(ta, tb, back, out);
   err[static_cast<size_t>(j / 2)] += leaves - 1;
 }
 

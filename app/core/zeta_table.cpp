@@ -133,17 +133,17 @@ plan_t make_plan(int32_t upper) {
 
 real prefactor_at(int32_t n, int32_t prec, const run_constants& c) {
   const int32_t wp = prec + 24;
-  real pf = lr::mul(lr::factorial_range(1, n, wp), lr::pow(c.inv_two_pi, n, wp), prec);
+  real pf = long_real::mul(long_real::factorial_range(1, n, wp), long_real::pow(c.inv_two_pi, n, wp), prec);
   pf.e += 1;
   return pf;
 }
 
 run_constants make_constants(int32_t precision, int32_t t, int32_t top, int32_t prec) {
   const int32_t wp = precision + 64;
-  const real two_pi = lr::mul_word(lr::pi(wp + 8), 2, wp + 8);
+  const real two_pi = long_real::mul_word(long_real::pi(wp + 8), 2, wp + 8);
   run_constants c;
-  c.inv_two_pi = lr::div(lr::exact(integer(1)), two_pi, wp);
-  c.step_factor = lr::pow(two_pi, 2 * t, wp);
+  c.inv_two_pi = long_real::div(long_real::exact(integer(1)), two_pi, wp);
+  c.step_factor = long_real::pow(two_pi, 2 * t, wp);
   if (top != 0) {
     c.top_prefactor = prefactor_at(top, prec, c);
     c.top = top;
@@ -156,16 +156,16 @@ run_constants make_constants(int32_t precision, int32_t t, int32_t top, int32_t 
 using zeta::make_plan;
 using zeta::plan_t;
 
-lr::bound zeta_power_error_step(const lr::bound& e, int32_t terms_bound, int32_t stride, int32_t df) {
+long_real::bound zeta_power_error_step(const long_real::bound& e, int32_t terms_bound, int32_t stride, int32_t df) {
   // J*^stride reaches 2^2200 at 64 threads, beyond the doubles' range, while
   // the factor itself is far below 1: its logarithm is split into a whole
   // exponent and a fraction in [0, 1). The logarithm is good to about 1e-12
   // here; the margin of 1e-9 keeps the factor an upper bound.
   const double log2_factor = stride * std::log2(static_cast<double>(terms_bound)) - df;
   const double whole = std::floor(log2_factor);
-  const lr::bound factor =
-      lr::ldexp(lr::bound(std::exp2(log2_factor - whole) * (1 + 1e-9)), static_cast<int64_t>(whole));
-  return e * factor + lr::bound(1.0);
+  const long_real::bound factor =
+      long_real::ldexp(long_real::bound(std::exp2(log2_factor - whole) * (1 + 1e-9)), static_cast<int64_t>(whole));
+  return e * factor + long_real::bound(1.0);
 }
 
 std::vector<zeta_point> zeta_plan(int32_t upper) { return make_plan(upper).at; }

@@ -88,7 +88,7 @@ std::function<double(int32_t position)> zeta_cost_model(int32_t lower, int32_t u
 // (j <= terms_bound, exact) and shifted right by df = F(n + stride) - F(n),
 // which truncates, so it is within e terms_bound^stride 2^-df + 1 units.
 // Rounded upward, for every stride up to 2 times the largest thread count.
-lr::bound zeta_power_error_step(const lr::bound& e, int32_t terms_bound, int32_t stride, int32_t df);
+long_real::bound zeta_power_error_step(const long_real::bound& e, int32_t terms_bound, int32_t stride, int32_t df);
 
 // For tests: called with each power j^-n (scaled) of the sum at index n after
 // it is formed and before it is summed; a test alters it there to stand for a

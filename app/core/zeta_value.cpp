@@ -80,8 +80,8 @@ void (*euler_fault_hook)(int32_t n, uint32_t p, mp_int& power) = nullptr;
 
 namespace {
 
-using lr::integer;
-using lr::real;
+using long_real::integer;
+using long_real::real;
 
 int32_t bits(const integer& x) { return mp_bitsize(x.raw()); }
 
@@ -146,23 +146,23 @@ real inverse_power(uint32_t p, int32_t n, int32_t prec) {
         mp_sqr(x.raw(), t.raw());
         if ((n >> bit) & 1) mp_mul_d(t.raw(), p, t.raw());
         if (bits(t) > prec) {
-          r = lr::mul_word(lr::exact(t), 1, prec);
+          r = long_real::mul_word(long_real::exact(t), 1, prec);
           exact = false;
         } else {
           std::swap(x, t);
         }
       } else {
-        r = lr::mul(r, r, prec);
-        if ((n >> bit) & 1) r = lr::mul_word(r, p, prec);
+        r = long_real::mul(r, r, prec);
+        if ((n >> bit) & 1) r = long_real::mul_word(r, p, prec);
       }
     }
-    if (exact) r = lr::exact(x);
-    return lr::recip(r, prec);
+    if (exact) r = long_real::exact(x);
+    return long_real::recip(r, prec);
   }
-  real r = lr::div_word(lr::exact(integer(1)), p, prec);
+  real r = long_real::div_word(long_real::exact(integer(1)), p, prec);
   for (int32_t bit = top - 1; bit >= 0; --bit) {
-    r = lr::mul(r, r, prec);
-    if ((n >> bit) & 1) r = lr::div_word(r, p, prec);
+    r = long_real::mul(r, r, prec);
+    if ((n >> bit) & 1) r = long_real::div_word(r, p, prec);
   }
   return r;
 }
@@ -172,11 +172,11 @@ real inverse_power(uint32_t p, int32_t n, int32_t prec) {
 // 1 - c with c = C 2^-F within err units.
 struct complement {
   integer c;
-  lr::bound err;
+  long_real::bound err;
 };
 
 // c := c + x - c x for x = X 2^-F within ex units (part 2 above).
-void enter(complement& s, const integer& x, const lr::bound& ex, int32_t f) {
+void enter(complement& s, const integer& x, const long_real::bound& ex, int32_t f) {
   const int32_t bc = bits(s.c), bx = bits(x);
   integer prod;
   int32_t leaves = 1;
@@ -186,11 +186,11 @@ void enter(complement& s, const integer& x, const lr::bound& ex, int32_t f) {
     integer tc, tx;
     mp_shr(s.c.raw(), ca, tc.raw());
     mp_shr(x.raw(), cb, tx.raw());
-    leaves = lr::mul_shr(tc, tx, f - ca - cb, prod) + 1;
+    leaves = long_real::mul_shr(tc, tx, f - ca - cb, prod) + 1;
   }
   mp_add(s.c.raw(), x.raw(), s.c.raw());
   mp_sub(s.c.raw(), prod.raw(), s.c.raw());
-  s.err = s.err + ex + lr::bound(leaves + 1.0);
+  s.err = s.err + ex + long_real::bound(leaves + 1.0);
 }
 
 }  // namespace
@@ -252,14 +252,14 @@ integer nearest_numerator(int32_t n, const plan_t& plan, const real& fact, const
                           int32_t wp, zeta_value_trace* trace) {
   integer den(1);
   for (const uint32_t q : staudt_primes(n)) mp_mul_d(den.raw(), q, den.raw());
-  real num = lr::mul(fact, lr::exact(den), wp);
+  real num = long_real::mul(fact, long_real::exact(den), wp);
   num.e += 1;
-  real below = lr::mul(pi_n, e, wp);
+  real below = long_real::mul(pi_n, e, wp);
   below.e += n;
-  const real a_real = lr::div(num, below, wp);
-  lr::bound err;
-  const integer a = lr::to_fixed(a_real, 16, err);
-  const double bound = lr::ldexp(err, -16).to_double();
+  const real a_real = long_real::div(num, below, wp);
+  long_real::bound err;
+  const integer a = long_real::to_fixed(a_real, 16, err);
+  const double bound = long_real::ldexp(err, -16).to_double();
   if (!(bound < 0.25)) fault(n, "exceeds the error bound of the zeta method");
   integer num_out, back;
   mp_add_d(a.raw(), 1u << 15, num_out.raw());
@@ -289,20 +289,20 @@ integer zeta_numerator_by_euler(int32_t n, int32_t threads, zeta_value_trace* tr
   // Task 0: pi^n; task 1: n!; then the primes, descending.
   parallel_queue(static_cast<int64_t>(primes.size()) + 2, threads, [&](int32_t t, int64_t k) {
     if (k == 0) {
-      pi_n = lr::pow(lr::pi(wp + guard + 8), n, wp + guard);
+      pi_n = long_real::pow(long_real::pi(wp + guard + 8), n, wp + guard);
       return;
     }
     if (k == 1) {
-      fact = lr::factorial_range(1, n, wp + 8);
+      fact = long_real::factorial_range(1, n, wp + 8);
       return;
     }
     const uint32_t p = primes[static_cast<size_t>(k - 2)];
     const double d = n * std::log2(static_cast<double>(p));
     integer x;
-    lr::bound ex(1.0);
+    long_real::bound ex(1.0);
     if (d <= f + 1.0) {
       const int32_t prec = static_cast<int32_t>(std::ceil(f - d)) + guard;
-      x = lr::to_fixed(inverse_power(p, n, prec), f, ex);
+      x = long_real::to_fixed(inverse_power(p, n, prec), f, ex);
     }
     if (euler_fault_hook != nullptr) euler_fault_hook(n, p, x.raw());
     enter(part[static_cast<size_t>(t)], x, ex, f);
@@ -313,7 +313,7 @@ integer zeta_numerator_by_euler(int32_t n, int32_t threads, zeta_value_trace* tr
   if (n <= f) {
     integer two;
     mp_2expt(two.raw(), f - n);
-    enter(all, two, lr::bound(), f);
+    enter(all, two, long_real::bound(), f);
   }
   // E~ = 1 - C 2^-F (part 3).
   real e;
@@ -321,7 +321,7 @@ integer zeta_numerator_by_euler(int32_t n, int32_t threads, zeta_value_trace* tr
   mp_sub(e.m.raw(), all.c.raw(), e.m.raw());
   e.e = -f;
   if (mp_bitsize(e.m.raw()) < f) fault(n, "has an Euler product below one half");
-  e.rel = lr::ldexp(all.err + lr::bound(0.5), 1 - f);
+  e.rel = long_real::ldexp(all.err + long_real::bound(0.5), 1 - f);
   return nearest_numerator(n, plan, fact, pi_n, e, wp, trace);
 }
 

@@ -11,8 +11,8 @@
 
 namespace {
 
-using bz::lr::integer;
-using bz::lr::real;
+using bz::long_real::integer;
+using bz::long_real::real;
 
 void to_mpz(const integer& r, mpz_t z) { mpz_set_str(z, r.to_string(16).c_str(), 16); }
 
@@ -24,7 +24,7 @@ integer from_mpz(const mpz_t z) {
 }
 
 // rel as an exponent: rel <= 2^e for its bound m 2^e with m < 1.
-int64_t rel_exponent(const bz::lr::bound& rel) { return rel.m == 0 ? -(int64_t{1} << 40) : rel.e; }
+int64_t rel_exponent(const bz::long_real::bound& rel) { return rel.m == 0 ? -(int64_t{1} << 40) : rel.e; }
 
 // |x - v| <= 2^rel_e |v| for x = num / den (den > 0) and v = m 2^e, checked
 // exactly: |num 2^s - m den 2^(e + s)| 2^-rel_e <= |m| den 2^(e + s), with s
@@ -65,14 +65,14 @@ TEST(LongRealNewton, ReciprocalAndQuotientWithinTheirBound) {
     SCOPED_TRACE(std::to_string(c.abits) + " / " + std::to_string(c.bbits) + " at " + std::to_string(c.prec));
     mpz_rrandomb(a, rs, c.abits);
     mpz_rrandomb(b, rs, c.bbits);
-    const real rb = bz::lr::exact(from_mpz(b), -7);
-    const real r = bz::lr::recip(rb, c.prec);
+    const real rb = bz::long_real::exact(from_mpz(b), -7);
+    const real r = bz::long_real::recip(rb, c.prec);
     EXPECT_LT(rel_exponent(r.rel), -c.prec + 4);
     mpz_t d;
     mpz_init(d);
     mpz_mul_2exp(d, one, 7);  // 1 / (b 2^-7) = 2^7 / b
     expect_within(d, b, r);
-    const real q = bz::lr::div(bz::lr::exact(from_mpz(a)), rb, c.prec);
+    const real q = bz::long_real::div(bz::long_real::exact(from_mpz(a)), rb, c.prec);
     EXPECT_LT(rel_exponent(q.rel), -c.prec + 6);
     mpz_mul_2exp(d, a, 7);
     expect_within(d, b, q);
@@ -98,7 +98,7 @@ TEST(LongRealNewton, SquaresBeyondTheDigitLimit) {
     mpz_rrandomb(a, rs, c.abits);
     const integer ia = from_mpz(a);
     integer r;
-    const int32_t leaves = bz::lr::mul_shr(ia, ia, c.drop, r);
+    const int32_t leaves = bz::long_real::mul_shr(ia, ia, c.drop, r);
     mpz_mul(x, a, a);
     mpz_fdiv_q_2exp(x, x, c.drop);
     to_mpz(r, y);
@@ -117,7 +117,7 @@ TEST(LongRealNewton, SquareRootWithinItsBound) {
   for (const uint32_t a : {10005u, 2u, 2147483647u}) {
     for (const int32_t frac : {300, 505000, 1011500}) {
       SCOPED_TRACE(std::to_string(a) + " to " + std::to_string(frac));
-      const real s = bz::lr::sqrt_word(a, frac);
+      const real s = bz::long_real::sqrt_word(a, frac);
       EXPECT_LT(rel_exponent(s.rel), -frac + 4);
       // |sqrt(a) - v| <= rel v with sqrt(a) in [f, f + 1) 2^-k, k = frac + 40:
       // both f and f + 1 within the bound plus one unit of 2^-k.
@@ -144,11 +144,11 @@ TEST(LongRealNewton, SquareRootWithinItsBound) {
 // pi near the digit limit agrees with pi at a lower precision within both
 // bounds (the top of the range takes the Newton steps, the lower one not).
 TEST(LongRealNewton, PiNearTheLimitAgreesWithALowerPrecision) {
-  const real hi = bz::lr::pi(1011500);
-  const real lo = bz::lr::pi(200000);
+  const real hi = bz::long_real::pi(1011500);
+  const real lo = bz::long_real::pi(200000);
   EXPECT_LT(rel_exponent(hi.rel), -1011400);
-  bz::lr::bound e1, e2;
-  const integer a = bz::lr::to_fixed(hi, 199990, e1), b = bz::lr::to_fixed(lo, 199990, e2);
+  bz::long_real::bound e1, e2;
+  const integer a = bz::long_real::to_fixed(hi, 199990, e1), b = bz::long_real::to_fixed(lo, 199990, e2);
   const integer d = a - b;
   EXPECT_LE(d.bit_length(), 3) << d.to_string();
 }

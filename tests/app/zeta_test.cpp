@@ -228,15 +228,15 @@ TEST(ZetaErrorBound, PowersStayWithinTheBoundOverTheWholeRange) {
   const std::vector<bz::zeta_point> plan = bz::zeta_plan(bz::zeta_max_upper);
   for (int32_t t : {1, 2, kMostThreads}) {
     for (int32_t top : {bz::zeta_max_upper, bz::zeta_max_upper - 2, 5000}) {
-      bz::lr::bound e_pow(30.0), worst;  // the largest error of a power at the start
+      bz::long_real::bound e_pow(30.0), worst;  // the largest error of a power at the start
       for (int32_t n = top; n >= bz::zeta_min_index; n -= 2 * t) {
         const bz::zeta_point& at = plan[n / 2];
         if (n != top)
           e_pow = bz::zeta_power_error_step(e_pow, at.terms_bound, 2 * t,
                                             plan[(n + 2 * t) / 2].precision - at.precision);
-        const bz::lr::bound e_s = bz::lr::bound((at.terms_bound - 1) / 2) * e_pow + bz::lr::bound(1.0);
-        const bz::lr::bound e_z = bz::lr::bound(1.07) * e_s + bz::lr::bound(at.precision / n + 3.0);
-        const bz::lr::bound value = bz::lr::ldexp(bz::lr::bound(1.01) * e_z, at.numerator_bits - at.precision);
+        const bz::long_real::bound e_s = bz::long_real::bound((at.terms_bound - 1) / 2) * e_pow + bz::long_real::bound(1.0);
+        const bz::long_real::bound e_z = bz::long_real::bound(1.07) * e_s + bz::long_real::bound(at.precision / n + 3.0);
+        const bz::long_real::bound value = bz::long_real::ldexp(bz::long_real::bound(1.01) * e_z, at.numerator_bits - at.precision);
         if (worst < value) worst = value;
       }
       EXPECT_LT(worst.to_double(), 1.0 / 16) << "t = " << t << ", top = " << top;
@@ -258,12 +258,12 @@ TEST(ZetaErrorBound, PowerStepWithTheMostThreadsIsFinite) {
     const double log2_factor = stride * std::log2(static_cast<double>(at.terms_bound)) - df;
     ASSERT_GT(stride * std::log2(static_cast<double>(at.terms_bound)), 1024);  // past the doubles
     ASSERT_LT(log2_factor, 0);
-    const double got = bz::zeta_power_error_step(bz::lr::bound(30.0), at.terms_bound, stride, df).to_double();
+    const double got = bz::zeta_power_error_step(bz::long_real::bound(30.0), at.terms_bound, stride, df).to_double();
     EXPECT_GE(got, 1 + 30 * std::exp2(log2_factor));
     EXPECT_LE(got, (1 + 30 * std::exp2(log2_factor)) * (1 + 1e-8));
   }
   // A step by j^2 with a shift of 40 bits: the factor 99^2 2^-40 in doubles.
-  const double got = bz::zeta_power_error_step(bz::lr::bound(7.0), 99, 2, 40).to_double();
+  const double got = bz::zeta_power_error_step(bz::long_real::bound(7.0), 99, 2, 40).to_double();
   const double want = 7 * 99.0 * 99.0 * std::ldexp(1.0, -40) + 1;
   EXPECT_GE(got, want);
   EXPECT_LE(got, want * (1 + 1e-8));
@@ -516,8 +516,8 @@ TEST(ZetaCheck, ResiduesModPAgreeWithTheExactValues) {
 TEST(ZetaPlan, UpperLimitIsTheLargestThatFits) {
   const std::vector<bz::zeta_point> plan = bz::zeta_plan(bz::zeta_max_upper + 2);
   const bz::zeta_point& top = plan[bz::zeta_max_upper / 2];
-  EXPECT_LE(top.precision + 256, bz::lr::kFitBits);
-  EXPECT_GT(plan[bz::zeta_max_upper / 2 + 1].precision + 256, bz::lr::kFitBits);
+  EXPECT_LE(top.precision + 256, bz::long_real::kFitBits);
+  EXPECT_GT(plan[bz::zeta_max_upper / 2 + 1].precision + 256, bz::long_real::kFitBits);
   EXPECT_LE(top.numerator_bits, MP_MAXBIT);
   for (int32_t n = bz::zeta_min_index + 2; n <= bz::zeta_max_upper; n += 2) {
     ASSERT_GE(plan[n / 2].precision, plan[n / 2 - 1].precision) << n;
@@ -528,7 +528,7 @@ TEST(ZetaPlan, UpperLimitIsTheLargestThatFits) {
 
 // ---- Long reals -----------------------------------------------------------------------
 
-using bz::lr::integer;
+using bz::long_real::integer;
 
 integer from_mpz(const mpz_t z) {
   char* s = mpz_get_str(nullptr, 16, z);
@@ -561,8 +561,8 @@ TEST(LongReal, ProductsAndQuotientsBeyondTheDigitLimit) {
     mpz_rrandomb(a, rs, c.abits);
     mpz_rrandomb(b, rs, c.bbits);
     integer r;
-    const int32_t leaves = bz::lr::mul_shr(from_mpz(a), from_mpz(b), c.drop, r);
-    EXPECT_EQ(leaves > 1, c.abits + c.bbits > bz::lr::kFitBits);
+    const int32_t leaves = bz::long_real::mul_shr(from_mpz(a), from_mpz(b), c.drop, r);
+    EXPECT_EQ(leaves > 1, c.abits + c.bbits > bz::long_real::kFitBits);
     mpz_mul(x, a, b);
     mpz_fdiv_q_2exp(x, x, c.drop);
     to_mpz(r, y);
@@ -578,7 +578,7 @@ TEST(LongReal, ProductsAndQuotientsBeyondTheDigitLimit) {
     mpz_rrandomb(a, rs, c.abits);
     mpz_rrandomb(b, rs, c.bbits);
     integer q;
-    bz::lr::div_shl(from_mpz(a), c.k, from_mpz(b), q);
+    bz::long_real::div_shl(from_mpz(a), c.k, from_mpz(b), q);
     mpz_mul_2exp(x, a, c.k);
     mpz_fdiv_q(x, x, b);
     EXPECT_TRUE(equals(q, x));
@@ -586,7 +586,7 @@ TEST(LongReal, ProductsAndQuotientsBeyondTheDigitLimit) {
   for (int32_t k : {3, 16, 17, 1000, 520000}) {
     SCOPED_TRACE(k);
     integer s;
-    bz::lr::isqrt_shl(10005, k, s);
+    bz::long_real::isqrt_shl(10005, k, s);
     mpz_set_ui(x, 10005);
     mpz_mul_2exp(x, x, 2 * k);
     mpz_sqrt(x, x);
@@ -599,15 +599,15 @@ TEST(LongReal, ProductsAndQuotientsBeyondTheDigitLimit) {
 // pi: its known leading hexadecimal digits, and two precisions that agree
 // within their bounds.
 TEST(LongReal, PiAndItsBound) {
-  const bz::lr::real p = bz::lr::pi(4000);
-  bz::lr::bound err;
-  const integer head = bz::lr::to_fixed(p, 4 * 39, err);
+  const bz::long_real::real p = bz::long_real::pi(4000);
+  bz::long_real::bound err;
+  const integer head = bz::long_real::to_fixed(p, 4 * 39, err);
   EXPECT_EQ(head.to_string(16), "3243f6a8885a308d313198a2e03707344a409382");
   EXPECT_LT(err.to_double(), 2.0);
-  EXPECT_TRUE(p.rel < bz::lr::bound::pow2(-3990));
-  const bz::lr::real q = bz::lr::pi(9000);
-  bz::lr::bound e1, e2;
-  const integer a = bz::lr::to_fixed(p, 3990, e1), b = bz::lr::to_fixed(q, 3990, e2);
+  EXPECT_TRUE(p.rel < bz::long_real::bound::pow2(-3990));
+  const bz::long_real::real q = bz::long_real::pi(9000);
+  bz::long_real::bound e1, e2;
+  const integer a = bz::long_real::to_fixed(p, 3990, e1), b = bz::long_real::to_fixed(q, 3990, e2);
   integer d = a - b;
   EXPECT_LE(d.bit_length(), 3) << d.to_string();
 }
