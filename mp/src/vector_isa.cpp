@@ -59,12 +59,6 @@ const kernel_set* kernel_set_for(mp_vector_isa level) {
   }
 }
 
-const kernel_set& chosen_kernels() {
-  const kernel_set* set = kernel_set_for(mp_vector_level());
-  set_in_force.store(set, std::memory_order_relaxed);
-  return *set;
-}
-
 namespace {
 
 // The kernel M of the set in force before the choice: makes it, then runs
@@ -91,6 +85,15 @@ constinit const kernel_set first_use{"first use",
 }  // namespace
 
 constinit std::atomic<const kernel_set*> set_in_force{&first_use};
+
+const kernel_set& chosen_kernels() {
+  const kernel_set* set = set_in_force.load(std::memory_order_relaxed);
+  if (set == &first_use) {
+    set = kernel_set_for(mp_vector_level());
+    set_in_force.store(set, std::memory_order_relaxed);
+  }
+  return *set;
+}
 
 }  // namespace mp_dv
 
