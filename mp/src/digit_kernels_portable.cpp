@@ -46,9 +46,16 @@ uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
 
 namespace mp_dv {
 
-constinit const kernel_set portable_set{
-    "portable",           portable::add_n,          portable::sub_n,          portable::mul_1,
-    portable::lincomb,    portable::shl,            portable::shr,            portable::mul_schoolbook,
-    portable::sqr_schoolbook, w64::portable::submul_1, &mp_ntt::portable_kernels};
+constinit const kernel_set portable_set{"portable",
+                                        portable::add_n,
+                                        portable::sub_n,
+                                        portable::mul_1,
+                                        portable::lincomb,
+                                        portable::shl,
+                                        portable::shr,
+                                        portable::mul_schoolbook,
+                                        portable::sqr_schoolbook,
+                                        w64::portable::submul_1,
+                                        &mp_ntt::portable_kernels};
 
 }  // namespace mp_dv
