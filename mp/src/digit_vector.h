@@ -1,8 +1,13 @@
 // The digit-vector layer: arithmetic on bare arrays of 31-bit digits, the
 // loops that every algorithm above it runs instead of its own carry and borrow
-// loops. Which instructions carry them out (AVX-512, AVX2 or plain scalar
-// code, chosen once per process by mp_vector_level()) is decided behind this
-// header and nowhere above it.
+// loops. Which instructions carry them out is decided behind this header and
+// nowhere above it: the primitives (digit_vector.cpp, digit_vector_w64.cpp,
+// mul_schoolbook.cpp) run short vectors in plain inline loops and call the
+// kernel set in force for long ones, the portable, the AVX2 or the AVX-512
+// set, each in files of its own (digit_kernels.h lists them). The set is
+// chosen once per process, on first use: the widest the processor has,
+// capped by the environment variable MP_VECTOR_ISA ("avx2" or "scalar";
+// mp_vector_level()).
 //
 // Common rules for every primitive:
 // - A vector is a pointer and a length n, least significant digit first; each
@@ -78,7 +83,7 @@ void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n);
 // of the digit products of the same pass on 31-bit digits. The common rules
 // above hold with every element a full 64-bit word and 2^64 in place of 2^31.
 // No vector kernels (the 128-bit product has no vector form); on x86-64 the
-// vector sets run submul_1 as assembly on base instructions, the scalar set
+// vector sets run submul_1 as assembly on base instructions, the portable set
 // the same plain loop as every other processor.
 //
 // w64::mul_1(c, a, n, d)     c := a·d for a word d; returns the word above c's
@@ -110,23 +115,9 @@ void divexact_1(uint64_t* q, const uint64_t* a, uint32_t n, uint64_t d);
 
 }  // namespace mp_dv::w64
 
-// The kernels behind the word primitives that have more than one, each
-// callable directly so that a test can run every one on the same processor
-// (the primitives above pick one by the kernel set in force). portable:: is
-// plain C++ for every target; x86:: is x86-64 assembly on base instructions.
-// submul_1_kernel() is the one submul_1 runs, for a loop that calls it once
-// per word of a quotient and should not ask each time.
+// The kernel of submul_1 in the set in force, for a loop that calls it once
+// per word of a quotient.
 namespace mp_dv::w64 {
 using submul_kernel = uint64_t (*)(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
 submul_kernel submul_1_kernel();
 }  // namespace mp_dv::w64
-
-namespace mp_dv::w64::portable {
-uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
-}  // namespace mp_dv::w64::portable
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-namespace mp_dv::w64::x86 {
-uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
-}  // namespace mp_dv::w64::x86
-#endif

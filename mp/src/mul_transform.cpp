@@ -9,7 +9,7 @@
 // p − 1) it is three transforms: the values of A and of B at the n powers of
 // ω, their products value by value, and the inverse transform of those, which
 // gives c_k mod p. For n a power of two, a transform takes n/2·log2(n)
-// butterflies (mul_transform_kernels.cpp), against the n^1.40 digit products
+// butterflies (mul_transform_portable.cpp), against the n^1.40 digit products
 // of Toom-4.
 //
 // The bound that makes the product exact. A digit is below 2^31 and a

@@ -1,6 +1,7 @@
 // The number-theoretic transform's arithmetic, shared by the product method
 // (mul_transform.cpp, which explains the algorithm) and its kernels
-// (mul_transform_kernels.cpp); not part of the public interface.
+// (mul_transform_portable.cpp, mul_transform_avx2.cpp); not part of the
+// public interface.
 //
 // Residues modulo a prime p < 2^30 live in 32-bit words in Montgomery form
 // with R = 2^32, and mostly unreduced: a value in [0, 2p) stands for its
@@ -117,9 +118,32 @@ const crt_constants& crt_constants_cached(uint32_t n);
 radix3_roots radix3_roots_for(uint32_t n, uint32_t i, bool inverse);
 inline bool is_power_of_two(uint32_t n) { return (n & (n - 1)) == 0; }
 
-// The kernels for the processor's vector level (mp_vector_level()), and the
-// plain ones, which every level's kernels must match word for word.
+// The kernels of the set in force (mp_dv::chosen_kernels(), digit_kernels.h).
 const kernels& kernels_for_processor();
-const kernels& scalar_kernels();
+// Each set's kernels: the portable ones (mul_transform_portable.cpp), which
+// every other set's match word for word, and the AVX2 set's
+// (mul_transform_avx2.cpp, x86-64 only), which the AVX-512 set takes too.
+extern const kernels portable_kernels;
+extern const kernels avx2_kernels;
+
+// The Montgomery form of 1, R mod p.
+inline uint32_t mont_one(const prime& q) { return static_cast<uint32_t>((uint64_t{1} << 32) % q.p); }
+
+// The twiddles ω^0..ω^7 (times R, below p) of the level of three and the
+// step ω^8·R: eight running products side by side, which leave the loops over
+// j free of a chain from one j to the next. Every kernel set makes them the
+// same way, so that all give the same words.
+struct twiddle_run {
+  uint32_t first[8];
+  uint32_t step;
+  twiddle_run(const prime& q, uint32_t w) {
+    uint32_t t = mont_one(q);
+    for (uint32_t& f : first) {
+      f = t;
+      t = reduce_by(mont_mul(t, w, q), q.p);
+    }
+    step = t;
+  }
+};
 
 }  // namespace mp_ntt

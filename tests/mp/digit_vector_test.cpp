@@ -1,17 +1,22 @@
 // The digit-vector layer against GMP: every primitive over lengths around the
 // vector kernels' block sizes (8, 16 and 32 digits), on operands with long
-// runs of one and zero bits, out of place and in place. The suite runs again
-// with MP_VECTOR_ISA=avx2 and =scalar, so that each kernel is checked.
+// runs of one and zero bits, out of place and in place. The primitives that
+// have a kernel per set (DigitKernels) run once through the layer's own
+// entries, which send short vectors to inline loops and long ones to the set
+// in force, and once through each kernel set this processor has, at every
+// length, on the same inputs.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "digit_kernels.h"
 #include "digit_vector.h"
 #include "test_util.h"
 #include "word_divisor.h"
@@ -75,7 +80,57 @@ class DigitVector : public ::testing::Test {
   mpt::Rng rng{20261216};
 };
 
-TEST_F(DigitVector, AddAndSubOfEqualLengths) {
+// The primitives with a kernel per set, taken from one place: the layer's
+// entries ("layer") or one kernel set's table.
+struct Kernels {
+  std::string name;
+  mp_dv::kernel_set k;
+};
+
+void PrintTo(const Kernels& k, std::ostream* os) { *os << k.name; }
+
+Kernels layer_entries() {
+  return {"layer",
+          {"layer", mp_dv::add_n, mp_dv::sub_n, mp_dv::mul_1, mp_dv::lincomb, mp_dv::shl, mp_dv::shr,
+           mp_dv::mul_schoolbook, mp_dv::sqr_schoolbook, mp_dv::w64::submul_1, nullptr}};
+}
+
+// The layer's entries, then every set the processor has, MP_VECTOR_ISA aside.
+std::vector<Kernels> kernels_here() {
+  std::vector<Kernels> v{layer_entries()};
+  for (mp_vector_isa level : {mp_vector_isa::scalar, mp_vector_isa::avx2, mp_vector_isa::avx512})
+    if (const mp_dv::kernel_set* set = mp_dv::kernel_set_for(level)) v.push_back({set->name, *set});
+  return v;
+}
+
+class DigitKernels : public ::testing::TestWithParam<Kernels> {
+ protected:
+  mpt::Rng rng{20261216};
+  const mp_dv::kernel_set& set = GetParam().k;
+};
+
+INSTANTIATE_TEST_SUITE_P(Sets, DigitKernels, ::testing::ValuesIn(kernels_here()),
+                         [](const ::testing::TestParamInfo<Kernels>& info) { return info.param.name; });
+
+// The set in force: the widest this processor has, or the one that
+// MP_VECTOR_ISA caps it at (the capped runs of this suite check that the cap
+// reaches every kernel); w64::submul_1_kernel() is its kernel.
+TEST(DigitKernelSets, CapChoosesTheSet) {
+  ASSERT_NE(mp_dv::kernel_set_for(mp_vector_isa::scalar), nullptr);
+  const char* cap = std::getenv("MP_VECTOR_ISA");
+  const std::string capped = cap == nullptr ? "" : cap;
+  const mp_dv::kernel_set* want = nullptr;
+  for (mp_vector_isa level : {mp_vector_isa::scalar, mp_vector_isa::avx2, mp_vector_isa::avx512}) {
+    if (capped == "scalar" && level > mp_vector_isa::scalar) break;
+    if (capped == "avx2" && level > mp_vector_isa::avx2) break;
+    if (const mp_dv::kernel_set* set = mp_dv::kernel_set_for(level)) want = set;
+  }
+  EXPECT_STREQ(mp_dv::chosen_kernels().name, want->name);
+  EXPECT_EQ(&mp_dv::kernels(), want);
+  EXPECT_EQ(mp_dv::w64::submul_1_kernel(), want->w64_submul_1);
+}
+
+TEST_P(DigitKernels, AddAndSubOfEqualLengths) {
   for (uint32_t n : kLengths)
     for (int sa = 0; sa < kShapes; ++sa)
       for (int sb = 0; sb < kShapes; ++sb) {
@@ -85,13 +140,13 @@ TEST_F(DigitVector, AddAndSubOfEqualLengths) {
         std::unique_ptr<mpt::Z> za(val(a)), zb(val(b));
 
         Digits sum(n);
-        const mp_digit carry = mp_dv::add_n(sum.data(), a.data(), b.data(), n);
+        const mp_digit carry = set.add_n(sum.data(), a.data(), b.data(), n);
         mpz_add(want, *za, *zb);
         EXPECT_EQ(dec(sum, carry), dec(want));
         EXPECT_TRUE(digits_ok(sum));
 
         Digits diff(n);
-        const mp_digit borrow = mp_dv::sub_n(diff.data(), a.data(), b.data(), n);
+        const mp_digit borrow = set.sub_n(diff.data(), a.data(), b.data(), n);
         EXPECT_EQ(borrow, mpz_cmp(*za, *zb) < 0 ? 1u : 0u);
         mpz_sub(want, *za, *zb);
         EXPECT_EQ(dec(diff, 0, borrow), dec(want));
@@ -99,16 +154,16 @@ TEST_F(DigitVector, AddAndSubOfEqualLengths) {
 
         // In place on either operand.
         Digits x = a;
-        EXPECT_EQ(mp_dv::add_n(x.data(), x.data(), b.data(), n), carry);
+        EXPECT_EQ(set.add_n(x.data(), x.data(), b.data(), n), carry);
         EXPECT_EQ(x, sum);
         x = b;
-        EXPECT_EQ(mp_dv::add_n(x.data(), a.data(), x.data(), n), carry);
+        EXPECT_EQ(set.add_n(x.data(), a.data(), x.data(), n), carry);
         EXPECT_EQ(x, sum);
         x = a;
-        EXPECT_EQ(mp_dv::sub_n(x.data(), x.data(), b.data(), n), borrow);
+        EXPECT_EQ(set.sub_n(x.data(), x.data(), b.data(), n), borrow);
         EXPECT_EQ(x, diff);
         x = b;
-        EXPECT_EQ(mp_dv::sub_n(x.data(), a.data(), x.data(), n), borrow);
+        EXPECT_EQ(set.sub_n(x.data(), a.data(), x.data(), n), borrow);
         EXPECT_EQ(x, diff);
       }
 }
@@ -146,7 +201,32 @@ TEST_F(DigitVector, AddAndSubOfADigit) {
       }
 }
 
-TEST_F(DigitVector, ProductsByADigit) {
+TEST_P(DigitKernels, ProductByADigit) {
+  for (uint32_t n : kLengths)
+    for (int s = 0; s < kShapes; ++s)
+      for (mp_digit d : kFactors) {
+        SCOPED_TRACE(where(n, s, -1, d));
+        const Digits a = operand(rng, n, s);
+        std::unique_ptr<mpt::Z> za(val(a));
+        mpt::Z want;
+
+        // mul_1 with and without a carry in, out of place and in place.
+        for (uint64_t k : {uint64_t{0}, uint64_t{1}, (uint64_t{1} << 34) - 1}) {
+          Digits c(n);
+          const uint64_t top = set.mul_1(c.data(), a.data(), n, d, k);
+          mpz_mul_ui(want, *za, d);
+          mpz_add_ui(want, want, static_cast<unsigned long>(k));
+          EXPECT_EQ(dec(c, top), dec(want)) << "k=" << k;
+          EXPECT_TRUE(digits_ok(c));
+          Digits x = a;
+          EXPECT_EQ(set.mul_1(x.data(), x.data(), n, d, k), top);
+          EXPECT_EQ(x, c);
+        }
+
+      }
+}
+
+TEST_F(DigitVector, ProductsAddedAndTakenOff) {
   for (uint32_t n : kLengths)
     for (int s = 0; s < kShapes; ++s)
       for (mp_digit d : kFactors) {
@@ -154,19 +234,6 @@ TEST_F(DigitVector, ProductsByADigit) {
         const Digits a = operand(rng, n, s), acc = operand(rng, n, (s + 1) % kShapes);
         std::unique_ptr<mpt::Z> za(val(a)), zacc(val(acc));
         mpt::Z want;
-
-        // mul_1 with and without a carry in, out of place and in place.
-        for (uint64_t k : {uint64_t{0}, uint64_t{1}, (uint64_t{1} << 34) - 1}) {
-          Digits c(n);
-          const uint64_t top = mp_dv::mul_1(c.data(), a.data(), n, d, k);
-          mpz_mul_ui(want, *za, d);
-          mpz_add_ui(want, want, static_cast<unsigned long>(k));
-          EXPECT_EQ(dec(c, top), dec(want)) << "k=" << k;
-          EXPECT_TRUE(digits_ok(c));
-          Digits x = a;
-          EXPECT_EQ(mp_dv::mul_1(x.data(), x.data(), n, d, k), top);
-          EXPECT_EQ(x, c);
-        }
 
         Digits c = acc;
         const mp_digit carry = mp_dv::addmul_1(c.data(), a.data(), n, d);
@@ -186,7 +253,7 @@ TEST_F(DigitVector, ProductsByADigit) {
       }
 }
 
-TEST_F(DigitVector, SumOfTwoProducts) {
+TEST_P(DigitKernels, SumOfTwoProducts) {
   // Factor pairs below and at or above x + y = 2^31, where the vector kernels
   // hand over to the plain loop.
   const mp_digit pairs[][2] = {{0, 0},           {1, 1},          {3, 5},           {0x40000000, 0x3FFFFFFF},
@@ -202,20 +269,20 @@ TEST_F(DigitVector, SumOfTwoProducts) {
         mpz_mul_ui(want, *za, xy[0]);
         mpz_addmul_ui(want, *zb, xy[1]);
         Digits c(n);
-        const uint64_t top = mp_dv::lincomb(c.data(), a.data(), xy[0], b.data(), xy[1], n);
+        const uint64_t top = set.lincomb(c.data(), a.data(), xy[0], b.data(), xy[1], n);
         EXPECT_EQ(dec(c, top), dec(want));
         EXPECT_LT(top, uint64_t{1} << 33);
         EXPECT_TRUE(digits_ok(c));
         Digits x = a;
-        EXPECT_EQ(mp_dv::lincomb(x.data(), x.data(), xy[0], b.data(), xy[1], n), top);
+        EXPECT_EQ(set.lincomb(x.data(), x.data(), xy[0], b.data(), xy[1], n), top);
         EXPECT_EQ(x, c);
         x = b;
-        EXPECT_EQ(mp_dv::lincomb(x.data(), a.data(), xy[0], x.data(), xy[1], n), top);
+        EXPECT_EQ(set.lincomb(x.data(), a.data(), xy[0], x.data(), xy[1], n), top);
         EXPECT_EQ(x, c);
       }
 }
 
-TEST_F(DigitVector, ShiftsAndDivisionByADigit) {
+TEST_P(DigitKernels, Shifts) {
   for (uint32_t n : kLengths)
     for (int s = 0; s < kShapes; ++s) {
       const Digits a = operand(rng, n, s);
@@ -224,23 +291,32 @@ TEST_F(DigitVector, ShiftsAndDivisionByADigit) {
       for (int z : {1, 2, 15, 29, 30}) {
         SCOPED_TRACE(where(n, s, -1, z));
         Digits c(n);
-        const mp_digit out = mp_dv::shl(c.data(), a.data(), n, z);
+        const mp_digit out = set.shl(c.data(), a.data(), n, z);
         mpz_mul_2exp(want, *za, z);
         EXPECT_EQ(dec(c, out), dec(want));
         EXPECT_TRUE(digits_ok(c));
         Digits x = a;
-        EXPECT_EQ(mp_dv::shl(x.data(), x.data(), n, z), out);
+        EXPECT_EQ(set.shl(x.data(), x.data(), n, z), out);
         EXPECT_EQ(x, c);
 
-        const mp_digit low = mp_dv::shr(c.data(), a.data(), n, z);
+        const mp_digit low = set.shr(c.data(), a.data(), n, z);
         mpz_tdiv_q_2exp(want, *za, z);
         mpz_tdiv_r_2exp(rem, *za, z);
         EXPECT_EQ(dec(c), dec(want));
         EXPECT_EQ(low, mpz_get_ui(rem));
         x = a;
-        EXPECT_EQ(mp_dv::shr(x.data(), x.data(), n, z), low);
+        EXPECT_EQ(set.shr(x.data(), x.data(), n, z), low);
         EXPECT_EQ(x, c);
       }
+    }
+}
+
+TEST_F(DigitVector, DivisionByADigit) {
+  for (uint32_t n : kLengths)
+    for (int s = 0; s < kShapes; ++s) {
+      const Digits a = operand(rng, n, s);
+      std::unique_ptr<mpt::Z> za(val(a));
+      mpt::Z want, rem;
       for (mp_digit d : {mp_digit{2}, mp_digit{3}, mp_digit{10}, mp_digit{0x10001}, MP_DIGIT_MASK}) {
         SCOPED_TRACE(where(n, s, -1, d));
         Digits q(n);
@@ -255,7 +331,7 @@ TEST_F(DigitVector, ShiftsAndDivisionByADigit) {
     }
 }
 
-TEST_F(DigitVector, SchoolbookProduct) {
+TEST_P(DigitKernels, SchoolbookProduct) {
   // Lengths around the column blocks (16 and 32 columns) and past the longest
   // operand the column kernels take (2048 digits), truncated or whole.
   const uint32_t shapes[][2] = {{1, 1}, {1, 40}, {3, 17}, {4, 4}, {5, 33}, {16, 16}, {17, 31}, {31, 33},
@@ -270,16 +346,33 @@ TEST_F(DigitVector, SchoolbookProduct) {
       const uint32_t total = sh[0] + sh[1];
       for (uint32_t cols : {total, total - 1, (total + 1) / 2, 1u}) {
         Digits r(cols + 1, 12345);
-        mp_dv::mul_schoolbook(r.data(), a.data(), sh[0], b.data(), sh[1], cols);
+        set.mul_schoolbook(r.data(), a.data(), sh[0], b.data(), sh[1], cols);
         mpt::Z low;
         mpz_tdiv_r_2exp(low, want, 31 * cols);
         EXPECT_EQ(dec(Digits(r.begin(), r.begin() + cols)), dec(low)) << "cols=" << cols;
         EXPECT_EQ(r[cols], 12345u);
         // Either operand order gives the same digits.
         Digits r2(cols);
-        mp_dv::mul_schoolbook(r2.data(), b.data(), sh[1], a.data(), sh[0], cols);
+        set.mul_schoolbook(r2.data(), b.data(), sh[1], a.data(), sh[0], cols);
         EXPECT_TRUE(std::equal(r2.begin(), r2.end(), r.begin()));
       }
+    }
+}
+
+// Squares around the short ones' bounds (32 digits in words, 64 by
+// halves), the column blocks and past the longest operand they take.
+TEST_P(DigitKernels, SchoolbookSquare) {
+  for (uint32_t n : {1u, 2u, 31u, 32u, 33u, 64u, 65u, 80u, 97u, 128u, 2048u, 2049u})
+    for (int s = 0; s < kShapes; ++s) {
+      SCOPED_TRACE(where(n, s));
+      const Digits a = operand(rng, n, s);
+      std::unique_ptr<mpt::Z> za(val(a));
+      mpt::Z want;
+      mpz_mul(want, *za, *za);
+      Digits r(2 * n + 1, 12345);
+      set.sqr_schoolbook(r.data(), a.data(), n);
+      EXPECT_EQ(dec(Digits(r.begin(), r.begin() + 2 * n)), dec(want));
+      EXPECT_EQ(r[2 * n], 12345u);
     }
 }
 
@@ -367,39 +460,30 @@ TEST_F(DigitVector, WordsOf64Bits) {
       }
 }
 
-// Every kernel behind w64::submul_1, whichever the processor and the kernel
-// set in force would pick, at every length up to 40 (each remainder of the
-// assembly's four-word steps several times over), with all-ones and all-zero
-// words against each other so that the borrow and the carry word run at
-// their largest, and with the words next to c left as they were.
-TEST_F(DigitVector, WordSubmulKernels) {
-  using Submul = uint64_t (*)(uint64_t*, const uint64_t*, uint32_t, uint64_t);
-  std::vector<std::pair<const char*, Submul>> kernels = {{"portable", mp_dv::w64::portable::submul_1},
-                                                         {"chosen", mp_dv::w64::submul_1},
-                                                         {"chosen kernel", mp_dv::w64::submul_1_kernel()}};
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  kernels.emplace_back("x86", mp_dv::w64::x86::submul_1);
-#endif
+// Each kernel of w64::submul_1 at every length up to 40 (each remainder of
+// the assembly's four-word steps several times over), with all-ones and
+// all-zero words against each other so that the borrow and the carry word run
+// at their largest, and with the words next to c left as they were.
+TEST_P(DigitKernels, WordSubmul) {
   constexpr uint64_t kGuard = 0x0123456789ABCDEF;
-  for (const auto& [name, submul] : kernels)
-    for (uint32_t n = 0; n <= 40; ++n)
-      for (int sa = 0; sa < 4; ++sa)
-        for (int sc = 0; sc < 4; ++sc)
-          for (uint64_t d : kWordFactors) {
-            SCOPED_TRACE(std::string(name) + " " + where(n, sa, sc, d));
-            const Words a = words(rng, n, sa), acc = words(rng, n, sc);
-            mpt::Z za, want;
-            mpz_import(za, n, -1, sizeof(uint64_t), 0, 0, a.data());
-            mpz_import(want, n, -1, sizeof(uint64_t), 0, 0, acc.data());
-            mpz_submul_ui(want, za, d);
-            Words c(n + 2, kGuard);
-            std::copy(acc.begin(), acc.end(), c.begin() + 1);
-            const uint64_t borrow = submul(c.data() + 1, a.data(), n, d);
-            EXPECT_EQ(c.front(), kGuard);
-            EXPECT_EQ(c.back(), kGuard);
-            EXPECT_EQ(dec(Words(c.begin() + 1, c.end() - 1), 0, borrow), dec(want));
-            EXPECT_LE(borrow, d);
-          }
+  for (uint32_t n = 0; n <= 40; ++n)
+    for (int sa = 0; sa < 4; ++sa)
+      for (int sc = 0; sc < 4; ++sc)
+        for (uint64_t d : kWordFactors) {
+          SCOPED_TRACE(where(n, sa, sc, d));
+          const Words a = words(rng, n, sa), acc = words(rng, n, sc);
+          mpt::Z za, want;
+          mpz_import(za, n, -1, sizeof(uint64_t), 0, 0, a.data());
+          mpz_import(want, n, -1, sizeof(uint64_t), 0, 0, acc.data());
+          mpz_submul_ui(want, za, d);
+          Words c(n + 2, kGuard);
+          std::copy(acc.begin(), acc.end(), c.begin() + 1);
+          const uint64_t borrow = set.w64_submul_1(c.data() + 1, a.data(), n, d);
+          EXPECT_EQ(c.front(), kGuard);
+          EXPECT_EQ(c.back(), kGuard);
+          EXPECT_EQ(dec(Words(c.begin() + 1, c.end() - 1), 0, borrow), dec(want));
+          EXPECT_LE(borrow, d);
+        }
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 // the choice of method around its cutoffs; its allocation failures; and the
 // processor's kernels word for word against the plain ones.
 #include <algorithm>
+#include <string>
 
 #include "cutoff_guard.h"
+#include "digit_kernels.h"
 #include "mul_engine.h"
 #include "mul_method_counts.h"
 #include "mul_test_util.h"
@@ -310,12 +312,16 @@ TEST(TransformDiff, RootsReleasedAndGrown) {
   }
 }
 
-// The processor's kernels (AVX2 where it has them, whatever MP_VECTOR_ISA
-// allows) against the plain ones, word for word, on random words in the
-// ranges each kernel takes, for every transform length.
-TEST(TransformKernel, MatchesPlainKernels) {
-  const mp_ntt::kernels& fast = mp_ntt::kernels_for_processor();
-  const mp_ntt::kernels& plain = mp_ntt::scalar_kernels();
+// The transform's kernels of every vector set the processor has (whatever
+// MP_VECTOR_ISA allows) against the portable ones, word for word, on random
+// words in the ranges each kernel takes, for every transform length.
+class TransformKernel : public ::testing::TestWithParam<mp_vector_isa> {};
+
+TEST_P(TransformKernel, MatchesPortableKernels) {
+  const mp_dv::kernel_set* set = mp_dv::kernel_set_for(GetParam());
+  if (set == nullptr) GTEST_SKIP() << "this processor has no such kernel set";
+  const mp_ntt::kernels& fast = *set->transform;
+  const mp_ntt::kernels& plain = mp_ntt::portable_kernels;
   mpt::Rng rng(20261227);
   mp_ntt::make_roots(32768);
   const uint32_t* fw[3];
@@ -371,5 +377,11 @@ TEST(TransformKernel, MatchesPlainKernels) {
     for (uint32_t i = 0; i < 3; ++i) ASSERT_EQ(r[0][i], r[1][i]) << "crt, n=" << n << " residue " << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, TransformKernel,
+                         ::testing::Values(mp_vector_isa::avx2, mp_vector_isa::avx512),
+                         [](const ::testing::TestParamInfo<mp_vector_isa>& info) {
+                           return std::string(info.param == mp_vector_isa::avx2 ? "avx2" : "avx512");
+                         });
 
 }  // namespace

@@ -1,191 +1,30 @@
-// The kernels of the number-theoretic transform (mul_transform.h holds their
-// contract, mul_transform.cpp the algorithm): plain loops, and AVX2 kernels
-// of the same arithmetic in eight 32-bit lanes where the processor has them.
+// The AVX2 set's kernels of the number-theoretic transform (mul_transform.h
+// holds their contract, mul_transform_portable.cpp the steps, which these
+// match word for word; digit_kernels.h the sets), in eight 32-bit lanes. The
+// AVX-512 set runs them too: no AVX-512 form of them has been measured.
 //
-// The forward transform runs the decimation in frequency: for h = n/2, n/4,
-// .., 1, each block of 2h values takes the butterflies
-//   (x, y) -> (x + y, (x − y)·ω_{2h}^j)           j = 0 .. h−1,
-// which leaves the transform in bit-reversed order. The inverse runs the
-// decimation in time, for h = 1, 2, .., n/2,
-//   (x, y) -> (x + y·ω_{2h}^−j, x − y·ω_{2h}^−j),
-// from bit-reversed order back to natural order, n times the inverse. Both
-// keep every value in [0, 2p): a sum or a difference plus 2p lies in [0, 4p)
-// and goes back below 2p by one conditional subtraction of 2p, and a
-// Montgomery product by a twiddle (below p) of a value below 4p lands in
-// [0, 2p) by itself (mul_transform.h). With p < 2^30 nothing leaves 32 bits.
-//
-// The vector kernels: the Montgomery product has no 32-bit vector form, so
-// each vector of eight lanes is taken as its even and its odd lanes, four
-// 32 x 32 -> 64-bit products each (the odd lanes shifted down): t = a·b,
-// m = t·(−p⁻¹) (whose low half is all that the next product reads), t + m·p,
-// whose high halves are the results; a blend puts the two halves of the
-// lanes together again. Butterflies whose partners lie at least eight values
-// apart (h >= 8) run on whole vectors, two levels per pass over the data
-// (four vectors, loaded and stored once for both); the last three levels of
-// the forward transform and the first three of the inverse (h = 4, 2, 1) run
-// on two vectors of sixteen values, rearranged between the levels so that
-// the partners meet in the same lane of two registers.
-//
-// The level of three of the lengths 3m (mul_transform.cpp) combines the
-// values m apart in threes, with the cube root of unity ω3 and twiddles ω^j
-// and ω^2j that it makes as it goes, eight of them side by side.
-// AVX-512 processors run the AVX2 kernels: there is no AVX-512 processor
-// here to measure one on.
-#include "mul_transform.h"
-
+// The Montgomery product has no 32-bit vector form, so each vector of eight
+// lanes is taken as its even and its odd lanes, four 32 x 32 -> 64-bit products
+// each (the odd lanes shifted down): t = a·b, m = t·(−p⁻¹) (whose low half is
+// all that the next product reads), t + m·p, whose high halves are the results;
+// a blend puts the two halves of the lanes together again. Butterflies whose
+// partners lie at least eight values apart (h >= 8) run on whole vectors, two
+// levels per pass over the data (four vectors, loaded and stored once for
+// both); the last three levels of the forward transform and the first three of
+// the inverse (h = 4, 2, 1) run on two vectors of sixteen values, rearranged
+// between the levels so that the partners meet in the same lane of two
+// registers.
 #include "mp_internal.h"
 
 #if MP_X86_VECTORS
+
 #include <immintrin.h>
-#endif
+
+#include "mul_transform.h"
 
 namespace mp_ntt {
 namespace {
 
-// ---- Plain kernels ---------------------------------------------------------
-
-void load_scalar(uint32_t* x, uint32_t n, const mp_digit* a, uint32_t an, const prime& q) {
-  // A digit is below 2^31 < 8p: two conditional subtractions bring it below 2p.
-  for (uint32_t i = 0; i < an; ++i) x[i] = reduce_by(reduce_by(a[i], 4 * q.p), 2 * q.p);
-  for (uint32_t i = an; i < n; ++i) x[i] = 0;
-}
-
-// The last level of the forward transform and the first of the inverse
-// multiply by ω^0 = 1 and leave the product out: a difference plus 2p is
-// brought below 2p by a subtraction instead (the vector kernels do the same,
-// so that both give the same words).
-void forward_scalar(uint32_t* x, uint32_t n, const prime& q, const uint32_t* fw) {
-  const uint32_t p2 = 2 * q.p;
-  for (uint32_t h = n / 2; h >= 2; h /= 2) {
-    const uint32_t* w = fw + h;
-    for (uint32_t s = 0; s < n; s += 2 * h) {
-      uint32_t* u = x + s;
-      uint32_t* v = x + s + h;
-      for (uint32_t j = 0; j < h; ++j) {
-        const uint32_t a = u[j], b = v[j];
-        u[j] = reduce_by(a + b, p2);
-        v[j] = mont_mul(a - b + p2, w[j], q);
-      }
-    }
-  }
-  for (uint32_t s = 0; s < n; s += 2) {
-    const uint32_t a = x[s], b = x[s + 1];
-    x[s] = reduce_by(a + b, p2);
-    x[s + 1] = reduce_by(a - b + p2, p2);
-  }
-}
-
-void inverse_scalar(uint32_t* x, uint32_t n, const prime& q, const uint32_t* iw) {
-  const uint32_t p2 = 2 * q.p;
-  for (uint32_t s = 0; s < n; s += 2) {
-    const uint32_t a = x[s], b = x[s + 1];
-    x[s] = reduce_by(a + b, p2);
-    x[s + 1] = reduce_by(a - b + p2, p2);
-  }
-  for (uint32_t h = 2; h < n; h *= 2) {
-    const uint32_t* w = iw + h;
-    for (uint32_t s = 0; s < n; s += 2 * h) {
-      uint32_t* u = x + s;
-      uint32_t* v = x + s + h;
-      for (uint32_t j = 0; j < h; ++j) {
-        const uint32_t a = u[j], b = mont_mul(v[j], w[j], q);
-        u[j] = reduce_by(a + b, p2);
-        v[j] = reduce_by(a - b + p2, p2);
-      }
-    }
-  }
-}
-
-void pointwise_scalar(uint32_t* x, const uint32_t* y, uint32_t n, const prime& q) {
-  for (uint32_t i = 0; i < n; ++i) x[i] = mont_mul(x[i], y[i], q);
-}
-
-void crt_scalar(uint32_t* v0, uint32_t* v1, uint32_t* v2, uint32_t n, const crt_constants& k) {
-  const prime &q0 = kPrimes[0], &q1 = kPrimes[1], &q2 = kPrimes[2];
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t x0 = reduce_by(mont_mul(v0[i], k.c0, q0), q0.p);
-    uint32_t t1 = mont_mul(v1[i], k.c1, q1) - mont_mul(x0, k.d1, q1) + 2 * q1.p;  // in (0, 4·q1)
-    t1 = reduce_by(reduce_by(t1, 2 * q1.p), q1.p);
-    uint32_t t2 = mont_mul(v2[i], k.c2, q2) + 4 * q2.p - mont_mul(x0, k.d2, q2) - mont_mul(t1, k.e2, q2);
-    t2 = reduce_by(reduce_by(reduce_by(t2, 4 * q2.p), 2 * q2.p), q2.p);  // from (0, 6·q2)
-    v0[i] = x0;
-    v1[i] = t1;
-    v2[i] = t2;
-  }
-}
-
-// The level of three. Its twiddles ω^j·R and ω^2j·R are made as it goes,
-// each reduced below p (so that every kernel has the same words): a running
-// product by ω, and its square.
-//
-// The combination of three values (a, b, c), in [0, 2p), into
-//   a + b + c,  a + ω3·b + ω3²·c = (a − c) + ω3·(b − c),
-//   a + ω3²·b + ω3·c = (a − b) − ω3·(b − c)
-// (as ω3² = −1 − ω3), the last two below 4p, ready for a product by a twiddle.
-struct three {
-  uint32_t s, u1, u2;
-};
-inline three combine3(uint32_t a, uint32_t b, uint32_t c, uint32_t w3, const prime& q) {
-  const uint32_t p2 = 2 * q.p;
-  const uint32_t f = mont_mul(b - c + p2, w3, q);
-  return {reduce_by(reduce_by(a + b, p2) + c, p2), reduce_by(a - c + p2, p2) + f,
-          reduce_by(a - b + p2, p2) - f + p2};
-}
-
-uint32_t mont_one(const prime& q) { return static_cast<uint32_t>((uint64_t{1} << 32) % q.p); }
-
-// The twiddles ω^0..ω^7 (times R, below p) and the step ω^8·R: eight
-// running products side by side, which leave the loops over j free of a
-// chain from one j to the next.
-struct twiddle_run {
-  uint32_t first[8];
-  uint32_t step;
-  twiddle_run(const prime& q, uint32_t w) {
-    uint32_t t = mont_one(q);
-    for (uint32_t& f : first) {
-      f = t;
-      t = reduce_by(mont_mul(t, w, q), q.p);
-    }
-    step = t;
-  }
-};
-
-void forward3_scalar(uint32_t* x, uint32_t m, const prime& q, const radix3_roots& r) {
-  twiddle_run t(q, r.w);
-  for (uint32_t j = 0; j < m; j += 8) {
-    for (uint32_t l = 0; l < 8; ++l) {
-      const uint32_t t1 = t.first[l], t2 = reduce_by(mont_mul(t1, t1, q), q.p);
-      const three y = combine3(x[j + l], x[j + l + m], x[j + l + 2 * m], r.w3, q);
-      x[j + l] = y.s;
-      x[j + l + m] = mont_mul(y.u1, t1, q);
-      x[j + l + 2 * m] = mont_mul(y.u2, t2, q);
-    }
-    for (uint32_t& f : t.first) f = reduce_by(mont_mul(f, t.step, q), q.p);
-  }
-}
-
-void inverse3_scalar(uint32_t* x, uint32_t m, const prime& q, const radix3_roots& r) {
-  const uint32_t p2 = 2 * q.p;
-  twiddle_run t(q, r.w);
-  for (uint32_t j = 0; j < m; j += 8) {
-    for (uint32_t l = 0; l < 8; ++l) {
-      const uint32_t t1 = t.first[l], t2 = reduce_by(mont_mul(t1, t1, q), q.p);
-      const three y =
-          combine3(x[j + l], mont_mul(x[j + l + m], t1, q), mont_mul(x[j + l + 2 * m], t2, q), r.w3, q);
-      x[j + l] = y.s;
-      x[j + l + m] = reduce_by(y.u1, p2);
-      x[j + l + 2 * m] = reduce_by(y.u2, p2);
-    }
-    for (uint32_t& f : t.first) f = reduce_by(mont_mul(f, t.step, q), q.p);
-  }
-}
-
-constexpr kernels kScalar{load_scalar, forward_scalar, inverse_scalar, pointwise_scalar,
-                          crt_scalar, forward3_scalar, inverse3_scalar};
-
-// ---- AVX2 kernels -----------------------------------------------------------
-
-#if MP_X86_VECTORS
 #define MP_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
 // The constants of one prime in every lane.
@@ -396,7 +235,7 @@ __attribute__((target("avx2"))) void crt_avx2(uint32_t* v0, uint32_t* v1, uint32
     vstore(v1 + i, t1);
     vstore(v2 + i, t2);
   }
-  crt_scalar(v0 + i, v1 + i, v2 + i, n - i, k);
+  portable_kernels.crt(v0 + i, v1 + i, v2 + i, n - i, k);
 }
 
 MP_AVX2 void vcombine3(__m256i a, __m256i b, __m256i c, __m256i w3, const lanes& q, __m256i& s, __m256i& u1,
@@ -407,51 +246,35 @@ MP_AVX2 void vcombine3(__m256i a, __m256i b, __m256i c, __m256i w3, const lanes&
   u2 = _mm256_add_epi32(_mm256_sub_epi32(vreduce(_mm256_add_epi32(_mm256_sub_epi32(a, b), q.p2), q.p2), f), q.p2);
 }
 
-__attribute__((target("avx2"))) void forward3_avx2(uint32_t* x, uint32_t m, const prime& pr, const radix3_roots& r) {
+// The level of three, forward or (kInverse) inverse, as forward3_scalar and
+// inverse3_scalar: the two differ only in where the twiddles' products fall.
+template <bool kInverse>
+__attribute__((target("avx2"))) void level3_avx2(uint32_t* x, uint32_t m, const prime& pr, const radix3_roots& r) {
   const lanes q(pr);
   const twiddle_run run(pr, r.w);
   __m256i t1 = vload(run.first);
   const __m256i step = vset(run.step), w3 = vset(r.w3);
   for (uint32_t j = 0; j < m; j += 8) {
     const __m256i t2 = vreduce(vmont(t1, t1, q), q.p);
+    __m256i b = vload(x + j + m), c = vload(x + j + 2 * m);
+    if constexpr (kInverse) {
+      b = vmont(b, t1, q);
+      c = vmont(c, t2, q);
+    }
     __m256i s, u1, u2;
-    vcombine3(vload(x + j), vload(x + j + m), vload(x + j + 2 * m), w3, q, s, u1, u2);
+    vcombine3(vload(x + j), b, c, w3, q, s, u1, u2);
     vstore(x + j, s);
-    vstore(x + j + m, vmont(u1, t1, q));
-    vstore(x + j + 2 * m, vmont(u2, t2, q));
+    vstore(x + j + m, kInverse ? vreduce(u1, q.p2) : vmont(u1, t1, q));
+    vstore(x + j + 2 * m, kInverse ? vreduce(u2, q.p2) : vmont(u2, t2, q));
     t1 = vreduce(vmont(t1, step, q), q.p);
   }
 }
-
-__attribute__((target("avx2"))) void inverse3_avx2(uint32_t* x, uint32_t m, const prime& pr, const radix3_roots& r) {
-  const lanes q(pr);
-  const twiddle_run run(pr, r.w);
-  __m256i t1 = vload(run.first);
-  const __m256i step = vset(run.step), w3 = vset(r.w3);
-  for (uint32_t j = 0; j < m; j += 8) {
-    const __m256i t2 = vreduce(vmont(t1, t1, q), q.p);
-    __m256i s, u1, u2;
-    vcombine3(vload(x + j), vmont(vload(x + j + m), t1, q), vmont(vload(x + j + 2 * m), t2, q), w3, q, s, u1, u2);
-    vstore(x + j, s);
-    vstore(x + j + m, vreduce(u1, q.p2));
-    vstore(x + j + 2 * m, vreduce(u2, q.p2));
-    t1 = vreduce(vmont(t1, step, q), q.p);
-  }
-}
-
-constexpr kernels kAvx2{load_avx2,  forward_avx2,  inverse_avx2, pointwise_avx2,
-                        crt_avx2,   forward3_avx2, inverse3_avx2};
-#endif  // MP_X86_VECTORS
 
 }  // namespace
 
-const kernels& scalar_kernels() { return kScalar; }
-
-const kernels& kernels_for_processor() {
-#if MP_X86_VECTORS
-  if (mp_vector_level() != mp_vector_isa::scalar) return kAvx2;
-#endif
-  return kScalar;
-}
+constinit const kernels avx2_kernels{load_avx2, forward_avx2,        inverse_avx2,       pointwise_avx2,
+                                     crt_avx2,  level3_avx2<false>, level3_avx2<true>};
 
 }  // namespace mp_ntt
+
+#endif  // MP_X86_VECTORS

@@ -1,0 +1,61 @@
+// The portable kernel set (digit_kernels.h): plain C++ for every target, the
+// only set where the processor has no vector kernels of ours, and the one
+// every other set is tested against.
+#include "digit_kernels.h"
+#include "digit_kernels_portable.h"
+#include "mp_internal.h"
+#include "mul_engine_internal.h"
+#include "mul_schoolbook_kernels.h"
+#include "mul_transform.h"
+
+namespace mp_dv::portable {
+
+// Without vector units the products of blocks in 62-bit words beat the
+// column blocks and rows in plain words at every length (balanced products of
+// 64 and 256 digits: 0.9 and 11 us against 5.0 and 28 us).
+void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols) {
+  if (schoolbook::mul_short(r, a, an, b, bn, cols)) return;
+  mp_digits::mul_blocks(r, a, an, b, bn, cols);
+}
+
+// Blocks in 62-bit words, each pair of different blocks once and doubled.
+void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n) {
+  if (schoolbook::sqr_short(r, a, n)) return;
+  mp_digits::sqr_blocks(r, a, n);
+}
+
+}  // namespace mp_dv::portable
+
+namespace mp_dv::w64::portable {
+
+uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
+  // The product's high word and the borrow of the subtraction both go into
+  // the next word's product; their sum stays at most d.
+  uint64_t k = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const mp_u128 t = static_cast<mp_u128>(a[i]) * d + k;
+    const auto p = static_cast<uint64_t>(t);
+    const uint64_t x = c[i];
+    c[i] = x - p;
+    k = static_cast<uint64_t>(t >> 64) + (x < p ? 1 : 0);
+  }
+  return k;
+}
+
+}  // namespace mp_dv::w64::portable
+
+namespace mp_dv {
+
+constinit const kernel_set portable_set{"portable",
+                                        portable::add_n,
+                                        portable::sub_n,
+                                        portable::mul_1,
+                                        portable::lincomb,
+                                        portable::shl,
+                                        portable::shr,
+                                        portable::mul_schoolbook,
+                                        portable::sqr_schoolbook,
+                                        w64::portable::submul_1,
+                                        &mp_ntt::portable_kernels};
+
+}  // namespace mp_dv
