@@ -185,8 +185,14 @@ inline void mul_two_words(mp_digit* r, uint32_t room, const mp_digit* a, uint32_
   packed_put(r, n, 3, static_cast<uint64_t>(high >> (2 * DIGIT_BIT)));
 }
 
+// The kernels in 62-bit words (mul_short.cpp) for 0 < an, bn, n <=
+// kPackedDigits: r[0..an+bn) := a·b, r[0..2n) := a². Every operand digit is
+// read before any digit of r is written, so r may overlap the operands.
+void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn);
+void sqr_packed(mp_digit* r, const mp_digit* a, uint32_t n);
+
 // The entries' out-of-line part (mul_short.cpp): the same contract for the
-// operands longer than four digits.
+// operands longer than kPackedDigits and for a part of a product.
 uint32_t mul_short_long(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols);
 uint32_t sqr_short_long(mp_digit* r, const mp_digit* a, uint32_t n);
 
@@ -199,12 +205,19 @@ uint32_t sqr_short_long(mp_digit* r, const mp_digit* a, uint32_t n);
 // otherwise it must not.
 inline uint32_t mul_short(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn,
                           uint32_t cols, uint32_t room) {
-  if (an <= 4 && bn <= 4 && cols == an + bn) {
-    if (an > 1 && bn > 1) ++counts.schoolbook;
-    mul_two_words(r, room, a, an, b, bn);
-    return clamp(r, cols);
+  if (an > kPackedDigits || bn > kPackedDigits || cols != an + bn) return mul_short_long(r, a, an, b, bn, cols);
+  if ((an | bn) == 1) [[unlikely]] {  // a digit by a digit, without the words
+    const uint64_t t = uint64_t{a[0]} * b[0];
+    r[0] = mp_lo(t);
+    r[1] = static_cast<mp_digit>(mp_hi(t));
+    return r[1] != 0 ? 2 : r[0] != 0 ? 1 : 0;
   }
-  return mul_short_long(r, a, an, b, bn, cols);
+  if (an > 1 && bn > 1) ++counts.schoolbook;
+  if (an <= 4 && bn <= 4)
+    mul_two_words(r, room, a, an, b, bn);
+  else
+    mul_packed(r, a, an, b, bn);
+  return clamp(r, cols);
 }
 
 inline uint32_t mul_short(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
@@ -215,12 +228,13 @@ inline uint32_t mul_short(mp_digit* r, const mp_digit* a, uint32_t an, const mp_
 // length. room as for mul_short. r may overlap a when n <= kPackedDigits;
 // otherwise it must not.
 inline uint32_t sqr_short(mp_digit* r, const mp_digit* a, uint32_t n, uint32_t room) {
-  if (n <= 4) {
-    ++counts.sqr_schoolbook;
+  if (n > kPackedDigits) return sqr_short_long(r, a, n);
+  ++counts.sqr_schoolbook;
+  if (n <= 4)
     mul_two_words(r, room, a, n, a, n);
-    return clamp(r, 2 * n);
-  }
-  return sqr_short_long(r, a, n);
+  else
+    sqr_packed(r, a, n);
+  return clamp(r, 2 * n);
 }
 
 inline uint32_t sqr_short(mp_digit* r, const mp_digit* a, uint32_t n) { return sqr_short(r, a, n, 2 * n); }

@@ -227,11 +227,8 @@ uint32_t toom4_finish(mp_digit* r, uint32_t total, uint32_t B, toom4_products& w
 
 // The kernels of the short products (mul_short.cpp), in 62-bit words.
 //
-// r[0..an+bn) := a·b for 0 < an, bn <= kPackedDigits. Every operand digit
-// is read before any digit of r is written, so r may overlap the operands.
-void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn);
-// r[0..2n) := a² for 0 < n <= kPackedDigits; r may overlap a.
-void sqr_packed(mp_digit* r, const mp_digit* a, uint32_t n);
+// mul_packed and sqr_packed, for operands of at most kPackedDigits digits, are
+// declared beside the short products' entries (mul_engine.h).
 // Without vector units: r[0..cols) := the low cols digits of a·b (cols <=
 // an + bn), and r[0..2n) := a², from products of blocks of kPackedDigits
 // digits in 62-bit words. r does not overlap the operands.

@@ -227,32 +227,23 @@ uint32_t mul_short_long(mp_digit* r, const mp_digit* a, uint32_t an, const mp_di
     std::swap(an, bn);
   }
   if (an > 1) ++counts.schoolbook;
-  if (bn <= kPackedDigits) {
-    if (cols == an + bn) {
-      mul_packed(r, a, an, b, bn);
-      return clamp(r, cols);
-    }
+  if (bn <= kPackedDigits) {  // a part of a product: whole in locals, then cut
     mp_digit t[2 * kPackedDigits];
     mul_packed(t, a, an, b, bn);
     copy(r, t, cols);
-    return clamp(r, cols);
-  }
-  if (an == 1) {  // by a digit
+  } else if (an == 1) {  // by a digit
     const uint32_t n = std::min(cols, bn);
     const mp_digit carry = static_cast<mp_digit>(mp_dv::mul_1(r, b, n, a[0]));
     if (cols > n) r[n] = carry;
-    return clamp(r, cols);
+  } else {
+    mp_dv::mul_schoolbook(r, a, an, b, bn, cols);
   }
-  mp_dv::mul_schoolbook(r, a, an, b, bn, cols);
   return clamp(r, cols);
 }
 
 uint32_t sqr_short_long(mp_digit* r, const mp_digit* a, uint32_t n) {
   ++counts.sqr_schoolbook;
-  if (n <= kPackedDigits)
-    sqr_packed(r, a, n);
-  else
-    mp_dv::sqr_schoolbook(r, a, n);
+  mp_dv::sqr_schoolbook(r, a, n);
   return clamp(r, 2 * n);
 }
 
