@@ -184,21 +184,12 @@ using kernels = decltype(tables_for(std::make_integer_sequence<uint32_t, kWords>
 
 }  // namespace
 
-void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+namespace {
+
+// A product of al by bl words far from balance, column by column over the
+// words that meet in each column.
+[[gnu::noinline]] void mul_unbalanced(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
   const uint32_t al = (an + 1) / 2, bl = (bn + 1) / 2;
-  const uint32_t L = std::max(al, bl);
-  if (L == 1) {  // one word each: the product without the table's call
-    const mp_u128 p = static_cast<mp_u128>(word(a, an, 0)) * word(b, bn, 0);
-    put(r, an + bn, 0, static_cast<uint64_t>(p) & kWordMask);
-    put(r, an + bn, 1, static_cast<uint64_t>(p >> (2 * DIGIT_BIT)));
-    return;
-  }
-  if (2 * std::min(al, bl) >= L) {
-    // Near balance the shorter operand's zero words cost less than columns
-    // of varying lengths.
-    kernels::mul[L](r, a, an, b, bn);
-    return;
-  }
   uint64_t A[kWords], B[kWords], P[2 * kWords];
   join(A, a, an);
   join(B, b, bn);
@@ -217,6 +208,25 @@ void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, 
   // With an odd operand the words hold a digit more than the product has;
   // that digit is zero and not written.
   split(r, P, an + bn);
+}
+
+}  // namespace
+
+void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  const uint32_t al = (an + 1) / 2, bl = (bn + 1) / 2;
+  const uint32_t L = std::max(al, bl);
+  if (L == 1) {  // one word each: the product without the table's call
+    const mp_u128 p = static_cast<mp_u128>(word(a, an, 0)) * word(b, bn, 0);
+    put(r, an + bn, 0, static_cast<uint64_t>(p) & kWordMask);
+    put(r, an + bn, 1, static_cast<uint64_t>(p >> (2 * DIGIT_BIT)));
+    return;
+  }
+  // Near balance the shorter operand's zero words cost less than columns of
+  // varying lengths.
+  if (2 * std::min(al, bl) >= L)
+    kernels::mul[L](r, a, an, b, bn);
+  else
+    mul_unbalanced(r, a, an, b, bn);
 }
 
 void sqr_packed(mp_digit* r, const mp_digit* a, uint32_t n) { kernels::sqr[(n + 1) / 2](r, a, n); }
