@@ -151,9 +151,18 @@ void sqr_words(mp_digit* r, const mp_digit* a, uint32_t an) {
   for (uint32_t k = 0; k < 2 * L; ++k) put(r, 2 * an, k, P[k]);
 }
 
+// Operands of 2L digits each, the common shape, are joined and split by
+// loops of a fixed length, without the tests of the lengths.
 template <uint32_t L>
 void mul_joined(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
   uint64_t A[L], B[L], P[2 * L];
+  if (an == 2 * L && bn == 2 * L) {
+    join(A, a, 2 * L);
+    join(B, b, 2 * L);
+    columns<L>(P, A, B);
+    split(r, P, 4 * L);
+    return;
+  }
   const uint32_t al = join(A, a, an), bl = join(B, b, bn);
   for (uint32_t k = al; k < L; ++k) A[k] = 0;
   for (uint32_t k = bl; k < L; ++k) B[k] = 0;
@@ -164,6 +173,12 @@ void mul_joined(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, 
 template <uint32_t L>
 void sqr_joined(mp_digit* r, const mp_digit* a, uint32_t an) {
   uint64_t A[L], P[2 * L];
+  if (an == 2 * L) {
+    join(A, a, 2 * L);
+    square_columns<L>(P, A);
+    split(r, P, 4 * L);
+    return;
+  }
   join(A, a, an);
   square_columns<L>(P, A);
   split(r, P, 2 * an);
