@@ -221,20 +221,34 @@ namespace {
 
 }  // namespace
 
-// Operands of at most kPackedDigits digits below every cutoff take the short
-// product straight into c when it has room; everything else goes through
-// mul_general.
+namespace {
+
+// c := a·b when the short product is taken and c has room for it; false,
+// with nothing done, otherwise. Apart from mp_mul's path for up to four
+// digits each, which needs no frame of its own.
+inline bool mul_short_into(const mp_int& a, const mp_int& b, mp_int& c) {
+  const uint32_t an = a.used, bn = b.used;
+  if (an - 1 >= mp_digits::kPackedDigits || bn - 1 >= mp_digits::kPackedDigits || c.alloc < an + bn ||
+      !mp_digits::below_every_mul_cutoff(std::min(an, bn)))
+    return false;
+  const uint16_t sign = a.sign != b.sign ? 1 : 0;  // before c, which may be a or b, is written
+  const uint32_t len = mp_digits::mul_short(c.pdigits, a.pdigits, an, b.pdigits, bn, an + bn, c.alloc);
+  mp_digits::set_result(c, len, an + bn, sign);
+  return true;
+}
+
+[[gnu::noinline]] void mul_longer(const mp_int& a, const mp_int& b, mp_int& c) {
+  if (!mul_short_into(a, b, c)) mul_general(a, b, c);
+}
+
+}  // namespace
+
+// The short product straight into c when it has room (up to four digits
+// each inline here); everything else goes through mul_general.
 void mp_mul(const mp_int& a, const mp_int& b, mp_int& c) {
   if (mp_failed()) return;
-  const uint32_t an = a.used, bn = b.used;
-  if (an - 1 < mp_digits::kPackedDigits && bn - 1 < mp_digits::kPackedDigits &&
-      mp_digits::below_every_mul_cutoff(std::min(an, bn)) && c.alloc >= an + bn) [[likely]] {
-    const uint16_t sign = a.sign != b.sign ? 1 : 0;  // before c, which may be a or b, is written
-    const uint32_t len = mp_digits::mul_short(c.pdigits, a.pdigits, an, b.pdigits, bn, an + bn, c.alloc);
-    mp_digits::set_result(c, len, an + bn, sign);
-    return;
-  }
-  mul_general(a, b, c);
+  if (a.used <= 4 && b.used <= 4 && c.alloc >= 8 && mul_short_into(a, b, c)) return;
+  mul_longer(a, b, c);
 }
 
 void mp_mul_d(const mp_int& a, mp_digit d, mp_int& c) {

@@ -94,6 +94,12 @@ uint32_t sqr(mp_digit* r, const mp_digit* a, uint32_t n, mp_digit* w, mp_digit* 
   return sqr_by(top == method::by_cutoffs ? sqr_method(n) : top, r, a, n, work{w, w_end});
 }
 
+[[gnu::cold]] void set_result_clearing(mp_int& c, uint32_t len, uint32_t written, uint16_t sign) {
+  mp_clear_digits(c, written, c.used);
+  c.used = static_cast<uint16_t>(len);
+  c.sign = len > 0 ? sign : 0;
+}
+
 }  // namespace mp_digits
 
 mp_mul_method_counts& mp_mul_methods() { return mp_digits::counts; }

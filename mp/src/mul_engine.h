@@ -268,8 +268,15 @@ uint32_t sqr(mp_digit* r, const mp_digit* a, uint32_t n, mp_digit* w, mp_digit* 
 // hold the result, clamped, and [len, written) are zero; the digits above,
 // up to c's former length, are cleared and c takes the length and, unless
 // the result is zero, the sign.
+// (The clearing, seldom needed in a loop of products, is a call of its own,
+// which keeps the short products' path free of a frame.)
+void set_result_clearing(mp_int& c, uint32_t len, uint32_t written, uint16_t sign);
+
 inline void set_result(mp_int& c, uint32_t len, uint32_t written, uint16_t sign) {
-  mp_clear_digits(c, written, c.used);
+  if (c.used > written) [[unlikely]] {
+    set_result_clearing(c, len, written, sign);
+    return;
+  }
   c.used = static_cast<uint16_t>(len);
   c.sign = len > 0 ? sign : 0;
 }
