@@ -5,6 +5,7 @@
 
 #include "digit_vector.h"
 #include "mp_internal.h"
+#include "mul_engine.h"
 
 void mp_lincomb_d(const mp_int& a, mp_digit x, const mp_int& b, mp_digit y, mp_int& c) {
   if (mp_failed()) return;
@@ -43,7 +44,6 @@ void mp_lincomb_d(const mp_int& a, mp_digit x, const mp_int& b, mp_digit y, mp_i
   const uint16_t sign = a.sign;
   const uint32_t short_len = std::min(a.used, b.used);
   const bool a_longer = a.used > b.used;
-  const uint32_t olduse = c.used;
   const mp_digit* pa = a.pdigits;
   const mp_digit* pb = b.pdigits;
   mp_digit* pc = c.pdigits;
@@ -53,8 +53,5 @@ void mp_lincomb_d(const mp_int& a, mp_digit x, const mp_int& b, mp_digit y, mp_i
                    : mp_dv::mul_1(pc + short_len, pb + short_len, n - short_len, y, carry);
   pc[n] = mp_lo(carry);
   if (size > n + 1) pc[n + 1] = static_cast<mp_digit>(mp_hi(carry));
-  for (uint32_t i = size; i < olduse; ++i) pc[i] = 0;
-  c.used = static_cast<uint16_t>(size);
-  c.sign = sign;
-  mp_clamp(c);
+  mp_digits::set_result(c, mp_digits::clamp(pc, size), size, sign);
 }

@@ -1,9 +1,9 @@
-// The product engine: the one choice of method, the dispatch that follows it
-// at every level of the recursion, the bound of the work area and the entries
-// that run a product or a square on digit arrays. See mul_engine.h for the
-// conventions; each method lives beside the explanation of its algorithm
-// (mul_schoolbook.cpp, mul_karatsuba.cpp, mul_toom3.cpp, mul_toom4.cpp,
-// mul_transform.cpp, the slicing in mul.cpp, sqr.cpp, sqr_karatsuba.cpp,
+// The product engine: the dispatch that follows the one choice of method
+// (mul_engine.h, which explains it) at every level of the recursion, the
+// bound of the work area and the entries that run a product or a square on
+// digit arrays. Each method lives beside the explanation of its algorithm
+// (mul_short.cpp, mul_karatsuba.cpp, mul_toom3.cpp, mul_toom4.cpp,
+// mul_transform.cpp, the slicing in mul.cpp, sqr_karatsuba.cpp,
 // sqr_toom3.cpp, sqr_toom4.cpp).
 #include "mul_engine.h"
 
@@ -17,8 +17,6 @@ namespace {
 
 uint32_t mul_by(method m, mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w) {
   switch (m) {
-    case method::by_digit:
-      return an == 1 ? by_digit(r, b, bn, a[0]) : by_digit(r, a, an, b[0]);
     case method::karatsuba:
       return karatsuba(r, a, an, b, bn, w);
     case method::toom3:
@@ -29,8 +27,8 @@ uint32_t mul_by(method m, mp_digit* r, const mp_digit* a, uint32_t an, const mp_
       return bn > an ? sliced(r, b, bn, a, an, w) : sliced(r, a, an, b, bn, w);
     case method::transform:
       return transform(r, a, an, b, bn, w);
-    default:
-      return basecase(r, a, an, b, bn);
+    default:  // by_digit, schoolbook
+      return mul_short(r, a, an, b, bn);
   }
 }
 
@@ -45,7 +43,7 @@ uint32_t sqr_by(method m, mp_digit* r, const mp_digit* a, uint32_t n, work w) {
     case method::transform:
       return transform_sqr(r, a, n, w);
     default:
-      return sqr_basecase(r, a, n);
+      return sqr_short(r, a, n);
   }
 }
 
@@ -78,6 +76,7 @@ uint32_t mul_work_bound(uint32_t an, uint32_t bn) { return 12 * (an + bn) + 2048
 uint32_t mul_work_size(uint32_t an, uint32_t bn, method top) {
   if (top == method::by_cutoffs) top = mul_method(an, bn);
   if (top == method::transform) return transform_work_size(an, bn);
+  if (top == method::by_digit || top == method::schoolbook) return 0;
   return mul_work_bound(an, bn);
 }
 
@@ -93,6 +92,12 @@ uint32_t mul(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uin
 uint32_t sqr(mp_digit* r, const mp_digit* a, uint32_t n, mp_digit* w, mp_digit* w_end, method top) {
   if (n == 0) return 0;
   return sqr_by(top == method::by_cutoffs ? sqr_method(n) : top, r, a, n, work{w, w_end});
+}
+
+[[gnu::cold]] void set_result_clearing(mp_int& c, uint32_t len, uint32_t written, uint16_t sign) {
+  mp_clear_digits(c, written, c.used);
+  c.used = static_cast<uint16_t>(len);
+  c.sign = len > 0 ? sign : 0;
 }
 
 }  // namespace mp_digits

@@ -1,7 +1,7 @@
 // The product engine's own pieces, shared by the files that hold its methods
-// (mul_karatsuba.cpp, mul_toom3.cpp, sqr_karatsuba.cpp, sqr_toom3.cpp, the
-// slicing in mul.cpp, the basecases in mul_schoolbook.cpp and sqr.cpp) and by
-// its dispatch in mul_engine.cpp; not part of the public interface.
+// (mul_karatsuba.cpp, mul_toom3.cpp, mul_toom4.cpp, the squares' sqr_*.cpp,
+// the slicing in mul.cpp, the short products' kernels in mul_short.cpp) and
+// by its dispatch in mul_engine.cpp; not part of the public interface.
 //
 // Conventions as in mul_engine.h: a digit array with its length, lengths
 // clamped, 0 for the value zero; a product written to r fills all an + bn
@@ -74,9 +74,6 @@ inline signed_digits sub_signed(mp_digit* r, const mp_digit* a, uint32_t an, con
 // size they promise.
 using mp_dv::work;
 
-// How often each method ran on this thread (mul_method_counts.h).
-extern thread_local constinit mp_mul_method_counts counts;
-
 // The dispatch (mul_engine.cpp): each takes the method that mul_method or
 // sqr_method names for the lengths. an, bn, n > 0.
 uint32_t mul_at(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w);
@@ -96,15 +93,13 @@ inline uint32_t sqr_any(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
   return sqr_at(r, a, n, w);
 }
 
-// The methods, each in the file that explains it. Operands non-empty.
-uint32_t by_digit(mp_digit* r, const mp_digit* a, uint32_t an, mp_digit d);  // mul.cpp
-uint32_t basecase(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn);  // mul_schoolbook.cpp
+// The recursive methods, each in the file that explains it (the short ones
+// are mul_short and sqr_short, mul_engine.h). Operands non-empty.
 uint32_t karatsuba(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w);
 uint32_t toom3(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w);
 uint32_t toom4(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w);
 // lng has mx >= 2·mn digits (mul.cpp).
 uint32_t sliced(mp_digit* r, const mp_digit* lng, uint32_t mx, const mp_digit* shrt, uint32_t mn, work w);
-uint32_t sqr_basecase(mp_digit* r, const mp_digit* a, uint32_t n);  // sqr.cpp
 uint32_t karatsuba_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
 uint32_t toom3_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
 uint32_t toom4_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w);
@@ -230,70 +225,10 @@ struct toom4_products {
 // r[0..total) := their sum at offsets 0, B, .., 6B. tmp: 2B + 8 digits.
 uint32_t toom4_finish(mp_digit* r, uint32_t total, uint32_t B, toom4_products& w, mp_digit* tmp);
 
-// Products and squares of operands of at most this many digits are formed
-// in 62-bit words (mul_short.cpp): below it the vector kernels' set-up (a
-// padded copy of one operand, the lanes turned into digits) and the engine's
-// work area cost more than the digit products themselves.
-inline constexpr uint32_t kPackedDigits = 32;
-
-// Word k of the digits x[0..n) for the products in 62-bit words: two
-// digits lo + hi·2^31, the last one alone, or zero past them. On a
-// little-endian processor the two digits are one 64-bit load v = lo + hi·2^32,
-// and the word is v − hi·2^31.
-inline uint64_t packed_word(const mp_digit* x, uint32_t n, uint32_t k) {
-  if (2 * k + 1 < n) {
-    if constexpr (std::endian::native == std::endian::little) {
-      uint64_t v;
-      std::memcpy(&v, x + 2 * k, sizeof v);
-      return v - ((v >> 32) << DIGIT_BIT);
-    } else {
-      return x[2 * k] | (uint64_t{x[2 * k + 1]} << DIGIT_BIT);
-    }
-  }
-  return 2 * k < n ? x[2 * k] : 0;
-}
-
-// Word k (below 2^62) of a product into its digits 2k and 2k + 1, as far as
-// r[0..n) goes; little-endian, one 64-bit store of lo + hi·2^32 = w + hi·2^31.
-inline void packed_put(mp_digit* r, uint32_t n, uint32_t k, uint64_t w) {
-  if (2 * k + 1 < n) {
-    if constexpr (std::endian::native == std::endian::little) {
-      const uint64_t v = w + ((w >> DIGIT_BIT) << DIGIT_BIT);
-      std::memcpy(r + 2 * k, &v, sizeof v);
-    } else {
-      r[2 * k] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
-      r[2 * k + 1] = static_cast<mp_digit>(w >> DIGIT_BIT);
-    }
-  } else if (2 * k < n) {
-    r[2 * k] = static_cast<mp_digit>(w) & MP_DIGIT_MASK;
-  }
-}
-
-// r[0..an+bn) := a·b for 0 < an, bn <= 4 (two words each), inline: at these
-// lengths a call costs about as much as the product. Every operand digit is
-// read before r is written.
-inline void mul_two_words(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
-  constexpr uint64_t kWordMask = (uint64_t{1} << (2 * DIGIT_BIT)) - 1;
-  const uint64_t a0 = packed_word(a, an, 0), a1 = packed_word(a, an, 1);
-  const uint64_t b0 = packed_word(b, bn, 0), b1 = packed_word(b, bn, 1);
-  const uint32_t n = an + bn;
-  unsigned __int128 acc = static_cast<unsigned __int128>(a0) * b0;
-  packed_put(r, n, 0, static_cast<uint64_t>(acc) & kWordMask);
-  acc >>= 2 * DIGIT_BIT;
-  acc += static_cast<unsigned __int128>(a0) * b1;
-  acc += static_cast<unsigned __int128>(a1) * b0;  // two products and a carry: below 2^126
-  packed_put(r, n, 1, static_cast<uint64_t>(acc) & kWordMask);
-  acc >>= 2 * DIGIT_BIT;
-  acc += static_cast<unsigned __int128>(a1) * b1;
-  packed_put(r, n, 2, static_cast<uint64_t>(acc) & kWordMask);
-  packed_put(r, n, 3, static_cast<uint64_t>(acc >> (2 * DIGIT_BIT)));
-}
-
-// r[0..an+bn) := a·b for 0 < an, bn <= kPackedDigits. Every operand digit
-// is read before any digit of r is written, so r may overlap the operands.
-void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn);
-// r[0..2n) := a² for 0 < n <= kPackedDigits; r may overlap a.
-void sqr_packed(mp_digit* r, const mp_digit* a, uint32_t n);
+// The kernels of the short products (mul_short.cpp), in 62-bit words.
+//
+// mul_packed and sqr_packed, for operands of at most kPackedDigits digits, are
+// declared beside the short products' entries (mul_engine.h).
 // Without vector units: r[0..cols) := the low cols digits of a·b (cols <=
 // an + bn), and r[0..2n) := a², from products of blocks of kPackedDigits
 // digits in 62-bit words. r does not overlap the operands.
@@ -302,46 +237,5 @@ void sqr_blocks(mp_digit* r, const mp_digit* a, uint32_t n);
 // r[0..2n) := a² for 1 < n <= 2·kPackedDigits by halves: the squares of
 // both and their product, each in 62-bit words. r does not overlap a.
 void sqr_halves(mp_digit* r, const mp_digit* a, uint32_t n);
-
-// c := the n-digit result that form(r) writes to r[0..n) with the given sign,
-// for the packed kernels, which read their operands whole before they write:
-// straight into c's array when it has room (even when it holds an operand),
-// otherwise into locals and then into c, grown (which would move an operand
-// that c holds).
-template <class Form>
-inline void store_packed(mp_int& c, uint32_t n, uint16_t sign, Form form);
-
-// c := the value of p[0..n) with the given sign for a non-zero value: the
-// end of the products of short operands, which are formed in locals (the
-// operands read before c, which may be one of them, is written). c grows
-// first if it is short of room.
-inline void store_short(mp_int& c, const mp_digit* p, uint32_t n, uint16_t sign) {
-  if (c.alloc < n) {
-    mp_grow(c, static_cast<uint16_t>(n));
-    if (mp_failed()) return;
-  }
-  const uint32_t olduse = c.used;
-  copy(c.pdigits, p, n);
-  for (uint32_t i = n; i < olduse; ++i) c.pdigits[i] = 0;
-  const uint32_t len = clamp(p, n);
-  c.used = static_cast<uint16_t>(len);
-  c.sign = len > 0 ? sign : 0;
-}
-
-template <class Form>
-inline void store_packed(mp_int& c, uint32_t n, uint16_t sign, Form form) {
-  if (c.alloc >= n && c.pdigits != nullptr) {
-    const uint32_t olduse = c.used;
-    form(c.pdigits);
-    for (uint32_t i = n; i < olduse; ++i) c.pdigits[i] = 0;
-    const uint32_t len = clamp(c.pdigits, n);
-    c.used = static_cast<uint16_t>(len);
-    c.sign = len > 0 ? sign : 0;
-    return;
-  }
-  mp_digit p[2 * kPackedDigits];
-  form(p);
-  store_short(c, p, n, sign);
-}
 
 }  // namespace mp_digits

@@ -1,4 +1,5 @@
-// Products and squares of short operands in 62-bit words.
+// The short products and squares (mul_engine.h's entries mul_short and
+// sqr_short), and their kernels in 62-bit words.
 //
 // Below a few dozen digits a product costs little more than its set-up: the
 // vector column blocks pad a copy of one operand and turn their lanes into
@@ -21,7 +22,6 @@
 // diagonal and the carry keep within 128 bits as well. Up to 15 words (at
 // most 7 cross products a column) the doubling is done once on the words
 // instead: each cross product is taken against a doubled word.
-#include <array>
 #include <cstring>
 #include <utility>
 
@@ -34,6 +34,9 @@ namespace {
 
 constexpr uint32_t kWords = (kPackedDigits + 1) / 2;
 constexpr uint64_t kWordMask = (uint64_t{1} << (2 * DIGIT_BIT)) - 1;
+
+// Up to this many words the whole of mul_words and sqr_words is unrolled.
+constexpr uint32_t kWholeUnroll = 4;
 
 // w[0..(n+1)/2) := the digits x[0..n) joined in pairs; returns the count.
 inline uint32_t join(uint64_t* w, const mp_digit* x, uint32_t n) {
@@ -69,55 +72,10 @@ inline void split(mp_digit* r, const uint64_t* w, uint32_t n) {
 inline uint64_t word(const mp_digit* x, uint32_t n, uint32_t k) { return packed_word(x, n, k); }
 inline void put(mp_digit* r, uint32_t n, uint32_t k, uint64_t w) { packed_put(r, n, k, w); }
 
-// The product for operands of at most L words each (the shorter one read
-// with zero words on top), with every loop of a fixed length: unrolled, each
-// column is its multiplications and additions and nothing else.
-template <uint32_t L>
-void mul_words(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
-  uint64_t A[L], B[L];
-#pragma GCC unroll 16
-  for (uint32_t k = 0; k < L; ++k) {
-    A[k] = word(a, an, k);
-    B[k] = word(b, bn, k);
-  }
-  const uint32_t n = an + bn;
-  mp_u128 acc = 0;
-#pragma GCC unroll 32
-  for (uint32_t k = 0; k + 1 < 2 * L; ++k) {
-#pragma GCC unroll 16
-    for (uint32_t i = (k + 1 > L ? k + 1 - L : 0); i <= (k < L - 1 ? k : L - 1); ++i)
-      acc += static_cast<mp_u128>(A[i]) * B[k - i];
-    put(r, n, k, static_cast<uint64_t>(acc) & kWordMask);
-    acc >>= 2 * DIGIT_BIT;
-  }
-  put(r, n, 2 * L - 1, static_cast<uint64_t>(acc));
-}
-
-// The same for a square: the cross products of each column once, doubled,
-// and the diagonal.
-template <uint32_t L>
-void sqr_words(mp_digit* r, const mp_digit* a, uint32_t an) {
-  uint64_t A[L];
-#pragma GCC unroll 16
-  for (uint32_t k = 0; k < L; ++k) A[k] = word(a, an, k);
-  const uint32_t n = 2 * an;
-  mp_u128 acc = 0;
-#pragma GCC unroll 32
-  for (uint32_t k = 0; k + 1 < 2 * L; ++k) {
-    mp_u128 cross = 0;
-#pragma GCC unroll 16
-    for (uint32_t i = (k + 1 > L ? k + 1 - L : 0); 2 * i < k; ++i) cross += static_cast<mp_u128>(A[i]) * A[k - i];
-    acc += cross << 1;
-    if ((k & 1) == 0) acc += static_cast<mp_u128>(A[k / 2]) * A[k / 2];
-    put(r, n, k, static_cast<uint64_t>(acc) & kWordMask);
-    acc >>= 2 * DIGIT_BIT;
-  }
-  put(r, n, 2 * L - 1, static_cast<uint64_t>(acc));
-}
-
-// From five words on, the operands are joined into words and the product
-// split into digits by loops (the unrolled conditions of word and put cost
-// more than the loops there), and only the columns are unrolled. P[0..2L).
+// The columns of a product of L words each, P[0..2L), unrolled. From five
+// words on, the operands are joined into words and the product split into
+// digits by loops (the unrolled conditions of word and put cost more than the
+// loops there), and only the columns are unrolled.
 template <uint32_t L>
 void columns(uint64_t* P, const uint64_t* A, const uint64_t* B) {
   mp_u128 acc = 0;
@@ -166,9 +124,45 @@ void square_columns(uint64_t* P, const uint64_t* A) {
   P[2 * L - 1] = static_cast<uint64_t>(acc);
 }
 
+// Up to kWholeUnroll words the operands are read and the product written
+// word by word with every loop of a fixed length: unrolled, each column is its
+// multiplications and additions and nothing else. The shorter operand is
+// read with zero words on top.
+template <uint32_t L>
+void mul_words(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  uint64_t A[L], B[L], P[2 * L];
+#pragma GCC unroll 16
+  for (uint32_t k = 0; k < L; ++k) {
+    A[k] = word(a, an, k);
+    B[k] = word(b, bn, k);
+  }
+  columns<L>(P, A, B);
+#pragma GCC unroll 32
+  for (uint32_t k = 0; k < 2 * L; ++k) put(r, an + bn, k, P[k]);
+}
+
+template <uint32_t L>
+void sqr_words(mp_digit* r, const mp_digit* a, uint32_t an) {
+  uint64_t A[L], P[2 * L];
+#pragma GCC unroll 16
+  for (uint32_t k = 0; k < L; ++k) A[k] = word(a, an, k);
+  square_columns<L>(P, A);
+#pragma GCC unroll 32
+  for (uint32_t k = 0; k < 2 * L; ++k) put(r, 2 * an, k, P[k]);
+}
+
+// Operands of 2L digits each, the common shape, are joined and split by
+// loops of a fixed length, without the tests of the lengths.
 template <uint32_t L>
 void mul_joined(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
   uint64_t A[L], B[L], P[2 * L];
+  if (an == 2 * L && bn == 2 * L) {
+    join(A, a, 2 * L);
+    join(B, b, 2 * L);
+    columns<L>(P, A, B);
+    split(r, P, 4 * L);
+    return;
+  }
   const uint32_t al = join(A, a, an), bl = join(B, b, bn);
   for (uint32_t k = al; k < L; ++k) A[k] = 0;
   for (uint32_t k = bl; k < L; ++k) B[k] = 0;
@@ -179,52 +173,38 @@ void mul_joined(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, 
 template <uint32_t L>
 void sqr_joined(mp_digit* r, const mp_digit* a, uint32_t an) {
   uint64_t A[L], P[2 * L];
+  if (an == 2 * L) {
+    join(A, a, 2 * L);
+    square_columns<L>(P, A);
+    split(r, P, 4 * L);
+    return;
+  }
   join(A, a, an);
   square_columns<L>(P, A);
   split(r, P, 2 * an);
 }
 
-// Up to this many words the whole of mul_words and sqr_words is unrolled.
-constexpr uint32_t kWholeUnroll = 4;
-
 using mul_fn = void (*)(mp_digit*, const mp_digit*, uint32_t, const mp_digit*, uint32_t);
 using sqr_fn = void (*)(mp_digit*, const mp_digit*, uint32_t);
 
+// The kernels by the number of words L of the longer operand, [1..kWords].
 template <uint32_t... L>
-constexpr std::array<mul_fn, sizeof...(L) + 1> mul_table(std::integer_sequence<uint32_t, L...>) {
-  mul_fn t[] = {nullptr, (L + 1 <= kWholeUnroll ? &mul_words<L + 1> : &mul_joined<L + 1>)...};
-  std::array<mul_fn, sizeof...(L) + 1> out{};
-  for (size_t i = 0; i < out.size(); ++i) out[i] = t[i];
-  return out;
-}
+struct kernel_tables {
+  static constexpr mul_fn mul[] = {nullptr, (L + 1 <= kWholeUnroll ? &mul_words<L + 1> : &mul_joined<L + 1>)...};
+  static constexpr sqr_fn sqr[] = {nullptr, (L + 1 <= kWholeUnroll ? &sqr_words<L + 1> : &sqr_joined<L + 1>)...};
+};
 template <uint32_t... L>
-constexpr std::array<sqr_fn, sizeof...(L) + 1> sqr_table(std::integer_sequence<uint32_t, L...>) {
-  sqr_fn t[] = {nullptr, (L + 1 <= kWholeUnroll ? &sqr_words<L + 1> : &sqr_joined<L + 1>)...};
-  std::array<sqr_fn, sizeof...(L) + 1> out{};
-  for (size_t i = 0; i < out.size(); ++i) out[i] = t[i];
-  return out;
-}
-
-constexpr auto kMulWords = mul_table(std::make_integer_sequence<uint32_t, kWords>{});
-constexpr auto kSqrWords = sqr_table(std::make_integer_sequence<uint32_t, kWords>{});
+kernel_tables<L...> tables_for(std::integer_sequence<uint32_t, L...>);
+using kernels = decltype(tables_for(std::make_integer_sequence<uint32_t, kWords>{}));
 
 }  // namespace
 
-void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+namespace {
+
+// A product of al by bl words far from balance, column by column over the
+// words that meet in each column.
+[[gnu::noinline]] void mul_unbalanced(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
   const uint32_t al = (an + 1) / 2, bl = (bn + 1) / 2;
-  const uint32_t L = std::max(al, bl);
-  if (L == 1) {  // one word each: the product without the table's call
-    const mp_u128 p = static_cast<mp_u128>(word(a, an, 0)) * word(b, bn, 0);
-    put(r, an + bn, 0, static_cast<uint64_t>(p) & kWordMask);
-    put(r, an + bn, 1, static_cast<uint64_t>(p >> (2 * DIGIT_BIT)));
-    return;
-  }
-  if (2 * std::min(al, bl) >= L) {
-    // Near balance the shorter operand's zero words cost less than columns
-    // of varying lengths.
-    kMulWords[L](r, a, an, b, bn);
-    return;
-  }
   uint64_t A[kWords], B[kWords], P[2 * kWords];
   join(A, a, an);
   join(B, b, bn);
@@ -245,7 +225,52 @@ void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, 
   split(r, P, an + bn);
 }
 
-void sqr_packed(mp_digit* r, const mp_digit* a, uint32_t n) { kSqrWords[(n + 1) / 2](r, a, n); }
+}  // namespace
+
+void mul_packed(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
+  const uint32_t al = (an + 1) / 2, bl = (bn + 1) / 2;
+  const uint32_t L = std::max(al, bl);
+  if (L == 1) {  // one word each: the product without the table's call
+    const mp_u128 p = static_cast<mp_u128>(word(a, an, 0)) * word(b, bn, 0);
+    put(r, an + bn, 0, static_cast<uint64_t>(p) & kWordMask);
+    put(r, an + bn, 1, static_cast<uint64_t>(p >> (2 * DIGIT_BIT)));
+    return;
+  }
+  // Near balance the shorter operand's zero words cost less than columns of
+  // varying lengths.
+  if (2 * std::min(al, bl) >= L)
+    kernels::mul[L](r, a, an, b, bn);
+  else
+    mul_unbalanced(r, a, an, b, bn);
+}
+
+void sqr_packed(mp_digit* r, const mp_digit* a, uint32_t n) { kernels::sqr[(n + 1) / 2](r, a, n); }
+
+uint32_t mul_short_long(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols) {
+  if (an > bn) {  // a the shorter
+    std::swap(a, b);
+    std::swap(an, bn);
+  }
+  if (an > 1) ++counts.schoolbook;
+  if (bn <= kPackedDigits) {  // a part of a product: whole in locals, then cut
+    mp_digit t[2 * kPackedDigits];
+    mul_packed(t, a, an, b, bn);
+    copy(r, t, cols);
+  } else if (an == 1) {  // by a digit
+    const uint32_t n = std::min(cols, bn);
+    const mp_digit carry = static_cast<mp_digit>(mp_dv::mul_1(r, b, n, a[0]));
+    if (cols > n) r[n] = carry;
+  } else {
+    mp_dv::mul_schoolbook(r, a, an, b, bn, cols);
+  }
+  return clamp(r, cols);
+}
+
+uint32_t sqr_short_long(mp_digit* r, const mp_digit* a, uint32_t n) {
+  ++counts.sqr_schoolbook;
+  mp_dv::sqr_schoolbook(r, a, n);
+  return clamp(r, 2 * n);
+}
 
 void sqr_halves(mp_digit* r, const mp_digit* a, uint32_t n) {
   // a = a1·B^h + a0: a² = a1²·B^2h + 2·a0·a1·B^h + a0², the two squares

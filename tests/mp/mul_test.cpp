@@ -160,14 +160,16 @@ TEST(Mul, ResultMayBeEitherOperand) {
   }
 }
 
-// Products of one to four digits each are stored straight into the result
-// as whole words when its array has room: every sign pair, into a fresh
-// result, one with a small array, one that held a longer value (whose digits
-// must be cleared), and into either operand.
-TEST(Mul, TinyOperandsEveryDestination) {
+// The short products and squares are stored straight into the result when
+// its array has room (up to four digits each as whole words), otherwise
+// formed in locals first: every sign pair, into a fresh result, one with a
+// small array, one that held a longer value (whose digits must be cleared),
+// and into either operand.
+TEST(Mul, ShortOperandsEveryDestination) {
   mpt::Rng rng(23);
-  for (size_t na = 1; na <= 4; ++na)
-    for (size_t nb = 1; nb <= 4; ++nb)
+  const size_t lengths[] = {1, 2, 3, 4, 5, 8, 15, 16, 17, 32};
+  for (const size_t na : lengths)
+    for (const size_t nb : lengths)
       for (int signs = 0; signs < 4; ++signs)
         for (int dest = 0; dest < 5; ++dest) {
           Int a, b, c;
@@ -175,17 +177,21 @@ TEST(Mul, TinyOperandsEveryDestination) {
           rng.fill(b, nb, false);
           if ((signs & 1) != 0) mp_chs_inplace(a);
           if ((signs & 2) != 0) mp_chs_inplace(b);
+          const bool square = na == nb && signs == 3;  // a² instead, of a negative a
           Z want;
-          gmp_mul(a, b, want);
+          gmp_mul(a, square ? a : b, want);
           if (dest == 1) {
             mp_clear(c.v);
             mp_init_size(c.v, 2);
           }
-          if (dest == 2) rng.fill(c, 40);
+          if (dest == 2) rng.fill(c, 80);
           mp_int& r = dest == 3 ? a.v : dest == 4 ? b.v : c.v;
           const std::string what = std::to_string(na) + "x" + std::to_string(nb) + " signs=" +
-                                   std::to_string(signs) + " dest=" + std::to_string(dest);
-          mp_mul(a, b, r);
+                                   std::to_string(signs) + " dest=" + std::to_string(dest) + (square ? " square" : "");
+          if (square)
+            mp_sqr(a, r);
+          else
+            mp_mul(a, b, r);
           EXPECT_TRUE(same(r, want, [&] { return what; }));
         }
 }

@@ -1,20 +1,16 @@
 // Part of mp_base; included by mp/mp_base.h.
 //
-// Products and squares. The dispatchers mp_mul and mp_sqr choose the method by
-// the operands' digit counts and the cutoffs of mp_types; the recursive methods
-// cut their operands into digit windows and call the dispatcher again for
-// every sub-product. The result may be the same record as any operand.
+// Products and squares. mp_mul and mp_sqr choose the method by the operands'
+// digit counts and the cutoffs of mp_types.h, afresh for every sub-product of
+// the recursive methods (the choice is explained in the library's
+// src/mul_engine.h). The result may be the same record as any operand.
 #pragma once
 
 #include "mp/mp_base.h"
 
 // ---- Multiplication ------------------------------------------------------------
 
-// c := a b. Schoolbook below mp_mul_cutoff, Karatsuba below
-// mp_toom3_mul_cutoff, Toom-3 above; a long operand at least twice as long as
-// a short one of mp_mul_cutoff digits or more is cut into slices. Toom-4 and
-// the number-theoretic transform take over from their own cutoffs
-// (mp_types.h), which leave them unused until mp_set_tuned_cutoffs().
+// c := a b, by the method the cutoffs choose (see above).
 void mp_mul(const mp_int& a, const mp_int& b, mp_int& c);
 // c := a d for one digit d < 2^31 (bit 31 of d is ignored, as by mp_set).
 void mp_mul_d(const mp_int& a, mp_digit d, mp_int& c);
@@ -32,7 +28,5 @@ void mp_mul_release_cache();
 
 // ---- Squaring ------------------------------------------------------------------
 
-// b := a^2, never negative. Schoolbook below mp_sqr_cutoff, Karatsuba below
-// mp_toom3_sqr_cutoff, Toom-3 above; Toom-4 and the transform from their own
-// cutoffs, as for mp_mul.
+// b := a^2, never negative, by the method the square's cutoffs choose.
 void mp_sqr(const mp_int& a, mp_int& b);
