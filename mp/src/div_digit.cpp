@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "digit_vector.h"
+#include "div_digit_fold.h"
 #include "mp_internal.h"
 #include "word_divisor.h"
 
@@ -67,7 +68,8 @@ uint64_t remainder_by_blocks(const mp_digit* a, uint32_t n, const reducer& rem, 
 }
 
 // a[0..n) mod m for 2 <= m <= 2^31, building no quotient. Twelve digits are
-// taken per step. Each product of a digit and a p_j is below 2^62, so four
+// taken per step (on the vector units 16 or 32, see digit_fold_block and
+// remainder_digits_vector). Each product of a digit and a p_j is below 2^62, so four
 // of them sum below 2^64: the three sums of four are reduced on their own,
 // off the chain from step to step, which is left with one product, three
 // additions and one reduction per twelve digits.
@@ -75,11 +77,50 @@ uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem
 
 constexpr uint32_t kLongRemainder = 400;
 
+// Whether the fold runs on the vector units: four products to an instruction,
+// about half the time of the scalar fold from a few hundred digits on.
+bool vector_fold() {
+#if MP_X86_VECTORS
+  return mp_vector_level() >= mp_vector_isa::avx2;
+#else
+  return false;
+#endif
+}
+
+// The digits a block of remainder_digits takes for n digits, which is also
+// the unit of its marks: 32 from kLongRemainder digits on; below, 16 on the
+// vector units (from two blocks on) and 12 otherwise.
+uint32_t digit_fold_block(uint32_t n) {
+  if (n >= kLongRemainder) return 32;
+  return n >= 32 && vector_fold() ? 16 : 12;
+}
+
+#if MP_X86_VECTORS
+// remainder_digits' blocks on the vector units: kDigits digits a block, their
+// sum split into high and low 32 bits (see div_digit_avx2.cpp), each below
+// 2^35, then joined as (hi mod m) (2^32 mod m) + lo < 2^62 + 2^35.
+template <uint32_t kDigits>
+uint64_t remainder_digits_vector(const mp_digit* a, uint32_t n, const reducer& rem, uint64_t* marks, uint32_t every) {
+  const uint64_t c32 = rem(uint64_t{1} << 32);
+  return remainder_by_blocks<kDigits>(a, n, rem, [&rem, c32](const mp_digit* x, const uint64_t* p) {
+    const mp_divide::fold_halves h = mp_divide::fold_avx2<kDigits>(x, p);
+    return rem(h.hi) * c32 + h.lo;
+  }, marks, every);
+}
+#endif
+
 uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m, uint64_t* marks = nullptr,
                           uint32_t every = 0) {
   const reducer rem{digit_divisor(m)};
   if (n <= 2) return n == 0 ? 0 : rem(n == 2 ? (uint64_t{a[1]} << DIGIT_BIT) | a[0] : a[0]);
-  if (n >= kLongRemainder) return remainder_digits_long(a, n, rem, marks, every);
+  const uint32_t block = digit_fold_block(n);
+#if MP_X86_VECTORS
+  if (vector_fold() && block != 12) {
+    return block == 32 ? remainder_digits_vector<32>(a, n, rem, marks, every)
+                       : remainder_digits_vector<16>(a, n, rem, marks, every);
+  }
+#endif
+  if (block == 32) return remainder_digits_long(a, n, rem, marks, every);
   return remainder_by_blocks<12>(a, n, rem, [&rem](const mp_digit* x, const uint64_t* p) {
     const uint64_t s0 = x[0] * p[0] + x[1] * p[1] + x[2] * p[2] + x[3] * p[3];
     const uint64_t s1 = x[4] * p[4] + x[5] * p[5] + x[6] * p[6] + x[7] * p[7];
@@ -127,7 +168,7 @@ uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* ma
 // multiples.
 uint32_t fold_unit(uint32_t n, uint64_t s) {
   if (s > (uint64_t{1} << DIGIT_BIT)) return 16;
-  return n >= kLongRemainder ? 32 : 12;
+  return digit_fold_block(n);
 }
 }  // namespace
 
