@@ -153,8 +153,9 @@ uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem
 }  // namespace
 
 // The remainder by a word of up to 62 bits. Sixteen digits are folded per
-// step: with P_j = 2^(31 j) mod s, the running remainder r < s becomes
-// r P_16 + sum a[i+j] P_j (mod s). That sum is below s (s + 16 2^31) <= s 2^64,
+// step (32 on the vector units, from kVectorWordFold digits on): with
+// P_j = 2^(31 j) mod s, the running remainder r < s becomes
+// r P_16 + sum a[i+j] P_j (mod s). That sum is below s (s + 32 2^31) <= s 2^64,
 // so after scaling everything by 2^sh (sh the leading zero bits of s, which
 // makes the divisor d = s 2^sh a normalised word) it is one two-by-one
 // remainder. The sixteen products do not depend on r: only one product and the
@@ -164,10 +165,14 @@ uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem
 namespace {
 uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every);
 
+// From this many digits on, the remainder by a word above a digit runs on the
+// vector units where they are, in blocks of 32 digits.
+constexpr uint32_t kVectorWordFold = 400;
+
 // The step of mod_word_marked's fold: the marks can only be taken at its
 // multiples.
 uint32_t fold_unit(uint32_t n, uint64_t s) {
-  if (s > (uint64_t{1} << DIGIT_BIT)) return 16;
+  if (s > (uint64_t{1} << DIGIT_BIT)) return n >= kVectorWordFold && vector_fold() ? 32 : 16;
   return digit_fold_block(n);
 }
 }  // namespace
@@ -175,16 +180,18 @@ uint32_t fold_unit(uint32_t n, uint64_t s) {
 uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) { return mod_word_marked(a, n, s, nullptr, 0); }
 
 namespace {
-uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every) {
-  if (s <= (uint64_t{1} << DIGIT_BIT)) return remainder_digits(a, n, s, marks, every);
-  constexpr uint32_t kFold = 16;
+
+// mod_word_marked's divisors above a digit, by blocks of kFold digits (16, or
+// 32 on the vector units, kVector).
+template <uint32_t kFold, bool kVector>
+uint64_t mod_word_blocks(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every) {
   const int sh = std::countl_zero(s);
   const word_reciprocal div(s << sh);
   // p[j] = (2^(31 j) mod s) 2^sh; p[0] = 2^sh since s >= 2.
   uint64_t p[kFold + 1];
   p[0] = uint64_t{1} << sh;
   // The first half one from the other, the second half each from the first:
-  // P_(j+8) = P_j P_8 (the product of a scaled and a plain value below s is
+  // P_(j+h) = P_j P_h (the product of a scaled and a plain value below s is
   // below d 2^64), so the chain of dependent remainders is half as long.
   constexpr uint32_t kHalf = kFold / 2;
   for (uint32_t j = 1; j <= kHalf; ++j) p[j] = div.rem(u128{p[j - 1]} << DIGIT_BIT);
@@ -205,23 +212,50 @@ uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* ma
     marks[i / every] = r >> sh;
     next -= every;
   }
+  // On the vector units the powers as halves below 2^32 (see
+  // fold_words_avx2); a block's sum is below 2^100 either way, and with
+  // r p_fold < 2^126 it is a two-word value whose high word lies below d.
+  [[maybe_unused]] alignas(32) uint64_t p_low[kVector ? kFold : 1], p_high[kVector ? kFold : 1];
+  if constexpr (kVector)
+    for (uint32_t j = 0; j < kFold; ++j) {
+      p_low[j] = p[j] & 0xFFFFFFFF;
+      p_high[j] = p[j] >> 32;
+    }
   while (i != 0) {
     i -= kFold;
     const mp_digit* x = a + i;
-    // Two partial sums, and r joins last: the sums of the next step need not
-    // wait for this step's remainder.
-    u128 even = 0, odd = 0;
-    for (uint32_t j = 0; j < kFold; j += 2) {
-      even += u128{x[j]} * p[j];
-      odd += u128{x[j + 1]} * p[j + 1];
+    u128 sum;
+#if MP_X86_VECTORS
+    if constexpr (kVector) {
+      const mp_divide::fold_halves h = mp_divide::fold_words_avx2<kFold>(x, p_low, p_high);
+      sum = (u128{h.hi} << 64) | h.lo;
+    } else
+#endif
+    {
+      // Two partial sums, and r joins last: the sums of the next step need
+      // not wait for this step's remainder.
+      u128 even = 0, odd = 0;
+      for (uint32_t j = 0; j < kFold; j += 2) {
+        even += u128{x[j]} * p[j];
+        odd += u128{x[j + 1]} * p[j + 1];
+      }
+      sum = even + odd;
     }
-    r = div.rem(even + odd + u128{r} * p_fold);
+    r = div.rem(sum + u128{r} * p_fold);
     if (i == next && next != 0) [[unlikely]] {
       marks[i / every] = r >> sh;
       next -= every;
     }
   }
   return r >> sh;
+}
+
+uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every) {
+  if (s <= (uint64_t{1} << DIGIT_BIT)) return remainder_digits(a, n, s, marks, every);
+#if MP_X86_VECTORS
+  if (fold_unit(n, s) == 32) return mod_word_blocks<32, true>(a, n, s, marks, every);
+#endif
+  return mod_word_blocks<16, false>(a, n, s, marks, every);
 }
 }  // namespace
 
