@@ -456,8 +456,18 @@ void divide_blocks(const mp_digit* a, uint32_t n, uint64_t d, uint32_t every, ui
       ch[j].q += 2 * both;
     }
   }
-  for (uint32_t j = 0; j + 1 < blocks; ++j)
-    for (uint32_t s = both; s < every / 2; ++s) ch[j].step(get_pair(ch[j].a), d, dinv);
+  // The lower blocks' remaining words, again side by side where there are
+  // two or more of them.
+  const uint32_t lower = blocks - 1, rest = every / 2 - both;
+  if (lower >= 2 && rest != 0) {
+    uint64_t c[kMaxBlocks] = {};
+    for (uint32_t j = 0; j < lower; ++j) c[j] = ch[j].c;
+    if (lower == 3) blocks_in_step<3>(ch[0].a, ch[0].q, every, rest, d, dinv, c);
+    else blocks_in_step<2>(ch[0].a, ch[0].q, every, rest, d, dinv, c);
+  } else {
+    for (uint32_t j = 0; j < lower; ++j)
+      for (uint32_t s = both; s < every / 2; ++s) ch[j].step(get_pair(ch[j].a), d, dinv);
+  }
   exact_block& t = ch[blocks - 1];
   for (uint32_t s = both; s < top_words; ++s) t.step(get_pair(t.a), d, dinv);
   if ((n - top) % 2 != 0) {
