@@ -588,13 +588,21 @@ bool divexact_words(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
 // division cost more than they save.
 constexpr uint32_t kExactMinDigits = 8;
 
+// From this many digits on, with the vector fold, the division by a digit in
+// blocks (divrem_by_chains: a fold for the remainders at the blocks' edges,
+// then the blocks' exact divisions side by side) is ahead of the two chains
+// of divexact_words, exact or not (at 1300 digits 12 % fewer instructions;
+// by two digits the fold's instructions outweigh the gain).
+constexpr uint32_t kExactByBlocksDigits = 512;
+
 }  // namespace
 
 uint64_t s_mp_div_word_exact_first(const mp_int& a, uint64_t b, mp_int& q) {
   const uint32_t n = a.used;
   // A quotient by b = d 2^z (d odd) can only be exact when a's low z bits
   // are zero.
-  if (n < kExactMinDigits) return s_mp_div_word(a, b, &q);
+  if (n < kExactMinDigits || (n >= kExactByBlocksDigits && b <= MP_DIGIT_MASK && vector_fold()))
+    return s_mp_div_word(a, b, &q);
   const uint64_t low = (uint64_t{a.pdigits[1]} << DIGIT_BIT) | a.pdigits[0];
   if ((low & ((b & (0 - b)) - 1)) != 0) return s_mp_div_word(a, b, &q);
   mp_int t{};
