@@ -544,59 +544,55 @@ namespace {
 // coefficient's odd part modulo 2^128, which is that odd part itself (modulo
 // 2^64 for a coefficient below 2^63). No buffers, no division: the set-up of
 // the running product costs more than the whole of such a small coefficient.
-// The factors go into two products, every other one each, whose chains of
-// multiplications the processor overlaps.
+// The factors go into two products, every other one each
+// (odd_parts_in_pairs).
+// The odd parts of n - k + 1 .. n into two words w0 and w1, every other
+// factor in each so that the two chains of multiplications overlap, and their
+// factors of two added to twos. After every `per` pairs, flush(w0, w1) takes
+// the words and they start again at 1; an odd count's last factor joins w0,
+// which has room for it.
+template <class Flush>
+[[gnu::always_inline]] inline void odd_parts_in_pairs(uint32_t n, uint32_t k, uint32_t per, int32_t& twos,
+                                                      uint64_t& w0, uint64_t& w1, Flush flush) {
+  uint32_t in_word = 0;  // factors in each word
+  uint32_t f = n - k + 1;
+  for (; f < n; f += 2) {
+    const int t0 = std::countr_zero(f), t1 = std::countr_zero(f + 1);
+    twos += t0 + t1;
+    w0 *= f >> t0;
+    w1 *= (f + 1) >> t1;
+    if (++in_word == per) {
+      flush(w0, w1);
+      w0 = w1 = 1;
+      in_word = 0;
+    }
+  }
+  if (f == n) {
+    const int t = std::countr_zero(f);
+    twos += t;
+    w0 *= f >> t;
+  }
+}
+
 bool binomial_in_two_words(uint32_t n, uint32_t k, mp_int& c) {
   const two_word_factorial& kf = kTwoWordFactorials[k];
   const uint32_t bits = k * static_cast<uint32_t>(std::bit_width(n));
   if (bits > 125 + kf.log2_floor) return false;
   int32_t twos = -kf.twos;
   u128 v;
+  uint64_t w0 = 1, w1 = 1;
   if (bits <= 63 + kf.log2_floor) {
-    // Below 2^63: the same modulo 2^64, every other factor in a second
-    // product so that the two chains of multiplications overlap.
-    uint64_t odd0 = 1, odd1 = 1;
-    uint32_t f = n - k + 1;
-    for (; f < n; f += 2) {
-      const int t0 = std::countr_zero(f), t1 = std::countr_zero(f + 1);
-      twos += t0 + t1;
-      odd0 *= f >> t0;
-      odd1 *= (f + 1) >> t1;
-    }
-    if (f == n) {
-      const int t = std::countr_zero(f);
-      twos += t;
-      odd0 *= f >> t;
-    }
-    v = (odd0 * odd1 * static_cast<uint64_t>(kf.odd_inverse)) << twos;
+    // Below 2^63: the same modulo 2^64, with no words to flush.
+    odd_parts_in_pairs(n, k, 0, twos, w0, w1, [](uint64_t, uint64_t) {});
+    v = (w0 * w1 * static_cast<uint64_t>(kf.odd_inverse)) << twos;
   } else {
-    // The factors gathered into words, as many as always fit one, every
-    // other factor in a second word so that the two chains of
-    // multiplications overlap; only the words' products are multiplied on
-    // two.
+    // As many factors in a word as always fit one; only the words' products
+    // are multiplied on two words.
     const uint32_t per_word = 64 / static_cast<uint32_t>(std::bit_width(n));
     u128 odd = 1;
-    uint64_t word0 = 1, word1 = 1;
-    uint32_t in_word = 0;  // factors in each word
-    uint32_t f = n - k + 1;
-    for (; f < n; f += 2) {
-      const int t0 = std::countr_zero(f), t1 = std::countr_zero(f + 1);
-      twos += t0 + t1;
-      word0 *= f >> t0;
-      word1 *= (f + 1) >> t1;
-      if (++in_word == per_word) {
-        odd *= u128{word0} * word1;
-        word0 = word1 = 1;
-        in_word = 0;
-      }
-    }
-    if (f == n) {  // an odd count: the last factor joins word0, which has room
-      const int t = std::countr_zero(f);
-      twos += t;
-      word0 *= f >> t;
-    }
+    odd_parts_in_pairs(n, k, per_word, twos, w0, w1, [&odd](uint64_t x0, uint64_t x1) { odd *= u128{x0} * x1; });
     // odd times the inverse first: off the chain of the last words.
-    v = (odd * kf.odd_inverse * (u128{word0} * word1)) << twos;  // the coefficient, below 2^125
+    v = (odd * kf.odd_inverse * (u128{w0} * w1)) << twos;  // the coefficient, below 2^125
   }
   // The digits straight into c (gathered in a local array first, they were
   // read back by wider loads than wrote them, which stalled the copy), each

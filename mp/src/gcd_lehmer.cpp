@@ -103,6 +103,7 @@ bool lehmer_steps(u128 x, u128 y, lehmer_matrix& m, uint64_t limit) {
     m = {a, b, c, d, even};
     return false;
   }
+  // Apart from one_word_steps' loop on purpose: each specialised to its word size for speed.
   while ((x >> 64) != 0) {
     u128 r = x - y;
     uint64_t nc, nd;
