@@ -215,7 +215,7 @@ uint64_t mod_word_blocks(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* ma
   // On the vector units the powers as halves below 2^32 (see
   // fold_words_avx2); a block's sum is below 2^100 either way, and with
   // r p_fold < 2^126 it is a two-word value whose high word lies below d.
-  [[maybe_unused]] alignas(32) uint64_t p_low[kVector ? kFold : 1], p_high[kVector ? kFold : 1];
+  [[maybe_unused]] uint64_t p_low[kVector ? kFold : 1], p_high[kVector ? kFold : 1];
   if constexpr (kVector)
     for (uint32_t j = 0; j < kFold; ++j) {
       p_low[j] = p[j] & 0xFFFFFFFF;
@@ -250,10 +250,21 @@ uint64_t mod_word_blocks(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* ma
   return r >> sh;
 }
 
+#if MP_X86_VECTORS
+// Out of line: inlined beside the scalar loop, it cost that loop registers.
+[[gnu::noinline]] uint64_t mod_word_vector(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks,
+                                           uint32_t every) {
+  return mod_word_blocks<32, true>(a, n, s, marks, every);
+}
+#endif
+
 uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every) {
   if (s <= (uint64_t{1} << DIGIT_BIT)) return remainder_digits(a, n, s, marks, every);
 #if MP_X86_VECTORS
-  if (fold_unit(n, s) == 32) return mod_word_blocks<32, true>(a, n, s, marks, every);
+  // The hint keeps the shorter operands' loop laid out as it was without
+  // the vector path (1 % fewer instructions at 260 digits).
+  if (n >= kVectorWordFold && vector_fold()) [[unlikely]]
+    return mod_word_vector(a, n, s, marks, every);
 #endif
   return mod_word_blocks<16, false>(a, n, s, marks, every);
 }
