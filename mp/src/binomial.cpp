@@ -203,6 +203,7 @@ constexpr u128 inverse_mod_2_128(u128 d) {
 struct two_word_factorial {
   u128 odd_inverse;
   uint32_t log2_floor;
+  int32_t twos;  // the factors of two of k!, k - popcount(k)
 };
 
 constexpr std::array<two_word_factorial, kOddFactorialCount> make_two_word_factorials() {
@@ -211,7 +212,8 @@ constexpr std::array<two_word_factorial, kOddFactorialCount> make_two_word_facto
     const odd_factorial& f = kOddFactorials[k];
     const u128 low = (static_cast<u128>(f.w[1]) << 64) | f.w[0];
     const uint32_t odd_bits = 64 * (f.len - 1) + static_cast<uint32_t>(std::bit_width(f.w[f.len - 1]));
-    t[k] = {inverse_mod_2_128(low), odd_bits - 1 + k - static_cast<uint32_t>(std::popcount(k))};
+    const auto twos = static_cast<int32_t>(k) - std::popcount(k);
+    t[k] = {inverse_mod_2_128(low), odd_bits - 1 + static_cast<uint32_t>(twos), twos};
   }
   return t;
 }
@@ -542,63 +544,85 @@ namespace {
 // coefficient's odd part modulo 2^128, which is that odd part itself (modulo
 // 2^64 for a coefficient below 2^63). No buffers, no division: the set-up of
 // the running product costs more than the whole of such a small coefficient.
-// The factors go into two products, every other one each, whose chains of
-// multiplications the processor overlaps.
+// The factors go into two products, every other one each
+// (odd_parts_in_pairs).
+// The odd parts of n - k + 1 .. n into two words w0 and w1, every other
+// factor in each so that the two chains of multiplications overlap, and their
+// factors of two added to twos. After every `per` pairs, flush(w0, w1) takes
+// the words and they start again at 1; an odd count's last factor joins w0,
+// which has room for it.
+template <class Flush>
+[[gnu::always_inline]] inline void odd_parts_in_pairs(uint32_t n, uint32_t k, uint32_t per, int32_t& twos,
+                                                      uint64_t& w0, uint64_t& w1, Flush flush) {
+  uint32_t in_word = 0;  // factors in each word
+  uint32_t f = n - k + 1;
+  for (; f < n; f += 2) {
+    const int t0 = std::countr_zero(f), t1 = std::countr_zero(f + 1);
+    twos += t0 + t1;
+    w0 *= f >> t0;
+    w1 *= (f + 1) >> t1;
+    if (++in_word == per) {
+      flush(w0, w1);
+      w0 = w1 = 1;
+      in_word = 0;
+    }
+  }
+  if (f == n) {
+    const int t = std::countr_zero(f);
+    twos += t;
+    w0 *= f >> t;
+  }
+}
+
 bool binomial_in_two_words(uint32_t n, uint32_t k, mp_int& c) {
   const two_word_factorial& kf = kTwoWordFactorials[k];
   const uint32_t bits = k * static_cast<uint32_t>(std::bit_width(n));
   if (bits > 125 + kf.log2_floor) return false;
-  int32_t twos = -(static_cast<int32_t>(k) - popcount32(k));
+  int32_t twos = -kf.twos;
   u128 v;
+  uint64_t w0 = 1, w1 = 1;
   if (bits <= 63 + kf.log2_floor) {
-    // Below 2^63: the same modulo 2^64, every other factor in a second
-    // product so that the two chains of multiplications overlap.
-    uint64_t odd0 = 1, odd1 = 1;
-    uint32_t f = n - k + 1;
-    for (; f < n; f += 2) {
-      const int t0 = std::countr_zero(f), t1 = std::countr_zero(f + 1);
-      twos += t0 + t1;
-      odd0 *= f >> t0;
-      odd1 *= (f + 1) >> t1;
-    }
-    if (f == n) {
-      const int t = std::countr_zero(f);
-      twos += t;
-      odd0 *= f >> t;
-    }
-    v = (odd0 * odd1 * static_cast<uint64_t>(kf.odd_inverse)) << twos;
+    // Below 2^63: the same modulo 2^64, with no words to flush.
+    odd_parts_in_pairs(n, k, 0, twos, w0, w1, [](uint64_t, uint64_t) {});
+    v = (w0 * w1 * static_cast<uint64_t>(kf.odd_inverse)) << twos;
   } else {
-    // The factors gathered into words, as many as always fit one, and only
-    // the words multiplied on two.
+    // As many factors in a word as always fit one; only the words' products
+    // are multiplied on two words.
     const uint32_t per_word = 64 / static_cast<uint32_t>(std::bit_width(n));
     u128 odd = 1;
-    uint64_t word = 1;
-    uint32_t in_word = 0;
-    for (uint32_t f = n - k + 1; f <= n; ++f) {
-      const int t = std::countr_zero(f);
-      twos += t;
-      word *= f >> t;
-      if (++in_word == per_word) {
-        odd *= word;
-        word = 1;
-        in_word = 0;
-      }
-    }
-    v = (odd * word * kf.odd_inverse) << twos;  // the coefficient, below 2^125
+    odd_parts_in_pairs(n, k, per_word, twos, w0, w1, [&odd](uint64_t x0, uint64_t x1) { odd *= u128{x0} * x1; });
+    // odd times the inverse first: off the chain of the last words.
+    v = (odd * kf.odd_inverse * (u128{w0} * w1)) << twos;  // the coefficient, below 2^125
   }
-  // The digits straight into c: gathered in a local array first, they were
-  // read back by wider loads than wrote them, which stalled the copy.
-  const auto hi = static_cast<uint64_t>(v >> 64);
+  // The digits straight into c (gathered in a local array first, they were
+  // read back by wider loads than wrote them, which stalled the copy), each
+  // cut from the two words at once rather than by a chain of shifts.
+  const auto hi = static_cast<uint64_t>(v >> 64), lo = static_cast<uint64_t>(v);
   const uint32_t width = hi != 0 ? 64 + static_cast<uint32_t>(std::bit_width(hi))
-                                 : static_cast<uint32_t>(std::bit_width(static_cast<uint64_t>(v)));
-  const uint32_t len = (width + DIGIT_BIT - 1) / DIGIT_BIT;
+                                 : static_cast<uint32_t>(std::bit_width(lo));
+  const uint32_t len = (width + DIGIT_BIT - 1) / DIGIT_BIT;  // 1 to 5 (v < 2^125)
   const uint32_t old = c.used;
   if (!mp_reserve(c, len)) return true;
-  for (uint32_t i = 0; i < len; ++i, v >>= DIGIT_BIT) c.pdigits[i] = static_cast<mp_digit>(v) & MP_DIGIT_MASK;
+  mp_digit* out = c.pdigits;
+  out[0] = static_cast<mp_digit>(lo) & MP_DIGIT_MASK;
+  if (len > 1) out[1] = static_cast<mp_digit>(lo >> DIGIT_BIT) & MP_DIGIT_MASK;
+  if (len > 2) out[2] = static_cast<mp_digit>((lo >> 62) | (hi << 2)) & MP_DIGIT_MASK;
+  if (len > 3) out[3] = static_cast<mp_digit>(hi >> 29) & MP_DIGIT_MASK;
+  if (len > 4) out[4] = static_cast<mp_digit>(hi >> 60);
   mp_clear_digits(c, len, old);
   c.used = static_cast<uint16_t>(len);
   c.sign = 0;
   return true;
+}
+
+// c := C(n, k) for 2 <= k <= n - k (k + 4 digits allowed) on limbs: the odd
+// part of n (n-1) ... (n-k+1) divided exactly by that of k!, then shifted.
+void binomial_by_limbs(uint32_t n, uint32_t k, mp_int& c) {
+  small_k_buffers buf(k);
+  limbs num{buf.num(), 0};
+  const int32_t twos = odd_falling_factorial(num, n, k) - (static_cast<int32_t>(k) - popcount32(k));
+  divide_by_odd_factorial(num, k, buf.den());
+  store_limbs(num, static_cast<uint32_t>(twos), c);
 }
 
 }  // namespace
@@ -632,11 +656,7 @@ void s_mp_binomial_small(int32_t n, uint16_t k, mp_int& c) {
   // odd part of kk!, and the difference of the powers of two is one shift at
   // the end (kk! holds kk - popcount(kk) factors of two).
   if (kk <= kLargestSmallK && binomial_in_two_words(un, kk, c)) return;
-  small_k_buffers buf(kk);
-  limbs num{buf.num(), 0};
-  const int32_t twos = odd_falling_factorial(num, un, kk) - (static_cast<int32_t>(kk) - popcount32(kk));
-  divide_by_odd_factorial(num, kk, buf.den());
-  store_limbs(num, static_cast<uint32_t>(twos), c);
+  binomial_by_limbs(un, kk, c);
 }
 
 namespace {
@@ -704,6 +724,15 @@ void binomial_by_primes(uint32_t n, uint32_t k, mp_int& c) {
 
 void mp_binomial(int32_t n, int32_t k, mp_int& c) {
   if (mp_failed()) return;
+  // The most common case first: 2 <= k < n with a coefficient below 2^125,
+  // which takes none of the checks below.
+  if (k >= 2 && n > k) {
+    const uint32_t kk = std::min<uint32_t>(static_cast<uint32_t>(k), static_cast<uint32_t>(n - k));
+    if (kk >= 2 && kk <= kLargestSmallK) {
+      if (!binomial_in_two_words(static_cast<uint32_t>(n), kk, c)) binomial_by_limbs(static_cast<uint32_t>(n), kk, c);
+      return;
+    }
+  }
   // c := 1 first, as the methods below expect, except for the running
   // product, which writes c in full (or sets it to 1 where it refuses).
   if (k == 0 || n == k) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "digit_vector.h"
+#include "div_digit_fold.h"
 #include "mp_internal.h"
 #include "word_divisor.h"
 
@@ -67,7 +68,8 @@ uint64_t remainder_by_blocks(const mp_digit* a, uint32_t n, const reducer& rem, 
 }
 
 // a[0..n) mod m for 2 <= m <= 2^31, building no quotient. Twelve digits are
-// taken per step. Each product of a digit and a p_j is below 2^62, so four
+// taken per step (on the vector units 16 or 32, see digit_fold_block and
+// remainder_digits_vector). Each product of a digit and a p_j is below 2^62, so four
 // of them sum below 2^64: the three sums of four are reduced on their own,
 // off the chain from step to step, which is left with one product, three
 // additions and one reduction per twelve digits.
@@ -75,11 +77,50 @@ uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem
 
 constexpr uint32_t kLongRemainder = 400;
 
+// Whether the fold runs on the vector units: four products to an instruction,
+// about half the time of the scalar fold from a few hundred digits on.
+bool vector_fold() {
+#if MP_X86_VECTORS
+  return mp_vector_level() >= mp_vector_isa::avx2;
+#else
+  return false;
+#endif
+}
+
+// The digits a block of remainder_digits takes for n digits, which is also
+// the unit of its marks: 32 from kLongRemainder digits on; below, 16 on the
+// vector units (from two blocks on) and 12 otherwise.
+uint32_t digit_fold_block(uint32_t n) {
+  if (n >= kLongRemainder) return 32;
+  return n >= 32 && vector_fold() ? 16 : 12;
+}
+
+#if MP_X86_VECTORS
+// remainder_digits' blocks on the vector units: kDigits digits a block, their
+// sum split into high and low 32 bits (see div_digit_avx2.cpp), each below
+// 2^35, then joined as (hi mod m) (2^32 mod m) + lo < 2^62 + 2^35.
+template <uint32_t kDigits>
+uint64_t remainder_digits_vector(const mp_digit* a, uint32_t n, const reducer& rem, uint64_t* marks, uint32_t every) {
+  const uint64_t c32 = rem(uint64_t{1} << 32);
+  return remainder_by_blocks<kDigits>(a, n, rem, [&rem, c32](const mp_digit* x, const uint64_t* p) {
+    const mp_divide::fold_halves h = mp_divide::fold_avx2<kDigits>(x, p);
+    return rem(h.hi) * c32 + h.lo;
+  }, marks, every);
+}
+#endif
+
 uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m, uint64_t* marks = nullptr,
                           uint32_t every = 0) {
   const reducer rem{digit_divisor(m)};
   if (n <= 2) return n == 0 ? 0 : rem(n == 2 ? (uint64_t{a[1]} << DIGIT_BIT) | a[0] : a[0]);
-  if (n >= kLongRemainder) return remainder_digits_long(a, n, rem, marks, every);
+  const uint32_t block = digit_fold_block(n);
+#if MP_X86_VECTORS
+  if (vector_fold() && block != 12) {
+    return block == 32 ? remainder_digits_vector<32>(a, n, rem, marks, every)
+                       : remainder_digits_vector<16>(a, n, rem, marks, every);
+  }
+#endif
+  if (block == 32) return remainder_digits_long(a, n, rem, marks, every);
   return remainder_by_blocks<12>(a, n, rem, [&rem](const mp_digit* x, const uint64_t* p) {
     const uint64_t s0 = x[0] * p[0] + x[1] * p[1] + x[2] * p[2] + x[3] * p[3];
     const uint64_t s1 = x[4] * p[4] + x[5] * p[5] + x[6] * p[6] + x[7] * p[7];
@@ -112,8 +153,9 @@ uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem
 }  // namespace
 
 // The remainder by a word of up to 62 bits. Sixteen digits are folded per
-// step: with P_j = 2^(31 j) mod s, the running remainder r < s becomes
-// r P_16 + sum a[i+j] P_j (mod s). That sum is below s (s + 16 2^31) <= s 2^64,
+// step (32 on the vector units, from kVectorWordFold digits on): with
+// P_j = 2^(31 j) mod s, the running remainder r < s becomes
+// r P_16 + sum a[i+j] P_j (mod s). That sum is below s (s + 32 2^31) <= s 2^64,
 // so after scaling everything by 2^sh (sh the leading zero bits of s, which
 // makes the divisor d = s 2^sh a normalised word) it is one two-by-one
 // remainder. The sixteen products do not depend on r: only one product and the
@@ -123,27 +165,33 @@ uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem
 namespace {
 uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every);
 
+// From this many digits on, the remainder by a word above a digit runs on the
+// vector units where they are, in blocks of 32 digits.
+constexpr uint32_t kVectorWordFold = 400;
+
 // The step of mod_word_marked's fold: the marks can only be taken at its
 // multiples.
 uint32_t fold_unit(uint32_t n, uint64_t s) {
-  if (s > (uint64_t{1} << DIGIT_BIT)) return 16;
-  return n >= kLongRemainder ? 32 : 12;
+  if (s > (uint64_t{1} << DIGIT_BIT)) return n >= kVectorWordFold && vector_fold() ? 32 : 16;
+  return digit_fold_block(n);
 }
 }  // namespace
 
 uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) { return mod_word_marked(a, n, s, nullptr, 0); }
 
 namespace {
-uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every) {
-  if (s <= (uint64_t{1} << DIGIT_BIT)) return remainder_digits(a, n, s, marks, every);
-  constexpr uint32_t kFold = 16;
+
+// mod_word_marked's divisors above a digit, by blocks of kFold digits (16, or
+// 32 on the vector units, kVector).
+template <uint32_t kFold, bool kVector>
+uint64_t mod_word_blocks(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every) {
   const int sh = std::countl_zero(s);
   const word_reciprocal div(s << sh);
   // p[j] = (2^(31 j) mod s) 2^sh; p[0] = 2^sh since s >= 2.
   uint64_t p[kFold + 1];
   p[0] = uint64_t{1} << sh;
   // The first half one from the other, the second half each from the first:
-  // P_(j+8) = P_j P_8 (the product of a scaled and a plain value below s is
+  // P_(j+h) = P_j P_h (the product of a scaled and a plain value below s is
   // below d 2^64), so the chain of dependent remainders is half as long.
   constexpr uint32_t kHalf = kFold / 2;
   for (uint32_t j = 1; j <= kHalf; ++j) p[j] = div.rem(u128{p[j - 1]} << DIGIT_BIT);
@@ -164,23 +212,61 @@ uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* ma
     marks[i / every] = r >> sh;
     next -= every;
   }
+  // On the vector units the powers as halves below 2^32 (see
+  // fold_words_avx2); a block's sum is below 2^100 either way, and with
+  // r p_fold < 2^126 it is a two-word value whose high word lies below d.
+  [[maybe_unused]] uint64_t p_low[kVector ? kFold : 1], p_high[kVector ? kFold : 1];
+  if constexpr (kVector)
+    for (uint32_t j = 0; j < kFold; ++j) {
+      p_low[j] = p[j] & 0xFFFFFFFF;
+      p_high[j] = p[j] >> 32;
+    }
   while (i != 0) {
     i -= kFold;
     const mp_digit* x = a + i;
-    // Two partial sums, and r joins last: the sums of the next step need not
-    // wait for this step's remainder.
-    u128 even = 0, odd = 0;
-    for (uint32_t j = 0; j < kFold; j += 2) {
-      even += u128{x[j]} * p[j];
-      odd += u128{x[j + 1]} * p[j + 1];
+    u128 sum;
+#if MP_X86_VECTORS
+    if constexpr (kVector) {
+      const mp_divide::fold_halves h = mp_divide::fold_words_avx2<kFold>(x, p_low, p_high);
+      sum = (u128{h.hi} << 64) | h.lo;
+    } else
+#endif
+    {
+      // Two partial sums, and r joins last: the sums of the next step need
+      // not wait for this step's remainder.
+      u128 even = 0, odd = 0;
+      for (uint32_t j = 0; j < kFold; j += 2) {
+        even += u128{x[j]} * p[j];
+        odd += u128{x[j + 1]} * p[j + 1];
+      }
+      sum = even + odd;
     }
-    r = div.rem(even + odd + u128{r} * p_fold);
+    r = div.rem(sum + u128{r} * p_fold);
     if (i == next && next != 0) [[unlikely]] {
       marks[i / every] = r >> sh;
       next -= every;
     }
   }
   return r >> sh;
+}
+
+#if MP_X86_VECTORS
+// Out of line: inlined beside the scalar loop, it cost that loop registers.
+[[gnu::noinline]] uint64_t mod_word_vector(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks,
+                                           uint32_t every) {
+  return mod_word_blocks<32, true>(a, n, s, marks, every);
+}
+#endif
+
+uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every) {
+  if (s <= (uint64_t{1} << DIGIT_BIT)) return remainder_digits(a, n, s, marks, every);
+#if MP_X86_VECTORS
+  // The hint keeps the shorter operands' loop laid out as it was without
+  // the vector path (1 % fewer instructions at 260 digits).
+  if (n >= kVectorWordFold && vector_fold()) [[unlikely]]
+    return mod_word_vector(a, n, s, marks, every);
+#endif
+  return mod_word_blocks<16, false>(a, n, s, marks, every);
 }
 }  // namespace
 
@@ -381,8 +467,18 @@ void divide_blocks(const mp_digit* a, uint32_t n, uint64_t d, uint32_t every, ui
       ch[j].q += 2 * both;
     }
   }
-  for (uint32_t j = 0; j + 1 < blocks; ++j)
-    for (uint32_t s = both; s < every / 2; ++s) ch[j].step(get_pair(ch[j].a), d, dinv);
+  // The lower blocks' remaining words, again side by side where there are
+  // two or more of them.
+  const uint32_t lower = blocks - 1, rest = every / 2 - both;
+  if (lower >= 2 && rest != 0) {
+    uint64_t c[kMaxBlocks] = {};
+    for (uint32_t j = 0; j < lower; ++j) c[j] = ch[j].c;
+    if (lower == 3) blocks_in_step<3>(ch[0].a, ch[0].q, every, rest, d, dinv, c);
+    else blocks_in_step<2>(ch[0].a, ch[0].q, every, rest, d, dinv, c);
+  } else {
+    for (uint32_t j = 0; j < lower; ++j)
+      for (uint32_t s = both; s < every / 2; ++s) ch[j].step(get_pair(ch[j].a), d, dinv);
+  }
   exact_block& t = ch[blocks - 1];
   for (uint32_t s = both; s < top_words; ++s) t.step(get_pair(t.a), d, dinv);
   if ((n - top) % 2 != 0) {
@@ -503,13 +599,21 @@ bool divexact_words(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
 // division cost more than they save.
 constexpr uint32_t kExactMinDigits = 8;
 
+// From this many digits on, with the vector fold, the division by a digit in
+// blocks (divrem_by_chains: a fold for the remainders at the blocks' edges,
+// then the blocks' exact divisions side by side) is ahead of the two chains
+// of divexact_words, exact or not (at 1300 digits 12 % fewer instructions;
+// by two digits the fold's instructions outweigh the gain).
+constexpr uint32_t kExactByBlocksDigits = 512;
+
 }  // namespace
 
 uint64_t s_mp_div_word_exact_first(const mp_int& a, uint64_t b, mp_int& q) {
   const uint32_t n = a.used;
   // A quotient by b = d 2^z (d odd) can only be exact when a's low z bits
   // are zero.
-  if (n < kExactMinDigits) return s_mp_div_word(a, b, &q);
+  if (n < kExactMinDigits || (n >= kExactByBlocksDigits && b <= MP_DIGIT_MASK && vector_fold()))
+    return s_mp_div_word(a, b, &q);
   const uint64_t low = (uint64_t{a.pdigits[1]} << DIGIT_BIT) | a.pdigits[0];
   if ((low & ((b & (0 - b)) - 1)) != 0) return s_mp_div_word(a, b, &q);
   mp_int t{};

@@ -76,22 +76,6 @@ struct hmatrix {
   }
 };
 
-// (x, y) := the rows of r applied to (x, y) (see lehmer_matrix); t1 and t2
-// are spare records.
-[[maybe_unused]] void apply_reduction(const hmatrix& r, mp_int& x, mp_int& y, mp_int& t1, mp_int& t2) {
-  mp_mul(r.a, x, t1);
-  mp_mul(r.b, y, t2);
-  mp_sub(t1, t2, t1);  // a x - b y
-  mp_mul(r.c, x, t2);
-  mp_mul(r.d, y, x);
-  mp_sub(x, t2, y);  // d y - c x
-  mp_exch(x, t1);
-  if (!r.even) {
-    mp_chs_inplace(x);
-    mp_chs_inplace(y);
-  }
-}
-
 // o := x mod 2^(31 p), non-negative.
 void low_digits(const mp_int& x, uint32_t p, mp_int& o) {
   const uint32_t n = std::min<uint32_t>(p, x.used);
@@ -104,9 +88,10 @@ void low_digits(const mp_int& x, uint32_t p, mp_int& o) {
   mp_clamp(o);
 }
 
-// The same as apply_reduction for an r computed from the leading parts
-// x div 2^(31 p) and y div 2^(31 p), which it took to (xh, yh): only the low
-// p digits are multiplied, the leading parts' results are known. t1 .. t4
+// (x, y) := the rows of r applied to (x, y) (see lehmer_matrix), for an r
+// computed from the leading parts x div 2^(31 p) and y div 2^(31 p), which it
+// took to (xh, yh): only the low p digits are multiplied, the leading parts'
+// results are known. t1 .. t4
 // are spare records.
 void apply_reduction_low(const hmatrix& r, mp_int& x, mp_int& y, const mp_int& xh, const mp_int& yh, uint32_t p,
                          mp_int& t1, mp_int& t2, mp_int& t3, mp_int& t4) {
@@ -128,22 +113,21 @@ void apply_reduction_low(const hmatrix& r, mp_int& x, mp_int& y, const mp_int& x
   mp_add(y, t2, y);
 }
 
+// o := x1 y1 + x2 y2; t is a spare record, o none of the operands.
+void sum_of_products(const mp_int& x1, const mp_int& y1, const mp_int& x2, const mp_int& y2, mp_int& o, mp_int& t) {
+  mp_mul(x1, y1, o);
+  mp_mul(x2, y2, t);
+  mp_add(o, t, o);
+}
+
 // o := s after r (s applied to what r gives): the product of the two
 // matrices, whose entries are sums of products since both keep the signs'
 // checkerboard. o is neither.
 void compose(const hmatrix& s, const hmatrix& r, hmatrix& o, mp_int& t) {
-  mp_mul(s.a, r.a, o.a);
-  mp_mul(s.b, r.c, t);
-  mp_add(o.a, t, o.a);
-  mp_mul(s.a, r.b, o.b);
-  mp_mul(s.b, r.d, t);
-  mp_add(o.b, t, o.b);
-  mp_mul(s.c, r.a, o.c);
-  mp_mul(s.d, r.c, t);
-  mp_add(o.c, t, o.c);
-  mp_mul(s.c, r.b, o.d);
-  mp_mul(s.d, r.d, t);
-  mp_add(o.d, t, o.d);
+  sum_of_products(s.a, r.a, s.b, r.c, o.a, t);
+  sum_of_products(s.a, r.b, s.b, r.d, o.b, t);
+  sum_of_products(s.c, r.a, s.d, r.c, o.c, t);
+  sum_of_products(s.c, r.b, s.d, r.d, o.d, t);
   o.even = r.even == s.even;
 }
 

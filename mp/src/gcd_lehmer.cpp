@@ -57,6 +57,39 @@ u128 quotient(u128 n, u128 d) {
   return q;
 }
 
+// The steps of lehmer_steps once x fits a word, on its cofactors. It has the
+// shape of the two-word loop there on purpose: each is specialised to its
+// word size for speed.
+[[gnu::always_inline]] inline void one_word_steps(uint64_t x1, uint64_t y1, uint64_t& a, uint64_t& b, uint64_t& c,
+                                                  uint64_t& d, bool& even, bool& moved, uint64_t limit) {
+  while (y1 != 0) {
+    uint64_t r = x1 - y1, nc, nd;
+    if (r < y1) {
+      nc = a + c;
+      nd = b + d;
+      if (nc >= limit || nd >= limit) break;
+    } else {
+      const uint64_t q = x1 / y1;
+      r = x1 - q * y1;
+      // Cofactors below 2^63 and a remainder below 2^64 bound q c and q d
+      // only when the step is taken: checked on two words.
+      const u128 wc = u128{q} * c + a, wd = u128{q} * d + b;
+      if (wc >= limit || wd >= limit) break;
+      nc = static_cast<uint64_t>(wc);
+      nd = static_cast<uint64_t>(wd);
+    }
+    if (r < nc || r < nd) break;
+    a = c;
+    b = d;
+    c = nc;
+    d = nd;
+    even = !even;
+    x1 = y1;
+    y1 = r;
+    moved = true;
+  }
+}
+
 }  // namespace
 
 bool lehmer_steps(u128 x, u128 y, lehmer_matrix& m, uint64_t limit) {
@@ -70,6 +103,7 @@ bool lehmer_steps(u128 x, u128 y, lehmer_matrix& m, uint64_t limit) {
     m = {a, b, c, d, even};
     return false;
   }
+  // Apart from one_word_steps' loop on purpose: each specialised to its word size for speed.
   while ((x >> 64) != 0) {
     u128 r = x - y;
     uint64_t nc, nd;
@@ -98,35 +132,8 @@ bool lehmer_steps(u128 x, u128 y, lehmer_matrix& m, uint64_t limit) {
     y = r;
     moved = true;
   }
-  if ((x >> 64) == 0) {
-    auto x1 = static_cast<uint64_t>(x), y1 = static_cast<uint64_t>(y);
-    while (y1 != 0) {
-      uint64_t r = x1 - y1, nc, nd;
-      if (r < y1) {
-        nc = a + c;
-        nd = b + d;
-        if (nc >= limit || nd >= limit) break;
-      } else {
-        const uint64_t q = x1 / y1;
-        r = x1 - q * y1;
-        // Cofactors below 2^63 and a remainder below 2^64 bound q c and q d
-        // only when the step is taken: checked on two words.
-        const u128 wc = u128{q} * c + a, wd = u128{q} * d + b;
-        if (wc >= limit || wd >= limit) break;
-        nc = static_cast<uint64_t>(wc);
-        nd = static_cast<uint64_t>(wd);
-      }
-      if (r < nc || r < nd) break;
-      a = c;
-      b = d;
-      c = nc;
-      d = nd;
-      even = !even;
-      x1 = y1;
-      y1 = r;
-      moved = true;
-    }
-  }
+  if ((x >> 64) == 0)
+    one_word_steps(static_cast<uint64_t>(x), static_cast<uint64_t>(y), a, b, c, d, even, moved, limit);
   m = {a, b, c, d, even};
   return moved;
 }

@@ -10,30 +10,49 @@ constinit thread_local int32_t mp_error = MP_OKAY;
 
 namespace {
 
+// One value for each cutoff setting.
+struct cutoff_set {
+  uint16_t mul, toom3_mul, sqr, toom3_sqr, recdiv;
+  uint16_t toom4_mul, toom4_sqr;
+  uint16_t gcd_hgcd;
+  uint16_t transform_mul, transform_sqr;
+  uint16_t newton_div;
+};
+
 // The cutoffs' start-up values, which the settings hold from the program's
 // start and get back from mp_types_startup. Toom-3 starts at twice the
-// length where Karatsuba does, for products and squares alike.
-constexpr uint16_t kStartMulCutoff = 16;
-constexpr uint16_t kStartSqrCutoff = 32;
-constexpr uint16_t kStartRecdivCutoff = 32;
-constexpr uint16_t kStartToom3MulCutoff = 2 * kStartMulCutoff;
-constexpr uint16_t kStartToom3SqrCutoff = 2 * kStartSqrCutoff;
+// length where Karatsuba does, for products and squares alike; the methods
+// the start-up does not use are at mp_never. (The half-gcd's cutoff belongs
+// to the number theory unit's start-up and is not set from here.)
+constexpr cutoff_set kStartup{16, 32, 32, 64, 32, mp_never, mp_never, mp_never, mp_never, mp_never, mp_never};
 
 }  // namespace
 
-uint16_t mp_mul_cutoff = kStartMulCutoff;
-uint16_t mp_sqr_cutoff = kStartSqrCutoff;
-uint16_t mp_recdiv_cutoff = kStartRecdivCutoff;
-uint16_t mp_toom3_mul_cutoff = kStartToom3MulCutoff;
-uint16_t mp_toom3_sqr_cutoff = kStartToom3SqrCutoff;
-uint16_t mp_toom4_mul_cutoff = mp_never;
-uint16_t mp_toom4_sqr_cutoff = mp_never;
-uint16_t mp_newton_div_cutoff = mp_never;
-uint16_t mp_transform_mul_cutoff = mp_never;
-uint16_t mp_transform_sqr_cutoff = mp_never;
-bool mp_show_plus = false;
-bool mp_uppercase = false;
-bool mp_clear_wipe = false;
+// By part: products, squares, division.
+uint16_t mp_mul_cutoff = kStartup.mul, mp_toom3_mul_cutoff = kStartup.toom3_mul,
+         mp_toom4_mul_cutoff = kStartup.toom4_mul, mp_transform_mul_cutoff = kStartup.transform_mul;
+uint16_t mp_sqr_cutoff = kStartup.sqr, mp_toom3_sqr_cutoff = kStartup.toom3_sqr,
+         mp_toom4_sqr_cutoff = kStartup.toom4_sqr, mp_transform_sqr_cutoff = kStartup.transform_sqr;
+uint16_t mp_recdiv_cutoff = kStartup.recdiv, mp_newton_div_cutoff = kStartup.newton_div;
+bool mp_show_plus = false, mp_uppercase = false, mp_clear_wipe = false;
+
+namespace {
+
+// The product, square and division cutoffs := t's.
+void set_cutoffs(const cutoff_set& t) {
+  mp_mul_cutoff = t.mul;
+  mp_toom3_mul_cutoff = t.toom3_mul;
+  mp_toom4_mul_cutoff = t.toom4_mul;
+  mp_transform_mul_cutoff = t.transform_mul;
+  mp_sqr_cutoff = t.sqr;
+  mp_toom3_sqr_cutoff = t.toom3_sqr;
+  mp_toom4_sqr_cutoff = t.toom4_sqr;
+  mp_transform_sqr_cutoff = t.transform_sqr;
+  mp_recdiv_cutoff = t.recdiv;
+  mp_newton_div_cutoff = t.newton_div;
+}
+
+}  // namespace
 
 namespace {
 
@@ -101,28 +120,11 @@ void mp_types_startup() {
   mp_uppercase = false;
   mp_clear_wipe = false;
   set_mp_error(MP_OKAY);
-  mp_mul_cutoff = kStartMulCutoff;
-  mp_sqr_cutoff = kStartSqrCutoff;
-  mp_recdiv_cutoff = kStartRecdivCutoff;
-  mp_toom3_mul_cutoff = kStartToom3MulCutoff;
-  mp_toom3_sqr_cutoff = kStartToom3SqrCutoff;
-  mp_toom4_mul_cutoff = mp_never;
-  mp_toom4_sqr_cutoff = mp_never;
-  mp_newton_div_cutoff = mp_never;
-  mp_transform_mul_cutoff = mp_never;
-  mp_transform_sqr_cutoff = mp_never;
+  set_cutoffs(kStartup);
   mp_init_radix_tables();
 }
 
 namespace {
-
-struct cutoff_set {
-  uint16_t mul, toom3_mul, sqr, toom3_sqr, recdiv;
-  uint16_t toom4_mul, toom4_sqr;
-  uint16_t gcd_hgcd;
-  uint16_t transform_mul, transform_sqr;
-  uint16_t newton_div;
-};
 
 // Measured with bench/primitives --sizes N --cutoffs ... on each kernel set
 // (MP_VECTOR_ISA caps it): the length from which a method with one level of
@@ -183,16 +185,7 @@ void mp_set_tuned_cutoffs() {
     case mp_vector_isa::scalar:
       break;
   }
-  mp_mul_cutoff = t.mul;
-  mp_toom3_mul_cutoff = t.toom3_mul;
-  mp_sqr_cutoff = t.sqr;
-  mp_toom3_sqr_cutoff = t.toom3_sqr;
-  mp_recdiv_cutoff = t.recdiv;
-  mp_toom4_mul_cutoff = t.toom4_mul;
-  mp_toom4_sqr_cutoff = t.toom4_sqr;
-  mp_newton_div_cutoff = t.newton_div;
-  mp_transform_mul_cutoff = t.transform_mul;
-  mp_transform_sqr_cutoff = t.transform_sqr;
+  set_cutoffs(t);
   // Lehmer's gcd beats the binary loop on every kernel set as soon as both
   // operands are longer than the gcd's short-operand path (four digits).
   mp_gcd_lehmer_cutoff = kTunedGcdLehmerCutoff;
