@@ -198,29 +198,25 @@ using mp_ntt::kMaxLength;
 using mp_ntt::kPrimes;
 using mp_ntt::prime;
 
-// The transforms of length n (a power of two, or three times one) for prime
-// i, through the kernels kn.
-void forward(const kernels& kn, uint32_t* x, uint32_t n, uint32_t i) {
+// The transform of length n (a power of two, or three times one) for prime
+// i, through the kernels kn, or its inverse: the same steps in reverse order.
+void transform(const kernels& kn, uint32_t* x, uint32_t n, uint32_t i, bool inverse) {
   const prime& q = kPrimes[i];
+  const uint32_t* roots = inverse ? mp_ntt::inverse_roots(i) : mp_ntt::forward_roots(i);
+  const auto pass = inverse ? kn.inverse : kn.forward;
   if (mp_ntt::is_power_of_two(n)) {
-    kn.forward(x, n, q, mp_ntt::forward_roots(i));
+    pass(x, n, q, roots);
     return;
   }
   const uint32_t m = n / 3;
-  kn.forward3(x, m, q, mp_ntt::radix3_roots_for(n, i, false));
-  for (uint32_t r = 0; r < 3; ++r) kn.forward(x + r * m, m, q, mp_ntt::forward_roots(i));
+  const mp_ntt::radix3_roots roots3 = mp_ntt::radix3_roots_for(n, i, inverse);
+  if (!inverse) kn.forward3(x, m, q, roots3);
+  for (uint32_t r = 0; r < 3; ++r) pass(x + r * m, m, q, roots);
+  if (inverse) kn.inverse3(x, m, q, roots3);
 }
 
-void inverse(const kernels& kn, uint32_t* x, uint32_t n, uint32_t i) {
-  const prime& q = kPrimes[i];
-  if (mp_ntt::is_power_of_two(n)) {
-    kn.inverse(x, n, q, mp_ntt::inverse_roots(i));
-    return;
-  }
-  const uint32_t m = n / 3;
-  for (uint32_t r = 0; r < 3; ++r) kn.inverse(x + r * m, m, q, mp_ntt::inverse_roots(i));
-  kn.inverse3(x, m, q, mp_ntt::radix3_roots_for(n, i, true));
-}
+void forward(const kernels& kn, uint32_t* x, uint32_t n, uint32_t i) { transform(kn, x, n, i, false); }
+void inverse(const kernels& kn, uint32_t* x, uint32_t n, uint32_t i) { transform(kn, x, n, i, true); }
 
 // The roots for transforms of length n and the constants of that length.
 void prepare(uint32_t n) {
