@@ -92,7 +92,7 @@ void PrintTo(const Kernels& k, std::ostream* os) { *os << k.name; }
 Kernels layer_entries() {
   return {"layer",
           {"layer", mp_dv::add_n, mp_dv::sub_n, mp_dv::mul_1, mp_dv::lincomb, mp_dv::shl, mp_dv::shr,
-           mp_dv::mul_schoolbook, mp_dv::sqr_schoolbook, mp_dv::w64::submul_1, nullptr}};
+           mp_dv::mul_schoolbook, mp_dv::sqr_schoolbook, mp_dv::w64::submul_1, nullptr, nullptr}};
 }
 
 // The layer's entries, then every set the processor has, MP_VECTOR_ISA aside.
