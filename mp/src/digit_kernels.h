@@ -5,8 +5,8 @@
 // - The portable set (digit_kernels_portable.cpp, mul_transform_portable.cpp):
 //   plain C++, on every target.
 // - The AVX2 set (digit_kernels_avx2.cpp, mul_schoolbook_avx2.cpp,
-//   mul_transform_avx2.cpp), with the product of 64-bit words by a word in
-//   assembly on base x86-64 instructions.
+//   mul_transform_avx2.cpp, div_digit_avx2.cpp), with the product of 64-bit
+//   words by a word in assembly on base x86-64 instructions.
 // - The AVX-512 set (digit_kernels_avx512.cpp, mul_schoolbook_avx512.cpp): its
 //   own kernels where 512-bit vectors pay, the AVX2 set's elsewhere (every
 //   processor with AVX-512 has AVX2).
@@ -74,6 +74,10 @@ namespace mp_ntt {
 struct kernels;
 }  // namespace mp_ntt
 
+namespace mp_divide {
+struct fold_kernels;
+}  // namespace mp_divide
+
 namespace mp_dv {
 
 struct kernel_set {
@@ -89,6 +93,9 @@ struct kernel_set {
   void (*sqr_schoolbook)(mp_digit* r, const mp_digit* a, uint32_t n);
   uint64_t (*w64_submul_1)(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
   const mp_ntt::kernels* transform;  // the transform's kernels (mul_transform.h)
+  // The folds of the remainder by a digit or a two-digit word, and their
+  // block sizes (div_digit_fold.h).
+  const mp_divide::fold_kernels* fold;
 };
 
 // The set of a level where this processor has it, whatever MP_VECTOR_ISA

@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include "digit_kernels.h"
+#include "div_digit_fold.h"
 #include "digit_kernels_portable.h"
 #include "mul_transform.h"
 
@@ -275,7 +276,8 @@ constinit const kernel_set avx2_set{"avx2",
                                     avx2::mul_schoolbook,
                                     avx2::sqr_schoolbook,
                                     w64::x86::submul_1,
-                                    &mp_ntt::avx2_kernels};
+                                    &mp_ntt::avx2_kernels,
+                                    &mp_divide::avx2_folds};
 
 }  // namespace mp_dv
 

@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include "digit_kernels.h"
+#include "div_digit_fold.h"
 #include "digit_kernels_portable.h"
 #include "mul_transform.h"
 
@@ -187,7 +188,8 @@ constinit const kernel_set avx512_set{"avx512",
                                       avx512::mul_schoolbook,
                                       avx2::sqr_schoolbook,
                                       w64::x86::submul_1,
-                                      &mp_ntt::avx2_kernels};
+                                      &mp_ntt::avx2_kernels,
+                                      &mp_divide::avx2_folds};
 
 }  // namespace mp_dv
 

@@ -3,6 +3,7 @@
 // every other set is tested against.
 #include "digit_kernels.h"
 #include "digit_kernels_portable.h"
+#include "div_digit_fold.h"
 #include "mp_internal.h"
 #include "mul_engine_internal.h"
 #include "mul_schoolbook_kernels.h"
@@ -44,6 +45,40 @@ uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
 
 }  // namespace mp_dv::w64::portable
 
+namespace mp_divide {
+
+namespace {
+
+// The digit fold of kDigits digits, a multiple of 4.
+template <uint32_t kDigits>
+fold_halves fold_digits(const mp_digit* x, const uint64_t* p) {
+  uint64_t hi = 0, lo = 0;
+  for (uint32_t j = 0; j < kDigits; j += 4) {
+    const uint64_t s = x[j] * p[j] + x[j + 1] * p[j + 1] + x[j + 2] * p[j + 2] + x[j + 3] * p[j + 3];
+    hi += s >> 32;
+    lo += s & 0xFFFFFFFF;
+  }
+  return {hi, lo};
+}
+
+// The word fold: a digit times a power is below 2^95, and 32 such products
+// sum below 2^100.
+fold_halves fold_words_32(const mp_digit* x, const uint64_t* pl, const uint64_t* ph) {
+  mp_u128 sum = 0;
+  for (uint32_t j = 0; j < 32; ++j) sum += mp_u128{x[j]} * ((ph[j] << 32) | pl[j]);
+  return {static_cast<uint64_t>(sum >> 64), static_cast<uint64_t>(sum)};
+}
+
+}  // namespace
+
+// Without vector units only digits_32 pays (two reductions per 32 digits
+// instead of eight, from 400 digits on); below that, and by words, the plain
+// loops of div_digit.cpp (blocks of 12 and 16) serve better. digits_16 and
+// words_32 are the reference the vector folds are tested against.
+constinit const fold_kernels portable_folds{12, 16, UINT32_MAX, fold_digits<16>, fold_digits<32>, fold_words_32};
+
+}  // namespace mp_divide
+
 namespace mp_dv {
 
 constinit const kernel_set portable_set{"portable",
@@ -56,6 +91,7 @@ constinit const kernel_set portable_set{"portable",
                                         portable::mul_schoolbook,
                                         portable::sqr_schoolbook,
                                         w64::portable::submul_1,
-                                        &mp_ntt::portable_kernels};
+                                        &mp_ntt::portable_kernels,
+                                        &mp_divide::portable_folds};
 
 }  // namespace mp_dv

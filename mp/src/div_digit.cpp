@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 
+#include "digit_kernels.h"
 #include "digit_vector.h"
 #include "div_digit_fold.h"
 #include "mp_internal.h"
@@ -67,60 +68,52 @@ uint64_t remainder_by_blocks(const mp_digit* a, uint32_t n, const reducer& rem, 
   return w;
 }
 
-// a[0..n) mod m for 2 <= m <= 2^31, building no quotient. Twelve digits are
-// taken per step (on the vector units 16 or 32, see digit_fold_block and
-// remainder_digits_vector). Each product of a digit and a p_j is below 2^62, so four
-// of them sum below 2^64: the three sums of four are reduced on their own,
-// off the chain from step to step, which is left with one product, three
-// additions and one reduction per twelve digits.
-uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem, uint64_t* marks, uint32_t every);
+// The folds of the kernel set in force, and the blocks it takes them in.
+const mp_divide::fold_kernels& folds() { return *mp_dv::chosen_kernels().fold; }
 
 constexpr uint32_t kLongRemainder = 400;
 
-// Whether the fold runs on the vector units: four products to an instruction,
-// about half the time of the scalar fold from a few hundred digits on.
-bool vector_fold() {
-#if MP_X86_VECTORS
-  return mp_vector_level() >= mp_vector_isa::avx2;
-#else
-  return false;
-#endif
-}
-
 // The digits a block of remainder_digits takes for n digits, which is also
-// the unit of its marks: 32 from kLongRemainder digits on; below, 16 on the
-// vector units (from two blocks on) and 12 otherwise.
+// the unit of its marks: 32 from kLongRemainder digits on (below that the
+// table of 32 powers costs more than it saves); below, the set's digit_block
+// from two blocks on (16 where its fold runs on vector units, four products
+// to an instruction) and 12 otherwise.
 uint32_t digit_fold_block(uint32_t n) {
   if (n >= kLongRemainder) return 32;
-  return n >= 32 && vector_fold() ? 16 : 12;
+  return n >= 32 ? folds().digit_block : 12;
 }
 
-#if MP_X86_VECTORS
-// remainder_digits' blocks on the vector units: kDigits digits a block, their
-// sum split into high and low 32 bits (see div_digit_avx2.cpp), each below
-// 2^35, then joined as (hi mod m) (2^32 mod m) + lo < 2^62 + 2^35.
+// remainder_digits' blocks of 16 or 32 digits by the set's fold: their sum
+// split into high and low 32 bits, each below 2^35, then joined as
+// (hi mod m) (2^32 mod m) + lo < 2^62 + 2^35, two reductions a block (by
+// twelve digits, eight for 32). Only the last reduction and the product by
+// p_kDigits lie on the chain from step to step.
 template <uint32_t kDigits>
-uint64_t remainder_digits_vector(const mp_digit* a, uint32_t n, const reducer& rem, uint64_t* marks, uint32_t every) {
+uint64_t remainder_digits_halves(const mp_digit* a, uint32_t n, const reducer& rem, mp_divide::digit_fold fold,
+                                 uint64_t* marks, uint32_t every) {
   const uint64_t c32 = rem(uint64_t{1} << 32);
-  return remainder_by_blocks<kDigits>(a, n, rem, [&rem, c32](const mp_digit* x, const uint64_t* p) {
-    const mp_divide::fold_halves h = mp_divide::fold_avx2<kDigits>(x, p);
+  return remainder_by_blocks<kDigits>(a, n, rem, [&rem, c32, fold](const mp_digit* x, const uint64_t* p) {
+    const mp_divide::fold_halves h = fold(x, p);
     return rem(h.hi) * c32 + h.lo;
   }, marks, every);
 }
-#endif
 
+// a[0..n) mod m for 2 <= m <= 2^31, building no quotient, in blocks of
+// digit_fold_block(n) digits. The blocks of twelve are folded here: each
+// product of a digit and a p_j is below 2^62, so four of them sum below 2^64;
+// the three sums of four are reduced on their own, off the chain from step to
+// step, which is left with one product, three additions and one reduction per
+// twelve digits.
 uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m, uint64_t* marks = nullptr,
                           uint32_t every = 0) {
   const reducer rem{digit_divisor(m)};
   if (n <= 2) return n == 0 ? 0 : rem(n == 2 ? (uint64_t{a[1]} << DIGIT_BIT) | a[0] : a[0]);
   const uint32_t block = digit_fold_block(n);
-#if MP_X86_VECTORS
-  if (vector_fold() && block != 12) {
-    return block == 32 ? remainder_digits_vector<32>(a, n, rem, marks, every)
-                       : remainder_digits_vector<16>(a, n, rem, marks, every);
+  if (block != 12) {
+    const mp_divide::fold_kernels& f = folds();
+    return block == 32 ? remainder_digits_halves<32>(a, n, rem, f.digits_32, marks, every)
+                       : remainder_digits_halves<16>(a, n, rem, f.digits_16, marks, every);
   }
-#endif
-  if (block == 32) return remainder_digits_long(a, n, rem, marks, every);
   return remainder_by_blocks<12>(a, n, rem, [&rem](const mp_digit* x, const uint64_t* p) {
     const uint64_t s0 = x[0] * p[0] + x[1] * p[1] + x[2] * p[2] + x[3] * p[3];
     const uint64_t s1 = x[4] * p[4] + x[5] * p[5] + x[6] * p[6] + x[7] * p[7];
@@ -129,50 +122,29 @@ uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m, uint64_t* m
   }, marks, every);
 }
 
-// The same for long vectors (from 400 digits on: below that the table of 32
-// powers costs more than it saves), 32 digits per step with two reductions
-// instead of eight: each sum of four products (below 2^64) goes into two
-// accumulators, its high and its low 32 bits, which 32 digits cannot make
-// exceed 2^35. A step's value H 2^32 + L, plus w p_32, is then reduced as
-// (H mod m) (2^32 mod m) + L + w p_32 < 2^64 in one more reduction; only the
-// last one and the product by p_32 lie on the chain from step to step.
-uint64_t remainder_digits_long(const mp_digit* a, uint32_t n, const reducer& rem, uint64_t* marks, uint32_t every) {
-  constexpr uint32_t kFold = 32;
-  const uint64_t c32 = rem(uint64_t{1} << 32);
-  return remainder_by_blocks<kFold>(a, n, rem, [&rem, c32](const mp_digit* x, const uint64_t* p) {
-    uint64_t hi = 0, lo = 0;
-    for (uint32_t j = 0; j < kFold; j += 4) {
-      const uint64_t s = x[j] * p[j] + x[j + 1] * p[j + 1] + x[j + 2] * p[j + 2] + x[j + 3] * p[j + 3];
-      hi += s >> 32;
-      lo += s & 0xFFFFFFFF;
-    }
-    return rem(hi) * c32 + lo;  // below 2^62 + 2^35
-  }, marks, every);
-}
-
 }  // namespace
 
 // The remainder by a word of up to 62 bits. Sixteen digits are folded per
-// step (32 on the vector units, from kVectorWordFold digits on): with
-// P_j = 2^(31 j) mod s, the running remainder r < s becomes
-// r P_16 + sum a[i+j] P_j (mod s). That sum is below s (s + 32 2^31) <= s 2^64,
-// so after scaling everything by 2^sh (sh the leading zero bits of s, which
-// makes the divisor d = s 2^sh a normalised word) it is one two-by-one
-// remainder. The sixteen products do not depend on r: only one product and the
-// remainder lie on the chain from step to step.
+// step (from kVectorWordFold digits on the set's word_block: 32 where its
+// fold runs on vector units): with P_j = 2^(31 j) mod s, the running
+// remainder r < s becomes r P_16 + sum a[i+j] P_j (mod s). That sum is below
+// s (s + 32 2^31) <= s 2^64, so after scaling everything by 2^sh (sh the
+// leading zero bits of s, which makes the divisor d = s 2^sh a normalised
+// word) it is one two-by-one remainder. The sixteen products do not depend on
+// r: only one product and the remainder lie on the chain from step to step.
 // Marks as remainder_by_blocks gives them, for an `every` that is a multiple of
 // fold_unit(n, s).
 namespace {
 uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every);
 
-// From this many digits on, the remainder by a word above a digit runs on the
-// vector units where they are, in blocks of 32 digits.
+// From this many digits on, the remainder by a word above a digit takes the
+// set's word_block.
 constexpr uint32_t kVectorWordFold = 400;
 
 // The step of mod_word_marked's fold: the marks can only be taken at its
 // multiples.
 uint32_t fold_unit(uint32_t n, uint64_t s) {
-  if (s > (uint64_t{1} << DIGIT_BIT)) return n >= kVectorWordFold && vector_fold() ? 32 : 16;
+  if (s > (uint64_t{1} << DIGIT_BIT)) return n >= kVectorWordFold ? folds().word_block : 16;
   return digit_fold_block(n);
 }
 }  // namespace
@@ -181,22 +153,30 @@ uint64_t s_mp_mod_word(const mp_digit* a, uint32_t n, uint64_t s) { return mod_w
 
 namespace {
 
-// mod_word_marked's divisors above a digit, by blocks of kFold digits (16, or
-// 32 on the vector units, kVector).
-template <uint32_t kFold, bool kVector>
-uint64_t mod_word_blocks(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every) {
-  const int sh = std::countl_zero(s);
-  const word_reciprocal div(s << sh);
-  // p[j] = (2^(31 j) mod s) 2^sh; p[0] = 2^sh since s >= 2.
-  uint64_t p[kFold + 1];
+// p[j] = (2^(31 j) mod s) 2^sh for j = 0..kFold, with div the reciprocal of
+// d = s 2^sh; p[0] = 2^sh since s >= 2. The first half one from the other,
+// the second half each from the first: P_(j+h) = P_j P_h (the product of a
+// scaled and a plain value below s is below d 2^64), so the chain of
+// dependent remainders is half as long.
+template <uint32_t kFold>
+void word_powers(const word_reciprocal& div, int sh, uint64_t* p) {
   p[0] = uint64_t{1} << sh;
-  // The first half one from the other, the second half each from the first:
-  // P_(j+h) = P_j P_h (the product of a scaled and a plain value below s is
-  // below d 2^64), so the chain of dependent remainders is half as long.
   constexpr uint32_t kHalf = kFold / 2;
   for (uint32_t j = 1; j <= kHalf; ++j) p[j] = div.rem(u128{p[j - 1]} << DIGIT_BIT);
   const uint64_t p_half = p[kHalf] >> sh;
   for (uint32_t j = kHalf + 1; j <= kFold; ++j) p[j] = div.rem(u128{p[j - kHalf]} * p_half);
+}
+
+// mod_word_marked's divisors above a digit, by blocks of kFold digits: 16 by
+// the plain loop below, or 32 by the set's fold (kByFold).
+template <uint32_t kFold, bool kByFold>
+uint64_t mod_word_blocks(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every,
+                         [[maybe_unused]] mp_divide::word_fold fold = nullptr) {
+  static_assert(kFold == (kByFold ? 32 : 16));
+  const int sh = std::countl_zero(s);
+  const word_reciprocal div(s << sh);
+  uint64_t p[kFold + 1];
+  word_powers<kFold>(div, sh, p);
   const uint64_t p_fold = p[kFold] >> sh;  // r carries the scale already
   uint64_t r = 0;  // the running remainder, scaled by 2^sh
   uint32_t i = n;
@@ -212,11 +192,11 @@ uint64_t mod_word_blocks(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* ma
     marks[i / every] = r >> sh;
     next -= every;
   }
-  // On the vector units the powers as halves below 2^32 (see
-  // fold_words_avx2); a block's sum is below 2^100 either way, and with
-  // r p_fold < 2^126 it is a two-word value whose high word lies below d.
-  [[maybe_unused]] uint64_t p_low[kVector ? kFold : 1], p_high[kVector ? kFold : 1];
-  if constexpr (kVector)
+  // For the set's fold the powers as halves below 2^32 (see word_fold); a
+  // block's sum is below 2^100 either way, and with r p_fold < 2^126 it is a
+  // two-word value whose high word lies below d.
+  [[maybe_unused]] uint64_t p_low[kByFold ? kFold : 1], p_high[kByFold ? kFold : 1];
+  if constexpr (kByFold)
     for (uint32_t j = 0; j < kFold; ++j) {
       p_low[j] = p[j] & 0xFFFFFFFF;
       p_high[j] = p[j] >> 32;
@@ -225,13 +205,10 @@ uint64_t mod_word_blocks(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* ma
     i -= kFold;
     const mp_digit* x = a + i;
     u128 sum;
-#if MP_X86_VECTORS
-    if constexpr (kVector) {
-      const mp_divide::fold_halves h = mp_divide::fold_words_avx2<kFold>(x, p_low, p_high);
+    if constexpr (kByFold) {
+      const mp_divide::fold_halves h = fold(x, p_low, p_high);
       sum = (u128{h.hi} << 64) | h.lo;
-    } else
-#endif
-    {
+    } else {
       // Two partial sums, and r joins last: the sums of the next step need
       // not wait for this step's remainder.
       u128 even = 0, odd = 0;
@@ -250,22 +227,20 @@ uint64_t mod_word_blocks(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* ma
   return r >> sh;
 }
 
-#if MP_X86_VECTORS
-// Out of line: inlined beside the scalar loop, it cost that loop registers.
-[[gnu::noinline]] uint64_t mod_word_vector(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks,
-                                           uint32_t every) {
-  return mod_word_blocks<32, true>(a, n, s, marks, every);
+// From kVectorWordFold digits on, in the set's word_block. Out of line: the
+// set's fold inlined beside the plain loop cost that loop registers.
+[[gnu::noinline]] uint64_t mod_word_long(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks,
+                                         uint32_t every) {
+  const mp_divide::fold_kernels& f = folds();
+  if (f.word_block == 32) return mod_word_blocks<32, true>(a, n, s, marks, every, f.words_32);
+  return mod_word_blocks<16, false>(a, n, s, marks, every);
 }
-#endif
 
 uint64_t mod_word_marked(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every) {
   if (s <= (uint64_t{1} << DIGIT_BIT)) return remainder_digits(a, n, s, marks, every);
-#if MP_X86_VECTORS
   // The hint keeps the shorter operands' loop laid out as it was without
-  // the vector path (1 % fewer instructions at 260 digits).
-  if (n >= kVectorWordFold && vector_fold()) [[unlikely]]
-    return mod_word_vector(a, n, s, marks, every);
-#endif
+  // the long path (1 % fewer instructions at 260 digits).
+  if (n >= kVectorWordFold) [[unlikely]] return mod_word_long(a, n, s, marks, every);
   return mod_word_blocks<16, false>(a, n, s, marks, every);
 }
 }  // namespace
@@ -599,20 +574,13 @@ bool divexact_words(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q) {
 // division cost more than they save.
 constexpr uint32_t kExactMinDigits = 8;
 
-// From this many digits on, with the vector fold, the division by a digit in
-// blocks (divrem_by_chains: a fold for the remainders at the blocks' edges,
-// then the blocks' exact divisions side by side) is ahead of the two chains
-// of divexact_words, exact or not (at 1300 digits 12 % fewer instructions;
-// by two digits the fold's instructions outweigh the gain).
-constexpr uint32_t kExactByBlocksDigits = 512;
-
 }  // namespace
 
 uint64_t s_mp_div_word_exact_first(const mp_int& a, uint64_t b, mp_int& q) {
   const uint32_t n = a.used;
   // A quotient by b = d 2^z (d odd) can only be exact when a's low z bits
   // are zero.
-  if (n < kExactMinDigits || (n >= kExactByBlocksDigits && b <= MP_DIGIT_MASK && vector_fold()))
+  if (n < kExactMinDigits || (b <= MP_DIGIT_MASK && n >= folds().exact_blocks_from))
     return s_mp_div_word(a, b, &q);
   const uint64_t low = (uint64_t{a.pdigits[1]} << DIGIT_BIT) | a.pdigits[0];
   if ((low & ((b & (0 - b)) - 1)) != 0) return s_mp_div_word(a, b, &q);

@@ -1,6 +1,7 @@
-// The fold of the remainder by a digit (div_digit.cpp) on AVX2: blocks of 16
-// or 32 digits times their powers p_j = 2^(31 j) mod m, four products to an
-// instruction.
+// The folds of the remainder by a digit or a two-digit word (div_digit.cpp,
+// div_digit_fold.h) on AVX2, which the AVX2 and AVX-512 kernel sets take:
+// blocks of 16 or 32 digits times their powers p_j = 2^(31 j) mod m, four
+// products to an instruction.
 //
 // Each digit and each p_j is below 2^31, so a product is below 2^62 and four
 // of them, one from each of four vectors, sum below 2^64 in a lane. Each such
@@ -33,14 +34,13 @@ __attribute__((target("avx2"))) inline uint64_t lane_sum(__m256i v) {
   return static_cast<uint64_t>(_mm_cvtsi128_si64(s)) + static_cast<uint64_t>(_mm_extract_epi64(s, 1));
 }
 
-}  // namespace
-
 // hi += t's high 32 bits, lo += its low 32 bits, lane by lane.
 __attribute__((target("avx2"))) inline void add_halves(__m256i t, __m256i& hi, __m256i& lo) {
   hi = _mm256_add_epi64(hi, _mm256_srli_epi64(t, 32));
   lo = _mm256_add_epi64(lo, _mm256_and_si256(t, _mm256_set1_epi64x(0xFFFFFFFF)));
 }
 
+// The digit fold of kDigits digits, a multiple of 16.
 template <uint32_t kDigits>
 __attribute__((target("avx2"))) fold_halves fold_avx2(const mp_digit* x, const uint64_t* p) {
   static_assert(kDigits % 16 == 0);
@@ -49,14 +49,11 @@ __attribute__((target("avx2"))) fold_halves fold_avx2(const mp_digit* x, const u
   return {lane_sum(hi), lane_sum(lo)};
 }
 
-template fold_halves fold_avx2<16>(const mp_digit* x, const uint64_t* p);
-template fold_halves fold_avx2<32>(const mp_digit* x, const uint64_t* p);
-
 // Powers below 2^64 as two halves below 2^32, p = ph 2^32 + pl: a digit
 // times a half is below 2^63, so two such products sum below 2^64 in a lane,
 // and the two sums of the block, H = sum x ph and L = sum x pl, go into high
 // and low 32-bit accumulators as above. Then the block's sum is
-// H 2^32 + L = Hh 2^64 + (Hl + Lh) 2^32 + Ll.
+// H 2^32 + L = Hh 2^64 + (Hl + Lh) 2^32 + Ll. kDigits is a multiple of 8.
 template <uint32_t kDigits>
 __attribute__((target("avx2"))) fold_halves fold_words_avx2(const mp_digit* x, const uint64_t* pl,
                                                             const uint64_t* ph) {
@@ -72,7 +69,9 @@ __attribute__((target("avx2"))) fold_halves fold_words_avx2(const mp_digit* x, c
   return {static_cast<uint64_t>(v >> 64), static_cast<uint64_t>(v)};
 }
 
-template fold_halves fold_words_avx2<32>(const mp_digit* x, const uint64_t* pl, const uint64_t* ph);
+}  // namespace
+
+constinit const fold_kernels avx2_folds{16, 32, 512, fold_avx2<16>, fold_avx2<32>, fold_words_avx2<32>};
 
 }  // namespace mp_divide
 

@@ -80,7 +80,8 @@ constinit const kernel_set first_use{"first use",
                                      first_call<&kernel_set::mul_schoolbook>::run,
                                      first_call<&kernel_set::sqr_schoolbook>::run,
                                      first_call<&kernel_set::w64_submul_1>::run,
-                                     nullptr};  // the transform asks chosen_kernels()
+                                     nullptr,   // the transform and
+                                     nullptr};  // the folds ask chosen_kernels()
 
 }  // namespace
 

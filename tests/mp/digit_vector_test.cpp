@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
 #include "digit_kernels.h"
 #include "digit_vector.h"
+#include "div_digit_fold.h"
 #include "test_util.h"
 #include "word_divisor.h"
 
@@ -92,7 +94,7 @@ void PrintTo(const Kernels& k, std::ostream* os) { *os << k.name; }
 Kernels layer_entries() {
   return {"layer",
           {"layer", mp_dv::add_n, mp_dv::sub_n, mp_dv::mul_1, mp_dv::lincomb, mp_dv::shl, mp_dv::shr,
-           mp_dv::mul_schoolbook, mp_dv::sqr_schoolbook, mp_dv::w64::submul_1, nullptr}};
+           mp_dv::mul_schoolbook, mp_dv::sqr_schoolbook, mp_dv::w64::submul_1, nullptr, nullptr}};
 }
 
 // The layer's entries, then every set the processor has, MP_VECTOR_ISA aside.
@@ -484,6 +486,48 @@ TEST_P(DigitKernels, WordSubmul) {
           EXPECT_EQ(dec(Words(c.begin() + 1, c.end() - 1), 0, borrow), dec(want));
           EXPECT_LE(borrow, d);
         }
+}
+
+// ---- The folds of the remainder by a digit or a word ------------------------
+
+// Each set's folds against the portable set's and the sum itself, with
+// digits and powers at their largest (shape 0) so that the halves of a digit
+// fold reach their bound, which the remainder's reductions rely on. The
+// halves themselves may differ between sets (the vector folds add the
+// products in another order); their value may not.
+TEST_P(DigitKernels, RemainderFolds) {
+  if (set.fold == nullptr) GTEST_SKIP() << "the layer has no folds of its own";
+  const mp_divide::fold_kernels& mine = *set.fold;
+  const mp_divide::fold_kernels& portable = *mp_dv::portable_set.fold;
+  using u128 = unsigned __int128;
+  const auto digit_value = [](mp_divide::fold_halves h) { return (u128{h.hi} << 32) + h.lo; };
+  const auto word_value = [](mp_divide::fold_halves h) { return (u128{h.hi} << 64) | h.lo; };
+  for (int sx = 0; sx < kShapes; ++sx)
+    for (int sp = 0; sp < kShapes; ++sp) {
+      SCOPED_TRACE(where(32, sx, sp));
+      const Digits x = operand(rng, 32, sx), pd = operand(rng, 32, sp);
+      const Words p(pd.begin(), pd.end()), pw = words(rng, 32, sp % 4);
+      Words pl(32), ph(32);
+      u128 sum16 = 0, sum32 = 0, words_sum = 0;
+      for (uint32_t j = 0; j < 32; ++j) {
+        pl[j] = pw[j] & 0xFFFFFFFF;
+        ph[j] = pw[j] >> 32;
+        (j < 16 ? sum16 : sum32) += u128{x[j]} * p[j];
+        words_sum += u128{x[j]} * pw[j];
+      }
+      sum32 += sum16;
+      for (const auto& [fold, digits, want] : {std::tuple{mine.digits_16, portable.digits_16, sum16},
+                                               std::tuple{mine.digits_32, portable.digits_32, sum32}}) {
+        const mp_divide::fold_halves h = fold(x.data(), p.data());
+        EXPECT_LT(h.hi, uint64_t{1} << 35);
+        EXPECT_LT(h.lo, uint64_t{1} << 35);
+        EXPECT_TRUE(digit_value(h) == want);
+        EXPECT_TRUE(digit_value(h) == digit_value(digits(x.data(), p.data())));
+      }
+      const mp_divide::fold_halves w = mine.words_32(x.data(), pl.data(), ph.data());
+      EXPECT_TRUE(word_value(w) == words_sum);
+      EXPECT_TRUE(word_value(w) == word_value(portable.words_32(x.data(), pl.data(), ph.data())));
+    }
 }
 
 }  // namespace
