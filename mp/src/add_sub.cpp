@@ -31,8 +31,8 @@ void s_mp_add(const mp_int& a, const mp_int& b, mp_int& c) {
   const uint32_t olduse = c.used;
   c.used = static_cast<uint16_t>(max + 1);
 
-  const mp_digit carry = mp_dv::add_n(pc, a.pdigits, b.pdigits, min);
-  pc[max] = mp_dv::add_1(pc + min, longer + min, max - min, carry);
+  const mp_digit carry = mp_internal::digit::add_n(pc, a.pdigits, b.pdigits, min);
+  pc[max] = mp_internal::digit::add_1(pc + min, longer + min, max - min, carry);
   mp_clear_digits(c, max + 1, olduse);
   mp_clamp(c);
 }
@@ -42,15 +42,15 @@ void s_mp_sub(const mp_int& a, const mp_int& b, mp_int& c) {
   // Counts first: when c is b, c.used is overwritten below.
   const uint32_t min = b.used;
   const uint32_t max = a.used;
-  MP_ASSERT(mp_cmp_mag(a, b) != -1, mp_check::s_mp_sub_order);
+  MP_ASSERT(mp_cmp_mag(a, b) != -1, mp_internal::check::s_mp_sub_order);
   if (!mp_reserve(c, max)) return;
   const uint32_t olduse = c.used;
   c.used = static_cast<uint16_t>(max);
   const mp_digit* pa = a.pdigits;
   mp_digit* pc = c.pdigits;
 
-  const mp_digit borrow = mp_dv::sub_n(pc, pa, b.pdigits, min);
-  mp_dv::sub_1(pc + min, pa + min, max - min, borrow);  // |a| >= |b|: no borrow out
+  const mp_digit borrow = mp_internal::digit::sub_n(pc, pa, b.pdigits, min);
+  mp_internal::digit::sub_1(pc + min, pa + min, max - min, borrow);  // |a| >= |b|: no borrow out
   mp_clear_digits(c, max, olduse);
   mp_clamp(c);
 }

@@ -32,7 +32,7 @@ void mp_add_d(const mp_int& a, mp_digit d, mp_int& c) {
     c.used = 1;
     written = 1;
   } else if (negative == 0) {
-    pc[used] = mp_dv::add_1(pc, pa, used, d);  // the room was grown above
+    pc[used] = mp_internal::digit::add_1(pc, pa, used, d);  // the room was grown above
     c.used = static_cast<uint16_t>(used + 1);
     written = used + 1;
   } else {
@@ -71,7 +71,7 @@ void mp_sub_d(const mp_int& a, mp_digit d, mp_int& c) {
   } else {
     c.sign = 0;
     c.used = static_cast<uint16_t>(used);
-    mp_dv::sub_1(pc, pa, used, d);  // a > d: no borrow out
+    mp_internal::digit::sub_1(pc, pa, used, d);  // a > d: no borrow out
     written = used;
   }
   mp_clear_digits(c, written, olduse);

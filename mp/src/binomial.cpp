@@ -121,13 +121,13 @@ struct limbs {
   }
   // *this := *this x for x != 0, with room for one limb more.
   void mul_word(uint64_t x) {
-    const uint64_t carry = mp_dv::w64::mul_1(w, w, len, x);
+    const uint64_t carry = mp_internal::digit::w64::mul_1(w, w, len, x);
     if (carry != 0) w[len++] = carry;
   }
   // *this := *this x[0] x[1] x[2] x[3] for non-zero words, with room for
   // five limbs more (four for the product, one that store_limbs reads).
   void mul_words4(const uint64_t* x) {
-    mp_dv::w64::mul_4(w, len, x);
+    mp_internal::digit::w64::mul_4(w, len, x);
     len += 4;
     while (len > 1 && w[len - 1] == 0) --len;
   }
@@ -138,7 +138,7 @@ struct limbs {
   void div_exact_odd(const uint64_t* dw, uint32_t dlen) {
     if (dlen > len) return;  // only for a quotient of 0, which never arises
     if (dlen == 1) {
-      mp_dv::w64::divexact_1(w, w, len, dw[0]);
+      mp_internal::digit::w64::divexact_1(w, w, len, dw[0]);
       while (len > 1 && w[len - 1] == 0) --len;
       return;
     }
@@ -148,8 +148,8 @@ struct limbs {
       const uint64_t q = w[i] * inv;
       uint64_t* x = w + i;
       const uint32_t span = std::min(dlen, len - i);
-      const uint64_t borrow = mp_dv::w64::submul_1(x, dw, span, q);
-      mp_dv::w64::sub_1(x + span, x + span, len - i - span, borrow);
+      const uint64_t borrow = mp_internal::digit::w64::submul_1(x, dw, span, q);
+      mp_internal::digit::w64::sub_1(x + span, x + span, len - i - span, borrow);
       w[i] = q;
     }
     len = qlen;

@@ -27,7 +27,7 @@ void mp_shl(const mp_int& a, int32_t n, mp_int& b) {
   if (r != 0 && q < b.used) {
     // The digits below q are zero and stay so.
     mp_digit* p = b.pdigits + q;
-    const mp_digit carry = mp_dv::shl(p, p, b.used - static_cast<uint32_t>(q), r);
+    const mp_digit carry = mp_internal::digit::shl(p, p, b.used - static_cast<uint32_t>(q), r);
     if (carry != 0) b.pdigits[b.used++] = carry;
   }
   mp_clamp(b);
@@ -47,7 +47,7 @@ void mp_shr(const mp_int& a, int32_t n, mp_int& b) {
   if (mp_failed()) return;
   if (n >= DIGIT_BIT) mp_rshd(b, n / DIGIT_BIT);
   const int32_t r = n % DIGIT_BIT;
-  if (r != 0 && b.used != 0) mp_dv::shr(b.pdigits, b.pdigits, b.used, r);
+  if (r != 0 && b.used != 0) mp_internal::digit::shr(b.pdigits, b.pdigits, b.used, r);
   mp_clamp(b);
 }
 
@@ -60,13 +60,13 @@ void mp_shl1(mp_int& a) {
     mp_grow(a, static_cast<uint16_t>(a.used + 1));
     if (mp_failed()) return;
   }
-  if (mp_dv::shl(a.pdigits, a.pdigits, a.used, 1) != 0) a.pdigits[a.used++] = 1;
+  if (mp_internal::digit::shl(a.pdigits, a.pdigits, a.used, 1) != 0) a.pdigits[a.used++] = 1;
 }
 
 void mp_shr1(mp_int& a) {
   if (mp_failed()) return;
   if (a.used == 0) return;
-  mp_dv::shr(a.pdigits, a.pdigits, a.used, 1);
+  mp_internal::digit::shr(a.pdigits, a.pdigits, a.used, 1);
   mp_clamp(a);
 }
 

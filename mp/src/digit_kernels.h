@@ -4,10 +4,10 @@
 //
 // - The portable set (digit_kernels_portable.cpp, mul_transform_portable.cpp):
 //   plain C++, on every target.
-// - The AVX2 set (digit_kernels_avx2.cpp, mul_schoolbook_avx2.cpp,
+// - The AVX2 set (digit_kernels_avx2.cpp, digit_schoolbook_avx2.cpp,
 //   mul_transform_avx2.cpp, div_digit_avx2.cpp), with the product of 64-bit
 //   words by a word in assembly on base x86-64 instructions.
-// - The AVX-512 set (digit_kernels_avx512.cpp, mul_schoolbook_avx512.cpp): its
+// - The AVX-512 set (digit_kernels_avx512.cpp, digit_schoolbook_avx512.cpp): its
 //   own kernels where 512-bit vectors pay, the AVX2 set's elsewhere (every
 //   processor with AVX-512 has AVX2).
 // The x86 sets' files compile to nothing on other targets (MP_X86_VECTORS),
@@ -70,15 +70,15 @@
 #include "mp/mp_types.h"
 #include "mp_internal.h"
 
-namespace mp_ntt {
+namespace mp_internal::mul::ntt {
 struct kernels;
-}  // namespace mp_ntt
+}  // namespace mp_internal::mul::ntt
 
-namespace mp_divide {
+namespace mp_internal::div {
 struct fold_kernels;
-}  // namespace mp_divide
+}  // namespace mp_internal::div
 
-namespace mp_dv {
+namespace mp_internal::digit {
 
 struct kernel_set {
   const char* name;  // "portable", "avx2" or "avx512"
@@ -92,10 +92,10 @@ struct kernel_set {
                          uint32_t cols);
   void (*sqr_schoolbook)(mp_digit* r, const mp_digit* a, uint32_t n);
   uint64_t (*w64_submul_1)(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
-  const mp_ntt::kernels* transform;  // the transform's kernels (mul_transform.h)
+  const mul::ntt::kernels* transform;  // the transform's kernels (mul_transform.h)
   // The folds of the remainder by a digit or a two-digit word, and their
   // block sizes (div_digit_fold.h).
-  const mp_divide::fold_kernels* fold;
+  const div::fold_kernels* fold;
 };
 
 // The set of a level where this processor has it, whatever MP_VECTOR_ISA
@@ -138,15 +138,15 @@ namespace avx512 {
 void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols);
 }  // namespace avx512
 
-}  // namespace mp_dv
+}  // namespace mp_internal::digit
 
 // The product of 64-bit words by a word subtracted from a vector of them
 // (digit_vector.h's w64::submul_1): the plain loop, and assembly on base
 // x86-64 instructions, which both x86 sets take.
-namespace mp_dv::w64::portable {
+namespace mp_internal::digit::w64::portable {
 uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
-}  // namespace mp_dv::w64::portable
+}  // namespace mp_internal::digit::w64::portable
 
-namespace mp_dv::w64::x86 {
+namespace mp_internal::digit::w64::x86 {
 uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
-}  // namespace mp_dv::w64::x86
+}  // namespace mp_internal::digit::w64::x86

@@ -1,7 +1,7 @@
 // The AVX2 kernel set (digit_kernels.h, which also describes the methods of
 // the vector kernels): the digit kernels in 256-bit vectors, the product of
 // 64-bit words by a word in assembly on base x86-64 instructions, and the
-// set's table, with the schoolbook kernels of mul_schoolbook_avx2.cpp and
+// set's table, with the schoolbook kernels of digit_schoolbook_avx2.cpp and
 // the transform's of mul_transform_avx2.cpp. The AVX-512 set takes the
 // kernels of this file that it has no 512-bit form of.
 #include "mp_internal.h"
@@ -46,8 +46,8 @@ __attribute__((target("avx2"))) mp_digit lookahead(mp_digit* c, const mp_digit* 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + i), _mm256_and_si256(x, mask));
     carry = (t >> 8) & 1;
   }
-  return kSub ? mp_dv::portable::sub_loop(c + i, a + i, b + i, n - i, carry)
-              : mp_dv::portable::add_loop(c + i, a + i, b + i, n - i, carry);
+  return kSub ? mp_internal::digit::portable::sub_loop(c + i, a + i, b + i, n - i, carry)
+              : mp_internal::digit::portable::add_loop(c + i, a + i, b + i, n - i, carry);
 }
 
 // Eight digits a step: on long vectors a 512-bit kernel was faster still, but
@@ -66,7 +66,7 @@ __attribute__((target("avx2"))) void shl_blocks(mp_digit* c, const mp_digit* a, 
     const __m256i v = _mm256_or_si256(_mm256_sll_epi32(hi, left), _mm256_srl_epi32(lo, right));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + i - 8), _mm256_and_si256(v, mask));
   }
-  mp_dv::portable::shl_loop(c, a, i, z);
+  mp_internal::digit::portable::shl_loop(c, a, i, z);
 }
 
 // The lanes rotated up by one, [v[3], v[0], v[1], v[2]]: the vector of the
@@ -120,7 +120,7 @@ __attribute__((target("avx2"))) uint64_t lincomb_blocks(mp_digit* c, const mp_di
       // A carry that travels on: this block digit by digit.
       const uint64_t in = static_cast<uint64_t>(_mm256_extract_epi64(high_below, 0)) +
                           static_cast<uint64_t>(_mm256_extract_epi64(carry_below, 0));
-      const uint64_t out = mp_dv::portable::lincomb_loop(c + i, a + i, x, b + i, y, 8, in);
+      const uint64_t out = mp_internal::digit::portable::lincomb_loop(c + i, a + i, x, b + i, y, 8, in);
       high_below = _mm256_set1_epi64x(static_cast<long long>(out));
       carry_below = _mm256_setzero_si256();
       continue;
@@ -137,7 +137,7 @@ __attribute__((target("avx2"))) uint64_t lincomb_blocks(mp_digit* c, const mp_di
 
 }  // namespace
 
-namespace mp_dv::avx2 {
+namespace mp_internal::digit::avx2 {
 
 __attribute__((target("avx2"))) uint64_t mul_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d, uint64_t k) {
   uint32_t done = 0;
@@ -159,9 +159,9 @@ __attribute__((target("avx2"))) mp_digit shl(mp_digit* c, const mp_digit* a, uin
   return out;
 }
 
-}  // namespace mp_dv::avx2
+}  // namespace mp_internal::digit::avx2
 
-namespace mp_dv::w64::x86 {
+namespace mp_internal::digit::w64::x86 {
 namespace {
 
 // c[0..4) −= a[0..4)·d + k; returns the top word plus the borrow. The C loop
@@ -262,9 +262,9 @@ uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
   return k;
 }
 
-}  // namespace mp_dv::w64::x86
+}  // namespace mp_internal::digit::w64::x86
 
-namespace mp_dv {
+namespace mp_internal::digit {
 
 constinit const kernel_set avx2_set{"avx2",
                                     lookahead<false>,
@@ -276,9 +276,9 @@ constinit const kernel_set avx2_set{"avx2",
                                     avx2::mul_schoolbook,
                                     avx2::sqr_schoolbook,
                                     w64::x86::submul_1,
-                                    &mp_ntt::avx2_kernels,
-                                    &mp_divide::avx2_folds};
+                                    &mul::ntt::avx2_kernels,
+                                    &div::avx2_folds};
 
-}  // namespace mp_dv
+}  // namespace mp_internal::digit
 
 #endif  // MP_X86_VECTORS

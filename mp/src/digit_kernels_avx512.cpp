@@ -1,6 +1,6 @@
 // The AVX-512 kernel set (digit_kernels.h, which also describes the methods
 // of the vector kernels): the digit kernels in 512-bit vectors where they pay,
-// the schoolbook product of mul_schoolbook_avx512.cpp, and the AVX2 set's
+// the schoolbook product of digit_schoolbook_avx512.cpp, and the AVX2 set's
 // kernels for the rest (the shift left, the square, the transform, the words'
 // product), which every processor with AVX-512 runs as well.
 #include "mp_internal.h"
@@ -85,7 +85,7 @@ __attribute__((target("avx512f"))) void shr_blocks(mp_digit* c, const mp_digit* 
     const __m512i v = _mm512_or_si512(_mm512_srl_epi32(lo, right), _mm512_sll_epi32(hi, left));
     _mm512_storeu_si512(c + i, _mm512_and_si512(v, mask));
   }
-  mp_dv::portable::shr_loop(c, a, i, n, z);
+  mp_internal::digit::portable::shr_loop(c, a, i, n, z);
 }
 
 // x a + y b + carry in blocks of sixteen digits, for carry < 2^34 and
@@ -128,7 +128,7 @@ __attribute__((target("avx512f"), aligned(64))) uint64_t lincomb_blocks(mp_digit
       alignas(64) uint64_t h[8], k[8];
       _mm512_store_si512(h, high_below);
       _mm512_store_si512(k, carry_below);
-      const uint64_t out = mp_dv::portable::lincomb_loop(c + i, a + i, x, b + i, y, 16, h[7] + k[7]);
+      const uint64_t out = mp_internal::digit::portable::lincomb_loop(c + i, a + i, x, b + i, y, 16, h[7] + k[7]);
       high_below = _mm512_set1_epi64(static_cast<long long>(out));
       carry_below = _mm512_setzero_si512();
       continue;
@@ -148,7 +148,7 @@ __attribute__((target("avx512f"), aligned(64))) uint64_t lincomb_blocks(mp_digit
 
 }  // namespace
 
-namespace mp_dv::avx512 {
+namespace mp_internal::digit::avx512 {
 
 // Below one block of sixteen digits the AVX2 kernels serve. Aligned to a
 // cache line as the kernels they inline are.
@@ -174,9 +174,9 @@ __attribute__((target("avx512f"))) mp_digit shr(mp_digit* c, const mp_digit* a, 
   return out;
 }
 
-}  // namespace mp_dv::avx512
+}  // namespace mp_internal::digit::avx512
 
-namespace mp_dv {
+namespace mp_internal::digit {
 
 constinit const kernel_set avx512_set{"avx512",
                                       lookahead<false>,
@@ -188,9 +188,9 @@ constinit const kernel_set avx512_set{"avx512",
                                       avx512::mul_schoolbook,
                                       avx2::sqr_schoolbook,
                                       w64::x86::submul_1,
-                                      &mp_ntt::avx2_kernels,
-                                      &mp_divide::avx2_folds};
+                                      &mul::ntt::avx2_kernels,
+                                      &div::avx2_folds};
 
-}  // namespace mp_dv
+}  // namespace mp_internal::digit
 
 #endif  // MP_X86_VECTORS

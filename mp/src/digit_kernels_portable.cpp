@@ -6,28 +6,28 @@
 #include "div_digit_fold.h"
 #include "mp_internal.h"
 #include "mul_engine_internal.h"
-#include "mul_schoolbook_kernels.h"
+#include "digit_schoolbook_kernels.h"
 #include "mul_transform.h"
 
-namespace mp_dv::portable {
+namespace mp_internal::digit::portable {
 
 // Without vector units the products of blocks in 62-bit words beat the
 // column blocks and rows in plain words at every length (balanced products of
 // 64 and 256 digits: 0.9 and 11 us against 5.0 and 28 us).
 void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols) {
   if (schoolbook::mul_short(r, a, an, b, bn, cols)) return;
-  mp_digits::mul_blocks(r, a, an, b, bn, cols);
+  mul::mul_blocks(r, a, an, b, bn, cols);
 }
 
 // Blocks in 62-bit words, each pair of different blocks once and doubled.
 void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n) {
   if (schoolbook::sqr_short(r, a, n)) return;
-  mp_digits::sqr_blocks(r, a, n);
+  mul::sqr_blocks(r, a, n);
 }
 
-}  // namespace mp_dv::portable
+}  // namespace mp_internal::digit::portable
 
-namespace mp_dv::w64::portable {
+namespace mp_internal::digit::w64::portable {
 
 uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
   // The product's high word and the borrow of the subtraction both go into
@@ -43,9 +43,9 @@ uint64_t submul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d) {
   return k;
 }
 
-}  // namespace mp_dv::w64::portable
+}  // namespace mp_internal::digit::w64::portable
 
-namespace mp_divide {
+namespace mp_internal::div {
 
 namespace {
 
@@ -77,9 +77,9 @@ fold_halves fold_words_32(const mp_digit* x, const uint64_t* pl, const uint64_t*
 // words_32 are the reference the vector folds are tested against.
 constinit const fold_kernels portable_folds{12, 16, UINT32_MAX, fold_digits<16>, fold_digits<32>, fold_words_32};
 
-}  // namespace mp_divide
+}  // namespace mp_internal::div
 
-namespace mp_dv {
+namespace mp_internal::digit {
 
 constinit const kernel_set portable_set{"portable",
                                         portable::add_n,
@@ -91,7 +91,7 @@ constinit const kernel_set portable_set{"portable",
                                         portable::mul_schoolbook,
                                         portable::sqr_schoolbook,
                                         w64::portable::submul_1,
-                                        &mp_ntt::portable_kernels,
-                                        &mp_divide::portable_folds};
+                                        &mul::ntt::portable_kernels,
+                                        &div::portable_folds};
 
-}  // namespace mp_dv
+}  // namespace mp_internal::digit

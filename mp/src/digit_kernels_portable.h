@@ -10,7 +10,7 @@
 #include "mp/mp_types.h"
 #include "mp_internal.h"
 
-namespace mp_dv::portable {
+namespace mp_internal::digit::portable {
 
 // c[0..n) := a + b + carry (carry 0 or 1); returns the carry out.
 inline mp_digit add_loop(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n, mp_digit carry) {
@@ -100,4 +100,4 @@ inline mp_digit shr(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
   return out;
 }
 
-}  // namespace mp_dv::portable
+}  // namespace mp_internal::digit::portable

@@ -23,7 +23,7 @@
 #include "mp_internal.h"
 #include "word_divisor.h"
 
-namespace mp_dv {
+namespace mp_internal::digit {
 
 // The work area: digits [w, end) and, for the steps that run on 64-bit words
 // (the schoolbook division), words [ww, ww_end), kept apart so that no memory
@@ -37,7 +37,7 @@ struct work {
   uint64_t* ww = nullptr;
   uint64_t* ww_end = nullptr;
   mp_digit* take(uint32_t n) const {
-    MP_ASSERT(n <= static_cast<size_t>(end - w), mp_check::product_work_area);
+    MP_ASSERT(n <= static_cast<size_t>(end - w), check::product_work_area);
     return w;
   }
   work after(uint32_t n) const { return {w + n, end, ww, ww_end}; }
@@ -169,4 +169,4 @@ inline void words_into(mp_int& c, const uint64_t* w, uint32_t nw, int s, uint32_
   c.sign = len != 0 ? sign : 0;
 }
 
-}  // namespace mp_dv
+}  // namespace mp_internal::digit

@@ -25,7 +25,7 @@ constexpr uint32_t kShrKernel = 32;
 
 }  // namespace
 
-namespace mp_dv {
+namespace mp_internal::digit {
 
 mp_digit add_n(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n) {
   return n < kAddSubKernel ? portable::add_n(c, a, b, n) : kernels().add_n(c, a, b, n);
@@ -110,4 +110,4 @@ mp_digit divrem_1(mp_digit* q, const mp_digit* a, uint32_t n, mp_digit d) {
   return static_cast<mp_digit>(rem);
 }
 
-}  // namespace mp_dv
+}  // namespace mp_internal::digit

@@ -2,7 +2,7 @@
 // loops that every algorithm above it runs instead of its own carry and borrow
 // loops. Which instructions carry them out is decided behind this header and
 // nowhere above it: the primitives (digit_vector.cpp, digit_vector_w64.cpp,
-// mul_schoolbook.cpp) run short vectors in plain inline loops and call the
+// digit_schoolbook.cpp) run short vectors in plain inline loops and call the
 // kernel set in force for long ones, the portable, the AVX2 or the AVX-512
 // set, each in files of its own (digit_kernels.h lists them). The set is
 // chosen once per process, on first use: the widest the processor has,
@@ -58,7 +58,7 @@
 
 #include "mp/mp_types.h"
 
-namespace mp_dv {
+namespace mp_internal::digit {
 
 mp_digit add_n(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n);
 mp_digit sub_n(mp_digit* c, const mp_digit* a, const mp_digit* b, uint32_t n);
@@ -74,7 +74,7 @@ mp_digit divrem_1(mp_digit* q, const mp_digit* a, uint32_t n, mp_digit d);
 void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols);
 void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n);
 
-}  // namespace mp_dv
+}  // namespace mp_internal::digit
 
 // Vectors of 64-bit words.
 //
@@ -104,7 +104,7 @@ void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n);
 // w64::divexact_1(q, a, n, d) q := a / d for an odd word d that divides a
 //                            exactly, from the lowest word up (no division
 //                            instruction). q may be a.
-namespace mp_dv::w64 {
+namespace mp_internal::digit::w64 {
 
 uint64_t mul_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
 void mul_4(uint64_t* c, uint32_t n, const uint64_t* x);
@@ -113,11 +113,11 @@ uint64_t add_n(uint64_t* c, const uint64_t* a, const uint64_t* b, uint32_t n);
 uint64_t sub_1(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
 void divexact_1(uint64_t* q, const uint64_t* a, uint32_t n, uint64_t d);
 
-}  // namespace mp_dv::w64
+}  // namespace mp_internal::digit::w64
 
 // The kernel of submul_1 in the set in force, for a loop that calls it once
 // per word of a quotient.
-namespace mp_dv::w64 {
+namespace mp_internal::digit::w64 {
 using submul_kernel = uint64_t (*)(uint64_t* c, const uint64_t* a, uint32_t n, uint64_t d);
 submul_kernel submul_1_kernel();
-}  // namespace mp_dv::w64
+}  // namespace mp_internal::digit::w64

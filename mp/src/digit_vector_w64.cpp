@@ -10,7 +10,7 @@
 #include "mp_internal.h"
 #include "word_divisor.h"
 
-namespace mp_dv::w64 {
+namespace mp_internal::digit::w64 {
 namespace {
 
 using u128 = mp_u128;
@@ -90,4 +90,4 @@ void divexact_1(uint64_t* q, const uint64_t* a, uint32_t n, uint64_t d) {
   }
 }
 
-}  // namespace mp_dv::w64
+}  // namespace mp_internal::digit::w64

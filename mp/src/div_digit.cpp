@@ -69,7 +69,7 @@ uint64_t remainder_by_blocks(const mp_digit* a, uint32_t n, const reducer& rem, 
 }
 
 // The folds of the kernel set in force, and the blocks it takes them in.
-const mp_divide::fold_kernels& folds() { return *mp_dv::chosen_kernels().fold; }
+const mp_internal::div::fold_kernels& folds() { return *mp_internal::digit::chosen_kernels().fold; }
 
 constexpr uint32_t kLongRemainder = 400;
 
@@ -89,11 +89,11 @@ uint32_t digit_fold_block(uint32_t n) {
 // twelve digits, eight for 32). Only the last reduction and the product by
 // p_kDigits lie on the chain from step to step.
 template <uint32_t kDigits>
-uint64_t remainder_digits_halves(const mp_digit* a, uint32_t n, const reducer& rem, mp_divide::digit_fold fold,
+uint64_t remainder_digits_halves(const mp_digit* a, uint32_t n, const reducer& rem, mp_internal::div::digit_fold fold,
                                  uint64_t* marks, uint32_t every) {
   const uint64_t c32 = rem(uint64_t{1} << 32);
   return remainder_by_blocks<kDigits>(a, n, rem, [&rem, c32, fold](const mp_digit* x, const uint64_t* p) {
-    const mp_divide::fold_halves h = fold(x, p);
+    const mp_internal::div::fold_halves h = fold(x, p);
     return rem(h.hi) * c32 + h.lo;
   }, marks, every);
 }
@@ -110,7 +110,7 @@ uint64_t remainder_digits(const mp_digit* a, uint32_t n, uint64_t m, uint64_t* m
   if (n <= 2) return n == 0 ? 0 : rem(n == 2 ? (uint64_t{a[1]} << DIGIT_BIT) | a[0] : a[0]);
   const uint32_t block = digit_fold_block(n);
   if (block != 12) {
-    const mp_divide::fold_kernels& f = folds();
+    const mp_internal::div::fold_kernels& f = folds();
     return block == 32 ? remainder_digits_halves<32>(a, n, rem, f.digits_32, marks, every)
                        : remainder_digits_halves<16>(a, n, rem, f.digits_16, marks, every);
   }
@@ -171,7 +171,7 @@ void word_powers(const word_reciprocal& div, int sh, uint64_t* p) {
 // the plain loop below, or 32 by the set's fold (kByFold).
 template <uint32_t kFold, bool kByFold>
 uint64_t mod_word_blocks(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks, uint32_t every,
-                         [[maybe_unused]] mp_divide::word_fold fold = nullptr) {
+                         [[maybe_unused]] mp_internal::div::word_fold fold = nullptr) {
   static_assert(kFold == (kByFold ? 32 : 16));
   const int sh = std::countl_zero(s);
   const word_reciprocal div(s << sh);
@@ -206,7 +206,7 @@ uint64_t mod_word_blocks(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* ma
     const mp_digit* x = a + i;
     u128 sum;
     if constexpr (kByFold) {
-      const mp_divide::fold_halves h = fold(x, p_low, p_high);
+      const mp_internal::div::fold_halves h = fold(x, p_low, p_high);
       sum = (u128{h.hi} << 64) | h.lo;
     } else {
       // Two partial sums, and r joins last: the sums of the next step need
@@ -231,7 +231,7 @@ uint64_t mod_word_blocks(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* ma
 // set's fold inlined beside the plain loop cost that loop registers.
 [[gnu::noinline]] uint64_t mod_word_long(const mp_digit* a, uint32_t n, uint64_t s, uint64_t* marks,
                                          uint32_t every) {
-  const mp_divide::fold_kernels& f = folds();
+  const mp_internal::div::fold_kernels& f = folds();
   if (f.word_block == 32) return mod_word_blocks<32, true>(a, n, s, marks, every, f.words_32);
   return mod_word_blocks<16, false>(a, n, s, marks, every);
 }
@@ -258,7 +258,7 @@ uint64_t s_mp_divrem_word(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q
   // step, which halves the number of steps, is ahead (about 15 % from a few
   // hundred digits on; even at 30).
   constexpr uint32_t kPairStepDigits = 32;
-  if (b <= MP_DIGIT_MASK && n < kPairStepDigits) return mp_dv::divrem_1(q, a, n, static_cast<mp_digit>(b));
+  if (b <= MP_DIGIT_MASK && n < kPairStepDigits) return mp_internal::digit::divrem_1(q, a, n, static_cast<mp_digit>(b));
   const pair_divisor div(b);
   uint64_t r = 0;  // scaled
   uint32_t i = n;
@@ -492,7 +492,7 @@ bool divrem_by_chains(const mp_digit* a, uint32_t n, uint64_t b, mp_digit* q, ui
       std::memmove(q, q + zd, size_t{n - zd} * sizeof(mp_digit));
       std::fill(q + (n - zd), q + n, mp_digit{0});
     }
-    if (zb != 0) mp_dv::shr(q, q, n - zd, zb);
+    if (zb != 0) mp_internal::digit::shr(q, q, n - zd, zb);
   }
   rem = r;
   return true;

@@ -13,7 +13,7 @@
 #if MP_X86_VECTORS
 #include <immintrin.h>
 
-namespace mp_divide {
+namespace mp_internal::div {
 
 namespace {
 
@@ -73,6 +73,6 @@ __attribute__((target("avx2"))) fold_halves fold_words_avx2(const mp_digit* x, c
 
 constinit const fold_kernels avx2_folds{16, 32, 512, fold_avx2<16>, fold_avx2<32>, fold_words_avx2<32>};
 
-}  // namespace mp_divide
+}  // namespace mp_internal::div
 
 #endif  // MP_X86_VECTORS

@@ -10,7 +10,7 @@
 
 #include "mp_internal.h"
 
-namespace mp_divide {
+namespace mp_internal::div {
 
 // The sum of a block's products as hi 2^32 + lo (digit folds) or as two
 // words hi 2^64 + lo (word folds).
@@ -55,4 +55,4 @@ extern const fold_kernels portable_folds;
 extern const fold_kernels avx2_folds;  // the AVX2 and AVX-512 sets'
 #endif
 
-}  // namespace mp_divide
+}  // namespace mp_internal::div

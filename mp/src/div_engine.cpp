@@ -44,7 +44,7 @@
 #include "mul_engine.h"
 #include "word_divisor.h"
 
-namespace mp_divide {
+namespace mp_internal::div {
 
 namespace {
 
@@ -66,22 +66,22 @@ uint32_t schoolbook_words(uint32_t un, uint32_t dn) {
 uint32_t schoolbook(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t dn, const work& w) {
   uint32_t qh = 0;
   mp_digit* top = u + (un - dn);
-  if (mp_dv::cmp_n(top, d, dn) >= 0) {
-    mp_dv::sub_n(top, top, d, dn);
+  if (digit::cmp_n(top, d, dn) >= 0) {
+    digit::sub_n(top, top, d, dn);
     qh = 1;
   }
-  MP_ASSERT(schoolbook_words(un, dn) <= static_cast<size_t>(w.ww_end - w.ww), mp_check::division_work_area);
+  MP_ASSERT(schoolbook_words(un, dn) <= static_cast<size_t>(w.ww_end - w.ww), check::division_work_area);
   const int s = static_cast<int>((kWordBits - (DIGIT_BIT * dn) % kWordBits) % kWordBits);
   uint64_t* uw = w.ww;
-  const uint32_t uwn = mp_dv::from_digits(uw, u, un, s);
+  const uint32_t uwn = digit::from_digits(uw, u, un, s);
   uw[uwn] = 0;
   uint64_t* dw = uw + uwn + 1;
-  const uint32_t dwn = mp_dv::from_digits(dw, d, dn, s);
+  const uint32_t dwn = digit::from_digits(dw, d, dn, s);
   uint64_t* qw = dw + dwn;
   // 31 un + s > 31 dn + s = 64 dwn, so uwn > dwn.
-  mp_words::divrem_normalised(qw, uw, uwn, dw, dwn);
-  mp_dv::to_digits(q, un - dn, qw, uwn - dwn + 1, 0);
-  mp_dv::to_digits(u, dn, uw, dwn, s);
+  div::words::divrem_normalised(qw, uw, uwn, dw, dwn);
+  digit::to_digits(q, un - dn, qw, uwn - dwn + 1, 0);
+  digit::to_digits(u, dn, uw, dwn, s);
   return qh;
 }
 
@@ -94,23 +94,23 @@ void divide_3by2(mp_digit* q, mp_digit* u, const mp_digit* d, uint32_t n, uint32
   uint32_t qh = divide_2by1(q, u + lo, d + lo, k, w);
   // u[0..n) is now R1 beta^lo + the window's low digits; take Qhat d0 off.
   mp_digit* t = w.w;
-  MP_ASSERT(n <= static_cast<size_t>(w.end - w.w), mp_check::division_work_area);
-  const uint32_t qn = mp_dv::clamp(q, k), dl = mp_dv::clamp(d, lo);
+  MP_ASSERT(n <= static_cast<size_t>(w.end - w.w), check::division_work_area);
+  const uint32_t qn = digit::clamp(q, k), dl = digit::clamp(d, lo);
   if (qn == 0 || dl == 0) {
     std::memset(t, 0, size_t{n} * sizeof(mp_digit));
   } else {
-    mp_digits::mul(t, q, qn, d, dl, t + n, w.end);
+    mul::mul(t, q, qn, d, dl, t + n, w.end);
     if (qn + dl < n) std::memset(t + qn + dl, 0, size_t{n - qn - dl} * sizeof(mp_digit));
   }
-  uint32_t borrow = mp_dv::sub_n(u, u, t, n);
-  if (qh != 0) borrow += mp_dv::sub_n(u + k, u + k, d, lo);
+  uint32_t borrow = digit::sub_n(u, u, t, n);
+  if (qh != 0) borrow += digit::sub_n(u + k, u + k, d, lo);
   // At most two too large: add d back while the remainder is negative.
   while (borrow != 0) {
     ++tallies.add_backs;
-    qh -= mp_dv::sub_1(q, q, k, 1);
-    borrow -= mp_dv::add_n(u, u, d, n);
+    qh -= digit::sub_1(q, q, k, 1);
+    borrow -= digit::add_n(u, u, d, n);
   }
-  MP_ASSERT(qh == 0, mp_check::division_block_quotient);
+  MP_ASSERT(qh == 0, check::division_block_quotient);
 }
 
 // The 2n-by-n step: u[0..2n) by d[0..n); q[0..n) := the quotient's low
@@ -119,8 +119,8 @@ void divide_3by2(mp_digit* q, mp_digit* u, const mp_digit* d, uint32_t n, uint32
 uint32_t divide_2by1(mp_digit* q, mp_digit* u, const mp_digit* d, uint32_t n, const work& w) {
   if (n <= mp_recdiv_cutoff || n < 2) return schoolbook(q, u, 2 * n, d, n, w);
   uint32_t qh = 0;
-  if (mp_dv::cmp_n(u + n, d, n) >= 0) {
-    mp_dv::sub_n(u + n, u + n, d, n);
+  if (digit::cmp_n(u + n, d, n) >= 0) {
+    digit::sub_n(u + n, u + n, d, n);
     qh = 1;
   }
   const uint32_t lo = n / 2, hi = n - lo;
@@ -136,7 +136,7 @@ counts& method_counts() { return tallies; }
 uint32_t bz_work_digits(uint32_t dn) {
   // One level's product and the product engine's work for it (mul_work_size
   // of k + (n - k) = n digits); the levels below need less.
-  return dn + mp_digits::mul_work_bound(dn, 0);
+  return dn + mul::mul_work_bound(dn, 0);
 }
 
 uint32_t bz_work_words(uint32_t un, uint32_t dn) {
@@ -162,7 +162,7 @@ void divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t d
 }
 
 void divide_bz(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_t dn, const work& w) {
-  MP_ASSERT(un > dn && dn > 0, mp_check::s_mp_div_lengths);
+  MP_ASSERT(un > dn && dn > 0, check::s_mp_div_lengths);
   if (dn <= mp_recdiv_cutoff || dn < 2) {
     schoolbook(q, u, un, d, dn, w);
     return;
@@ -180,12 +180,12 @@ void divide_bz(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uint32_
   }
 }
 
-}  // namespace mp_divide
+}  // namespace mp_internal::div
 
 void s_mp_divrem_spans(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r, uint16_t qsign, uint16_t rsign) {
   if (mp_failed()) return;
   const uint32_t an = a.used, bn = b.used;
-  MP_ASSERT(bn > 0, mp_check::s_mp_div_lengths);
+  MP_ASSERT(bn > 0, mp_internal::check::s_mp_div_lengths);
   if (an < bn) {
     if (r != nullptr) {
       mp_copy(a, *r);
@@ -198,8 +198,8 @@ void s_mp_divrem_spans(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r, u
   // keeps its top bn digits below the divisor: the quotient has an - bn + 1
   // digits.
   const uint32_t un = an + 1, qn = un - bn;
-  const uint32_t wd = mp_divide::work_digits(un, bn);
-  const uint32_t ww = mp_divide::work_words(un, bn);
+  const uint32_t wd = mp_internal::div::work_digits(un, bn);
+  const uint32_t ww = mp_internal::div::work_words(un, bn);
   const uint32_t digits = un + bn + qn + wd;
   constexpr uint32_t kStackDigits = 4096, kStackWords = 1024;
   mp_digit local[kStackDigits];
@@ -227,14 +227,14 @@ void s_mp_divrem_spans(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r, u
     u[an] = 0;
     std::memcpy(d, b.pdigits, size_t{bn} * sizeof(mp_digit));
   } else {
-    u[an] = mp_dv::shl(u, a.pdigits, an, s);
-    mp_dv::shl(d, b.pdigits, bn, s);
+    u[an] = mp_internal::digit::shl(u, a.pdigits, an, s);
+    mp_internal::digit::shl(d, b.pdigits, bn, s);
   }
-  mp_divide::divide(qd, u, un, d, bn, {w, w + wd, words, words + ww});
-  if (q != nullptr) mp_dv::digits_into(*q, qd, qn, qsign);
+  mp_internal::div::divide(qd, u, un, d, bn, {w, w + wd, words, words + ww});
+  if (q != nullptr) mp_internal::digit::digits_into(*q, qd, qn, qsign);
   if (mp_failed()) return;
   if (r != nullptr) {
-    if (s != 0) mp_dv::shr(u, u, bn, s);
-    mp_dv::digits_into(*r, u, bn, rsign);
+    if (s != 0) mp_internal::digit::shr(u, u, bn, s);
+    mp_internal::digit::digits_into(*r, u, bn, rsign);
   }
 }

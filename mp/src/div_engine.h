@@ -1,6 +1,6 @@
 // Long division on bare digit arrays, below the records, in the product
 // engine's style (mul_engine.h): one work area for a whole division, products
-// through mp_digits::mul, no mp_int temporaries at any level.
+// through mp_internal::mul::mul, no mp_int temporaries at any level.
 //
 // Conventions: a digit array with its length, least significant digit first.
 // The divisor d[0..dn) is normalised (bit 30 of its top digit set), which the
@@ -12,12 +12,12 @@
 #include "digit_span.h"
 #include "mp_internal.h"
 
-namespace mp_divide {
+namespace mp_internal::div {
 
 // The work area (digit_span.h): digits for the products and their partial
 // results, and the block of 64-bit words for the schoolbook steps, which run
 // on words (div_schoolbook.cpp).
-using mp_dv::work;
+using digit::work;
 
 // The sizes of the two parts of the work area that divide() may use for a
 // dividend of un digits and a divisor of dn.
@@ -54,7 +54,7 @@ struct counts {
 };
 counts& method_counts();
 
-}  // namespace mp_divide
+}  // namespace mp_internal::div
 
 // The records' entry to it: q := |a| div |b| with the sign qsign, r := |a| mod
 // |b| with the sign rsign (a sign only on a value that is not zero), each only

@@ -43,13 +43,13 @@
 #include "mp_assert.h"
 #include "mul_engine.h"
 
-namespace mp_divide {
+namespace mp_internal::div {
 
 namespace {
 
-using mp_dv::clamp;
-using mp_dv::cmp_n;
-using mp_dv::zero;
+using digit::clamp;
+using digit::cmp_n;
+using digit::zero;
 
 // r[0..an+bn) := a b for possibly unclamped operands.
 void product(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, mp_digit* w,
@@ -59,7 +59,7 @@ void product(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uin
     zero(r, an + bn);
     return;
   }
-  mp_digits::mul(r, a, ac, b, bc, w, w_end);
+  mul::mul(r, a, ac, b, bc, w, w_end);
   zero(r + ac + bc, an + bn - ac - bc);
 }
 
@@ -74,7 +74,7 @@ uint32_t reciprocal_work(uint32_t k) {
   const uint32_t h = half_of(k);
   // Xh, the product Y Xh (k + h + 1), e (k + h + 1), the product Xh e
   // (h + 1 + k + h + 1), and the engine's work for the larger product.
-  const uint32_t own = (h + 1) + 2 * (k + h + 1) + (2 * h + k + 2) + mp_digits::mul_work_bound(k + h + 1, h + 1);
+  const uint32_t own = (h + 1) + 2 * (k + h + 1) + (2 * h + k + 2) + mul::mul_work_bound(k + h + 1, h + 1);
   return std::max(own, (h + 1) + reciprocal_work(h));
 }
 
@@ -86,7 +86,7 @@ void reciprocal(mp_digit* x, const mp_digit* y, uint32_t k, const work& w) {
     mp_digit* u = w.w;
     zero(u, 2 * k);
     u[2 * k] = 1;
-    MP_ASSERT(2 * k + 1 + k + 1 <= static_cast<size_t>(w.end - w.w), mp_check::division_work_area);
+    MP_ASSERT(2 * k + 1 + k + 1 <= static_cast<size_t>(w.end - w.w), check::division_work_area);
     divide_bz(x, u, 2 * k + 1, y, k, w.after(2 * k + 1));
     return;
   }
@@ -98,7 +98,7 @@ void reciprocal(mp_digit* x, const mp_digit* y, uint32_t k, const work& w) {
   mp_digit* e = p + pn;
   mp_digit* t = e + pn;
   mp_digit* rest = t + (h + 1 + pn);
-  MP_ASSERT(rest <= w.end, mp_check::division_work_area);
+  MP_ASSERT(rest <= w.end, check::division_work_area);
   product(p, y, k, xh, h + 1, rest, w.end);
   // e = beta^(k+h) - p, kept as a magnitude and a sign.
   bool negative;
@@ -109,7 +109,7 @@ void reciprocal(mp_digit* x, const mp_digit* y, uint32_t k, const work& w) {
   } else {
     negative = false;
     zero(e, pn);
-    if (mp_dv::sub_n(e, e, p, k + h) == 0) e[k + h] = 1;  // p = 0
+    if (digit::sub_n(e, e, p, k + h) == 0) e[k + h] = 1;  // p = 0
   }
   const uint32_t en = clamp(e, pn);
   // x = xh beta^l +- floor(xh e / beta^(2h)).
@@ -122,9 +122,9 @@ void reciprocal(mp_digit* x, const mp_digit* y, uint32_t k, const work& w) {
       const mp_digit* c = t + 2 * h;
       const uint32_t cn = std::min(clamp(c, tn - 2 * h), k + 1);
       if (negative) {
-        mp_dv::sub_1(x + cn, x + cn, k + 1 - cn, mp_dv::sub_n(x, x, c, cn));
+        digit::sub_1(x + cn, x + cn, k + 1 - cn, digit::sub_n(x, x, c, cn));
       } else {
-        mp_dv::add_1(x + cn, x + cn, k + 1 - cn, mp_dv::add_n(x, x, c, cn));
+        digit::add_1(x + cn, x + cn, k + 1 - cn, digit::add_n(x, x, c, cn));
       }
     }
   }
@@ -139,9 +139,9 @@ bool newton_applies(uint32_t un, uint32_t dn) {
 uint32_t newton_work_digits(uint32_t un, uint32_t dn) {
   const uint32_t k = std::min(un - dn, dn);
   // V, Dh + 1, the exact fix's product and remainder, and the reciprocal.
-  const uint32_t recip = (k + 1) + k + 2 * (2 * k + 1) + std::max(reciprocal_work(k), mp_digits::mul_work_bound(k + 1, k));
+  const uint32_t recip = (k + 1) + k + 2 * (2 * k + 1) + std::max(reciprocal_work(k), mul::mul_work_bound(k + 1, k));
   // A block: Wt V, Qe D and the engine's work.
-  const uint32_t block = (2 * k + 1) + (k + dn) + mp_digits::mul_work_bound(k, dn) + mp_digits::mul_work_bound(k, k + 1);
+  const uint32_t block = (2 * k + 1) + (k + dn) + mul::mul_work_bound(k, dn) + mul::mul_work_bound(k, k + 1);
   return recip + block;
 }
 
@@ -161,27 +161,27 @@ void exact_reciprocal(mp_digit* v, const mp_digit* y, uint32_t k, const work& w)
   mp_digit* f = w.w;   // y v, 2k + 1 digits
   mp_digit* g = f + fn;  // beta^(2k) - y v when not negative
   mp_digit* rest = g + fn;
-  MP_ASSERT(rest <= w.end, mp_check::division_work_area);
+  MP_ASSERT(rest <= w.end, check::division_work_area);
   reciprocal(v, y, k, w.after(2 * fn));
   product(f, y, k, v, k + 1, rest, w.end);
   auto at_least_y = [y, k](const mp_digit* x, uint32_t xn) {
     const uint32_t c = clamp(x, xn);
     return c > k || (c == k && cmp_n(x, y, k) >= 0);
   };
-  auto take_y = [y, k](mp_digit* x, uint32_t xn) { mp_dv::sub_1(x + k, x + k, xn - k, mp_dv::sub_n(x, x, y, k)); };
+  auto take_y = [y, k](mp_digit* x, uint32_t xn) { digit::sub_1(x + k, x + k, xn - k, digit::sub_n(x, x, y, k)); };
   if (f[2 * k] != 0) {
     // r = -m < 0 with m = y v - beta^(2k): v too large.
     f[2 * k] -= 1;
     while (clamp(f, fn) != 0) {
-      mp_dv::sub_1(v, v, k + 1, 1);
+      digit::sub_1(v, v, k + 1, 1);
       if (!at_least_y(f, fn)) break;  // r = y - m, in (0, y)
       take_y(f, fn);
     }
   } else {
     zero(g, fn);
-    if (mp_dv::sub_n(g, g, f, 2 * k) == 0) g[2 * k] = 1;  // f = 0
+    if (digit::sub_n(g, g, f, 2 * k) == 0) g[2 * k] = 1;  // f = 0
     while (at_least_y(g, fn)) {
-      mp_dv::add_1(v, v, k + 1, 1);
+      digit::add_1(v, v, k + 1, 1);
       take_y(g, fn);
     }
   }
@@ -194,7 +194,7 @@ void divide_blocks(mp_digit* q, mp_digit* u, uint32_t qn, const mp_digit* d, uin
   mp_digit* p = w.w;                      // Wt V, up to 2k + 1 digits
   mp_digit* t = p + 2 * k + 1;            // Qe D, up to k + dn digits
   mp_digit* wk = t + k + dn;
-  MP_ASSERT(wk <= w.end, mp_check::division_work_area);
+  MP_ASSERT(wk <= w.end, check::division_work_area);
   uint32_t j = qn;
   uint32_t kb = qn % k == 0 ? k : qn % k;
   while (j > 0) {
@@ -206,11 +206,11 @@ void divide_blocks(mp_digit* q, mp_digit* u, uint32_t qn, const mp_digit* d, uin
     std::memcpy(qb, p + k, size_t{kb} * sizeof(mp_digit));
     product(t, qb, kb, d, dn, wk, w.end);
     // The remainder fits n + 1 digits: take the low ones of the product off.
-    mp_dv::sub_n(win, win, t, dn + 1);
+    digit::sub_n(win, win, t, dn + 1);
     while (win[dn] != 0 || cmp_n(win, d, dn) >= 0) {
       ++method_counts().newton_raises;
-      mp_dv::add_1(qb, qb, kb, 1);
-      win[dn] -= mp_dv::sub_n(win, win, d, dn);
+      digit::add_1(qb, qb, kb, 1);
+      win[dn] -= digit::sub_n(win, win, d, dn);
     }
     kb = k;
   }
@@ -225,7 +225,7 @@ void newton_divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uin
   mp_digit* v = w.w;        // V, k + 1 digits
   mp_digit* y = v + k + 1;  // Dh + 1, k digits
   const work after = w.after(2 * k + 1);
-  if (mp_dv::add_1(y, d + (dn - k), k, 1) != 0) {
+  if (digit::add_1(y, d + (dn - k), k, 1) != 0) {
     // Dh = beta^k - 1: V = beta^k exactly.
     zero(v, k);
     v[k] = 1;
@@ -235,4 +235,4 @@ void newton_divide(mp_digit* q, mp_digit* u, uint32_t un, const mp_digit* d, uin
   divide_blocks(q, u, qn, d, dn, v, k, after);
 }
 
-}  // namespace mp_divide
+}  // namespace mp_internal::div

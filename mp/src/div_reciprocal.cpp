@@ -61,6 +61,6 @@ void s_mp_divrem_by_reciprocal(const mp_int& x, const mp_int& p, const mp_int& i
     s_mp_sub(r, p, r);
     mp_add_d(q, 1, q);
   }
-  MP_ASSERT(mp_cmp_mag(r, p) < 0, mp_check::radix_quotient_estimate);
+  MP_ASSERT(mp_cmp_mag(r, p) < 0, mp_internal::check::radix_quotient_estimate);
 }
 

@@ -195,14 +195,14 @@ void divide_by_two_words(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r)
     qd[i + 1] = static_cast<mp_digit>(qw >> DIGIT_BIT);
   }
   rem >>= sh;
-  if (q != nullptr) mp_dv::digits_into(*q, qd, an, sa != sb ? 1 : 0);
+  if (q != nullptr) mp_internal::digit::digits_into(*q, qd, an, sa != sb ? 1 : 0);
   if (mp_failed() || r == nullptr) return;
   mp_digit rd[4];
   for (mp_digit& d : rd) {
     d = static_cast<mp_digit>(rem) & MP_DIGIT_MASK;
     rem >>= DIGIT_BIT;
   }
-  mp_dv::digits_into(*r, rd, 4, sa);
+  mp_internal::digit::digits_into(*r, rd, 4, sa);
 }
 
 // The bit length of x, which is not zero.
@@ -236,18 +236,18 @@ void divide_in_words(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
   uint64_t* u = area;
   uint64_t* d = u + uroom;
   uint64_t* qw = q != nullptr ? d + droom : nullptr;
-  uint32_t un = mp_dv::from_digits(u, a.pdigits, an, s);
+  uint32_t un = mp_internal::digit::from_digits(u, a.pdigits, an, s);
   while (un > 0 && u[un - 1] == 0) --un;
   u[un] = 0;
   const uint32_t dn = (bbits + s) / kWordBits;
-  mp_dv::from_digits(d, b.pdigits, bn, s);
-  MP_ASSERT(dn > 0 && un >= dn, mp_check::s_mp_div_lengths);
-  MP_ASSERT((d[dn - 1] >> (kWordBits - 1)) != 0, mp_check::s_mp_div_normalised);
-  mp_words::divrem_normalised(qw, u, un, d, dn);
+  mp_internal::digit::from_digits(d, b.pdigits, bn, s);
+  MP_ASSERT(dn > 0 && un >= dn, mp_internal::check::s_mp_div_lengths);
+  MP_ASSERT((d[dn - 1] >> (kWordBits - 1)) != 0, mp_internal::check::s_mp_div_normalised);
+  mp_internal::div::words::divrem_normalised(qw, u, un, d, dn);
   // The quotient has at most an - bn + 1 digits, the remainder at most bn.
-  if (q != nullptr) mp_dv::words_into(*q, qw, un - dn + 1, 0, an - bn + 1, sa != sb ? 1 : 0);
+  if (q != nullptr) mp_internal::digit::words_into(*q, qw, un - dn + 1, 0, an - bn + 1, sa != sb ? 1 : 0);
   if (mp_failed()) return;
-  if (r != nullptr) mp_dv::words_into(*r, u, dn, s, bn, sa);
+  if (r != nullptr) mp_internal::digit::words_into(*r, u, dn, s, bn, sa);
 }
 
 }  // namespace
@@ -280,7 +280,7 @@ void s_mp_div(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r) {
   divide_in_words(a, b, q, r);
 }
 
-namespace mp_words {
+namespace mp_internal::div::words {
 
 using u128 = mp_u128;
 
@@ -299,7 +299,7 @@ void divrem_normalised(uint64_t* q, uint64_t* u, uint32_t un, const uint64_t* d,
     return;
   }
   const two_word_reciprocal top2((u128{d[dn - 1]} << kWordBits) | d[dn - 2]);
-  const mp_dv::w64::submul_kernel submul_1 = mp_dv::w64::submul_1_kernel();
+  const digit::w64::submul_kernel submul_1 = digit::w64::submul_1_kernel();
   for (uint32_t j = un - dn + 1; j-- > 0;) {
     uint64_t* x = u + j;
     const uint64_t u2 = x[dn], u1 = x[dn - 1];
@@ -323,7 +323,7 @@ void divrem_normalised(uint64_t* q, uint64_t* u, uint32_t un, const uint64_t* d,
       const uint64_t b1 = r0 < borrow ? 1 : 0;
       x[dn - 1] = r1 - b1;
       if (r1 < b1) {
-        mp_dv::w64::add_n(x, x, d, dn);  // its carry cancels the borrow
+        digit::w64::add_n(x, x, d, dn);  // its carry cancels the borrow
         --qw;
         ++add_backs;
       }
@@ -333,4 +333,4 @@ void divrem_normalised(uint64_t* q, uint64_t* u, uint32_t un, const uint64_t* d,
   }
 }
 
-}  // namespace mp_words
+}  // namespace mp_internal::div::words

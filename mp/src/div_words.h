@@ -8,7 +8,7 @@
 
 #include "mp/mp_types.h"
 
-namespace mp_words {
+namespace mp_internal::div::words {
 
 // u[0..un] by d[0..dn), whose top word has its top bit set, for
 // un >= dn >= 1 and u[un] = 0 (so that the top dn words of u are below d):
@@ -16,4 +16,4 @@ namespace mp_words {
 // q overlaps neither.
 void divrem_normalised(uint64_t* q, uint64_t* u, uint32_t un, const uint64_t* d, uint32_t dn);
 
-}  // namespace mp_words
+}  // namespace mp_internal::div::words

@@ -31,14 +31,14 @@ int32_t mp_cnt_lsb(const mp_int& a) {
   return DIGIT_BIT * static_cast<int32_t>(i) + std::countr_zero(a.pdigits[i]);
 }
 
-uint32_t gcd32u(uint32_t a, uint32_t b) { return mp_numth::gcd_word(a, b); }
+uint32_t gcd32u(uint32_t a, uint32_t b) { return mp_internal::gcd::gcd_word(a, b); }
 
 uint32_t gcd32(int32_t a, int32_t b) {
   const auto magnitude = [](int32_t x) { return x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x); };
   return gcd32u(magnitude(a), magnitude(b));
 }
 
-namespace mp_numth {
+namespace mp_internal::gcd {
 
 namespace {
 
@@ -138,10 +138,10 @@ bool shorten_by_remainder(mp_int& u, mp_int& v, mp_int& c) {
 
 }  // namespace
 
-}  // namespace mp_numth
+}  // namespace mp_internal::gcd
 
 void mp_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
-  using namespace mp_numth;
+  using namespace mp_internal::gcd;
   if (mp_failed()) return;
   if (mp_iszero(a)) {
     mp_abs(b, c);

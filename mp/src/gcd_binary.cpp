@@ -15,7 +15,7 @@
 #include "mp/mp_numth.h"
 #include "mp_internal.h"
 
-namespace mp_numth {
+namespace mp_internal::gcd {
 
 namespace {
 
@@ -26,12 +26,12 @@ namespace {
 bool sub_and_shift(mp_int& v, const mp_int& u) {
   mp_digit* pv = v.pdigits;
   const uint32_t vn = v.used, un = u.used;
-  const mp_digit borrow = mp_dv::sub_n(pv, pv, u.pdigits, un);
+  const mp_digit borrow = digit::sub_n(pv, pv, u.pdigits, un);
   // No borrow out: u < v. Mostly there is none to pass on at all.
-  if (borrow != 0) mp_dv::sub_1(pv + un, pv + un, vn - un, borrow);
+  if (borrow != 0) digit::sub_1(pv + un, pv + un, vn - un, borrow);
   mp_clamp(v);
   if (pv[0] == 0) return false;  // v - u is not zero, so v.used > 0
-  mp_dv::shr(pv, pv, v.used, std::countr_zero(pv[0]));
+  digit::shr(pv, pv, v.used, std::countr_zero(pv[0]));
   mp_clamp(v);
   return true;
 }
@@ -71,4 +71,4 @@ int32_t binary_loop(mp_int& u, mp_int& v) {
   return std::min(k1, k2);
 }
 
-}  // namespace mp_numth
+}  // namespace mp_internal::gcd

@@ -40,7 +40,7 @@
 #include "mp/mp_numth.h"
 #include "mp_internal.h"
 
-namespace mp_numth {
+namespace mp_internal::gcd {
 
 namespace {
 
@@ -173,10 +173,10 @@ uint32_t next_cofactors(uint64_t* const nk[4], uint64_t* const k[4], uint32_t kn
 // not be valid for the values it came from.
 bool below_cofactors(const uint64_t* s1, uint32_t n1, const uint64_t* s2, uint32_t n2, uint64_t* const nk[4],
                      uint32_t nkn) {
-  return mp_dv::cmp(s1, n1, nk[0], mp_dv::clamp(nk[0], nkn)) < 0 ||
-         mp_dv::cmp(s1, n1, nk[1], mp_dv::clamp(nk[1], nkn)) < 0 ||
-         mp_dv::cmp(s2, n2, nk[2], mp_dv::clamp(nk[2], nkn)) < 0 ||
-         mp_dv::cmp(s2, n2, nk[3], mp_dv::clamp(nk[3], nkn)) < 0;
+  return digit::cmp(s1, n1, nk[0], digit::clamp(nk[0], nkn)) < 0 ||
+         digit::cmp(s1, n1, nk[1], digit::clamp(nk[1], nkn)) < 0 ||
+         digit::cmp(s2, n2, nk[2], digit::clamp(nk[2], nkn)) < 0 ||
+         digit::cmp(s2, n2, nk[3], digit::clamp(nk[3], nkn)) < 0;
 }
 
 // r := the cofactors k (kn words each) with the parity even.
@@ -197,8 +197,8 @@ bool hgcd_base(mp_int& x, mp_int& y, hmatrix* r) {
   uint64_t *u = area[0], *v = area[1], *s1 = area[2], *s2 = area[3];
   uint64_t* k[4] = {area[4], area[5], area[6], area[7]};   // A, B, C, D
   uint64_t* nk[4] = {area[8], area[9], area[10], area[11]};
-  uint32_t un = mp_dv::clamp(u, mp_dv::from_digits(u, x.pdigits, x.used, 0));
-  uint32_t vn = mp_dv::clamp(v, mp_dv::from_digits(v, y.pdigits, y.used, 0));
+  uint32_t un = digit::clamp(u, digit::from_digits(u, x.pdigits, x.used, 0));
+  uint32_t vn = digit::clamp(v, digit::from_digits(v, y.pdigits, y.used, 0));
   k[0][0] = 1;
   k[3][0] = 1;
   uint32_t kn = 1;  // the cofactors' common length, zeros above their own
@@ -217,7 +217,7 @@ bool hgcd_base(mp_int& x, mp_int& y, hmatrix* r) {
     lehmer_matrix m;
     if (!lehmer_steps(bits_at(u, un, pos), bits_at(v, vn, pos), m, limit)) break;
     apply_matrix(s1, s2, u, v, un, m);
-    const uint32_t n1 = mp_dv::clamp(s1, un), n2 = mp_dv::clamp(s2, un);
+    const uint32_t n1 = digit::clamp(s1, un), n2 = digit::clamp(s2, un);
     // The accumulated matrix after this step: the step's rows times it.
     const uint32_t nkn = next_cofactors(nk, k, kn, m);
     if (r != nullptr && below_cofactors(s1, n1, s2, n2, nk, nkn)) break;
@@ -236,7 +236,7 @@ bool hgcd_base(mp_int& x, mp_int& y, hmatrix* r) {
     vn = n2;
     even = m.even == even;
     moved = true;
-    if (mp_dv::cmp(u, un, v, vn) < 0) {
+    if (digit::cmp(u, un, v, vn) < 0) {
       // The steps need u >= v: a step of quotient 0 swaps both the values and
       // the rows, and keeps the matrix valid.
       std::swap(u, v);
@@ -347,4 +347,4 @@ void half_gcd_reduce(mp_int& u, mp_int& v) {
   if (mp_cmp_mag(u, v) < 0) mp_exch(u, v);
 }
 
-}  // namespace mp_numth
+}  // namespace mp_internal::gcd

@@ -11,7 +11,7 @@
 #include "mp/mp_base.h"
 #include "word_divisor.h"
 
-namespace mp_numth {
+namespace mp_internal::gcd {
 
 using u128 = mp_u128;
 
@@ -139,4 +139,4 @@ void lehmer_gcd(const mp_int& a, const mp_int& b, mp_int& c);
 // mp_gcd_hgcd_cutoff digits. Leaves u >= v.
 void half_gcd_reduce(mp_int& u, mp_int& v);
 
-}  // namespace mp_numth
+}  // namespace mp_internal::gcd

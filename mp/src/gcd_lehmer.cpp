@@ -31,7 +31,7 @@
 #include "mp/mp_numth.h"
 #include "mp_internal.h"
 
-namespace mp_numth {
+namespace mp_internal::gcd {
 
 namespace {
 
@@ -239,7 +239,7 @@ struct gcd_words {
     x[xn] = 0;
     s1n = std::max(s1n, vn);
     s2n = std::max(s2n, xn + 1);
-    mp_words::divrem_normalised(nullptr, x, xn, d, vn);
+    div::words::divrem_normalised(nullptr, x, xn, d, vn);
     // The remainder, x[0..vn) 2^-sh, becomes the new v in the old u's room.
     uint64_t* r = u;
     if (sh == 0) {
@@ -248,7 +248,7 @@ struct gcd_words {
       for (uint32_t i = 0; i + 1 < vn; ++i) r[i] = (x[i] >> sh) | (x[i + 1] << (64 - sh));
       r[vn - 1] = x[vn - 1] >> sh;
     }
-    const uint32_t rn = mp_dv::clamp(r, vn);
+    const uint32_t rn = digit::clamp(r, vn);
     std::memset(r + rn, 0, size_t{un - rn} * sizeof(uint64_t));
     u = v;
     un = vn;
@@ -274,13 +274,13 @@ struct gcd_words {
     if (s1n > un) std::memset(s1 + un, 0, size_t{s1n - un} * sizeof(uint64_t));
     if (s2n > un) std::memset(s2 + un, 0, size_t{s2n - un} * sizeof(uint64_t));
     const uint32_t old_un = un, old_vn = vn;
-    un = mp_dv::clamp(s1, old_un);
-    vn = mp_dv::clamp(s2, old_un);
+    un = digit::clamp(s1, old_un);
+    vn = digit::clamp(s2, old_un);
     std::swap(u, s1);
     std::swap(v, s2);
     s1n = old_un;
     s2n = old_vn;
-    if (mp_dv::cmp(u, un, v, vn) < 0) {  // not expected; kept safe
+    if (digit::cmp(u, un, v, vn) < 0) {  // not expected; kept safe
       std::swap(u, v);
       std::swap(un, vn);
     }
@@ -296,8 +296,8 @@ u128 words_value(const uint64_t* w, uint32_t n) {
 
 // x := w[0..n), non-negative.
 void set_from_words(mp_int& x, const uint64_t* w, uint32_t n) {
-  n = mp_dv::clamp(w, n);
-  mp_dv::words_into(x, w, n, 0, (64 * n + DIGIT_BIT - 1) / DIGIT_BIT, 0);
+  n = digit::clamp(w, n);
+  digit::words_into(x, w, n, 0, (64 * n + DIGIT_BIT - 1) / DIGIT_BIT, 0);
 }
 
 // c := gcd(u, v) for u and v of at least mp_gcd_lehmer_cutoff digits, by
@@ -312,9 +312,9 @@ void lehmer_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
   uint64_t* area = reinterpret_cast<uint64_t*>(heap.pdigits);
   std::memset(area, 0, size_t{need} * sizeof(uint64_t));
   gcd_words g{area, area + room, area + 2 * room, area + 3 * room, 0, 0};
-  g.un = mp_dv::clamp(g.u, mp_dv::from_digits(g.u, a.pdigits, a.used, 0));
-  g.vn = mp_dv::clamp(g.v, mp_dv::from_digits(g.v, b.pdigits, b.used, 0));
-  if (mp_dv::cmp(g.u, g.un, g.v, g.vn) < 0) {
+  g.un = digit::clamp(g.u, digit::from_digits(g.u, a.pdigits, a.used, 0));
+  g.vn = digit::clamp(g.v, digit::from_digits(g.v, b.pdigits, b.used, 0));
+  if (digit::cmp(g.u, g.un, g.v, g.vn) < 0) {
     std::swap(g.u, g.v);
     std::swap(g.un, g.vn);
   }
@@ -335,4 +335,4 @@ void lehmer_gcd(const mp_int& a, const mp_int& b, mp_int& c) {
   set_from_words(c, result, n);
 }
 
-}  // namespace mp_numth
+}  // namespace mp_internal::gcd

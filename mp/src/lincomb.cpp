@@ -48,10 +48,10 @@ void mp_lincomb_d(const mp_int& a, mp_digit x, const mp_int& b, mp_digit y, mp_i
   const mp_digit* pb = b.pdigits;
   mp_digit* pc = c.pdigits;
 
-  uint64_t carry = mp_dv::lincomb(pc, pa, x, pb, y, short_len);
-  carry = a_longer ? mp_dv::mul_1(pc + short_len, pa + short_len, n - short_len, x, carry)
-                   : mp_dv::mul_1(pc + short_len, pb + short_len, n - short_len, y, carry);
+  uint64_t carry = mp_internal::digit::lincomb(pc, pa, x, pb, y, short_len);
+  carry = a_longer ? mp_internal::digit::mul_1(pc + short_len, pa + short_len, n - short_len, x, carry)
+                   : mp_internal::digit::mul_1(pc + short_len, pb + short_len, n - short_len, y, carry);
   pc[n] = mp_lo(carry);
   if (size > n + 1) pc[n + 1] = static_cast<mp_digit>(mp_hi(carry));
-  mp_digits::set_result(c, mp_digits::clamp(pc, size), size, sign);
+  mp_internal::mul::set_result(c, mp_internal::mul::clamp(pc, size), size, sign);
 }

@@ -4,7 +4,7 @@
 // check's fixed identification and do not follow where it sits in the
 // source, so every check and its message are listed here, once:
 //
-//   MP_ASSERT(mp_cmp_mag(a, b) != -1, mp_check::s_mp_sub_order);
+//   MP_ASSERT(mp_cmp_mag(a, b) != -1, mp_internal::check::s_mp_sub_order);
 #pragma once
 
 #include "mp/mp_types.h"
@@ -16,7 +16,7 @@ struct mp_check_id {
   int line;
 };
 
-namespace mp_check {
+namespace mp_internal::check {
 inline constexpr mp_check_id s_mp_div_lengths{"(n>0) and (t>0) in s_mp_div", "mp_base", 8724};
 inline constexpr mp_check_id s_mp_div_normalised{"y.pdigits^[t] >= 1 shl (DIGIT_BIT-1)", "mp_base", 8725};
 inline constexpr mp_check_id s_mp_sub_order{"|a| >= |b| in s_mp_sub", "mp_base", 9802};
@@ -39,7 +39,7 @@ inline constexpr mp_check_id radix_quotient_estimate{"remainder below the power 
 inline constexpr mp_check_id division_work_area{"work area of the division", "mp_base", 20104};
 inline constexpr mp_check_id division_block_quotient{"quotient block of the 3n-by-2n step below beta^k", "mp_base",
                                                      20105};
-}  // namespace mp_check
+}  // namespace mp_internal::check
 
 // Raises MPAssertionFailure for check.
 [[noreturn]] void mp_assert_failed(const mp_check_id& check);

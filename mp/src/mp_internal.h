@@ -105,10 +105,10 @@ uint64_t s_mp_div_add_backs();
 // result, by the product engine on digit arrays with `top` as the method of
 // the top level (mul_engine.h). Both lengths are non-zero and the caller has
 // checked the digit limit. c may be an operand.
-namespace mp_digits {
+namespace mp_internal::mul {
 enum class method;
 }
-void s_mp_mul_engine(const mp_int& a, const mp_int* b, mp_int& c, uint16_t sign, mp_digits::method top);
+void s_mp_mul_engine(const mp_int& a, const mp_int* b, mp_int& c, uint16_t sign, mp_internal::mul::method top);
 
 // c := a·b, the same as mp_mul; kept for the library's own callers.
 void s_mp_mul_arrays(const mp_int& a, const mp_int& b, mp_int& c);

@@ -62,7 +62,7 @@ void sliced_near_limit(const mp_int& longer, const mp_int& shorter, mp_int& c) {
 
 }  // namespace
 
-namespace mp_digits {
+namespace mp_internal::mul {
 
 // The long operand cut into slices of mn digits, each multiplied by the short
 // one and added at its offset, from the lowest slice up.
@@ -81,11 +81,11 @@ uint32_t sliced(mp_digit* r, const mp_digit* lng, uint32_t mx, const mp_digit* s
   return clamp(r, total);
 }
 
-}  // namespace mp_digits
+}  // namespace mp_internal::mul
 
 namespace {
 
-using mp_digits::method;
+using mp_internal::mul::method;
 
 // c := the low cols digits of a·b (b given; cols <= an + bn) or a² (b null;
 // cols = 2n) with the given sign for a non-zero result, with the method top
@@ -99,13 +99,14 @@ void product_into(const mp_int& a, const mp_int* b, mp_int& c, uint16_t sign, me
   const mp_digit* pb = b != nullptr ? b->pdigits : nullptr;
   const bool short_method = top == method::by_digit || top == method::schoolbook;
   const auto form_short = [=](mp_digit* r, uint32_t room) {
-    return pb != nullptr ? mp_digits::mul_short(r, pa, an, pb, bn, cols, room) : mp_digits::sqr_short(r, pa, an, room);
+    return pb != nullptr ? mp_internal::mul::mul_short(r, pa, an, pb, bn, cols, room)
+                         : mp_internal::mul::sqr_short(r, pa, an, room);
   };
-  if (short_method && an <= mp_digits::kPackedDigits && bn <= mp_digits::kPackedDigits) {
-    mp_digits::short_into(c, cols, sign, form_short);
+  if (short_method && an <= mp_internal::mul::kPackedDigits && bn <= mp_internal::mul::kPackedDigits) {
+    mp_internal::mul::short_into(c, cols, sign, form_short);
     return;
   }
-  const uint32_t work = mp_digits::mul_work_size(an, bn, top);
+  const uint32_t work = mp_internal::mul::mul_work_size(an, bn, top);
   // Straight into c's array when it is not an operand's; c grows first if
   // it is short of room. Otherwise the product is formed beside the work
   // area and copied in at the end.
@@ -124,15 +125,15 @@ void product_into(const mp_int& a, const mp_int* b, mp_int& c, uint16_t sign, me
   }
   mp_digit* r = direct ? c.pdigits : area + work;
   const uint32_t len = short_method ? form_short(r, cols)
-                     : pb != nullptr ? mp_digits::mul(r, pa, an, pb, bn, area, area + work, top)
-                                     : mp_digits::sqr(r, pa, an, area, area + work, top);
+                     : pb != nullptr ? mp_internal::mul::mul(r, pa, an, pb, bn, area, area + work, top)
+                                     : mp_internal::mul::sqr(r, pa, an, area, area + work, top);
   if (direct) {
-    mp_digits::set_result(c, len, cols, sign);
+    mp_internal::mul::set_result(c, len, cols, sign);
     return;
   }
   if (!mp_reserve(c, cols)) return;
-  mp_digits::copy(c.pdigits, r, len);
-  mp_digits::set_result(c, len, len, sign);
+  mp_internal::mul::copy(c.pdigits, r, len);
+  mp_internal::mul::set_result(c, len, len, sign);
 }
 
 }  // namespace
@@ -140,7 +141,8 @@ void product_into(const mp_int& a, const mp_int* b, mp_int& c, uint16_t sign, me
 void s_mp_mul_engine(const mp_int& a, const mp_int* b, mp_int& c, uint16_t sign, method top) {
   const uint32_t an = a.used;
   const uint32_t bn = b != nullptr ? b->used : an;
-  if (top == method::by_cutoffs) top = b != nullptr ? mp_digits::mul_method(an, bn) : mp_digits::sqr_method(an);
+  if (top == method::by_cutoffs)
+    top = b != nullptr ? mp_internal::mul::mul_method(an, bn) : mp_internal::mul::sqr_method(an);
   product_into(a, b, c, sign, top, an + bn);
 }
 
@@ -184,10 +186,10 @@ namespace {
     mp_zero(c);
     return;
   }
-  const method m = mp_digits::mul_method(mn, mx);
+  const method m = mp_internal::mul::mul_method(mn, mx);
   switch (m) {
     case method::by_digit:
-      if (mx <= mp_digits::kPackedDigits) break;
+      if (mx <= mp_internal::mul::kPackedDigits) break;
       mp_mul_d(longer, shorter.pdigits[0], c);
       if (mp_failed()) return;
       c.sign = c.used > 0 ? neg : 0;
@@ -228,12 +230,12 @@ namespace {
 // digits each, which needs no frame of its own.
 inline bool mul_short_into(const mp_int& a, const mp_int& b, mp_int& c) {
   const uint32_t an = a.used, bn = b.used;
-  if (an - 1 >= mp_digits::kPackedDigits || bn - 1 >= mp_digits::kPackedDigits || c.alloc < an + bn ||
-      !mp_digits::below_every_mul_cutoff(std::min(an, bn)))
+  if (an - 1 >= mp_internal::mul::kPackedDigits || bn - 1 >= mp_internal::mul::kPackedDigits || c.alloc < an + bn ||
+      !mp_internal::mul::below_every_mul_cutoff(std::min(an, bn)))
     return false;
   const uint16_t sign = a.sign != b.sign ? 1 : 0;  // before c, which may be a or b, is written
-  const uint32_t len = mp_digits::mul_short(c.pdigits, a.pdigits, an, b.pdigits, bn, an + bn, c.alloc);
-  mp_digits::set_result(c, len, an + bn, sign);
+  const uint32_t len = mp_internal::mul::mul_short(c.pdigits, a.pdigits, an, b.pdigits, bn, an + bn, c.alloc);
+  mp_internal::mul::set_result(c, len, an + bn, sign);
   return true;
 }
 
@@ -270,8 +272,8 @@ void mp_mul_d(const mp_int& a, mp_digit d, mp_int& c) {
   // The arrays are taken after the growth: when c is a, a's array has moved.
   const mp_digit* pa = a.pdigits;
   mp_digit* pc = c.pdigits;
-  pc[n] = static_cast<mp_digit>(mp_dv::mul_1(pc, pa, n, d));
-  mp_digits::set_result(c, mp_digits::clamp(pc, n + 1), n + 1, a.sign);
+  pc[n] = static_cast<mp_digit>(mp_internal::digit::mul_1(pc, pa, n, d));
+  mp_internal::mul::set_result(c, mp_internal::mul::clamp(pc, n + 1), n + 1, a.sign);
 }
 
 void mp_mul_int(const mp_int& a, int32_t n, mp_int& c) {

@@ -9,7 +9,7 @@
 
 #include "mul_engine_internal.h"
 
-namespace mp_digits {
+namespace mp_internal::mul {
 
 thread_local constinit mp_mul_method_counts counts{};
 
@@ -100,6 +100,6 @@ uint32_t sqr(mp_digit* r, const mp_digit* a, uint32_t n, mp_digit* w, mp_digit* 
   c.sign = len > 0 ? sign : 0;
 }
 
-}  // namespace mp_digits
+}  // namespace mp_internal::mul
 
-mp_mul_method_counts& mp_mul_methods() { return mp_digits::counts; }
+mp_mul_method_counts& mp_mul_methods() { return mp_internal::mul::counts; }

@@ -27,14 +27,14 @@
 #include "mp_internal.h"
 #include "mul_method_counts.h"
 
-namespace mp_digits {
+namespace mp_internal::mul {
 
 // The span helpers (digit_span.h), unqualified in the engine's sources.
-using mp_dv::clamp;
-using mp_dv::cmp;
-using mp_dv::copy;
-using mp_dv::digits_into;
-using mp_dv::zero;
+using digit::clamp;
+using digit::cmp;
+using digit::copy;
+using digit::digits_into;
+using digit::zero;
 
 // The methods. by_cutoffs stands for "whatever mul_method or sqr_method
 // chooses"; the others name one method for the top level of a product, below
@@ -117,7 +117,7 @@ inline method sqr_method(uint32_t n) {
 // at its base all come here. Below kPackedDigits digits two neighbouring
 // digits are joined into one 62-bit word and the product is formed on the
 // words (mul_short.cpp explains how); above, the layer's vector kernels
-// (mp_dv::mul_schoolbook, mp_dv::sqr_schoolbook), or the product by a digit
+// (digit::mul_schoolbook, digit::sqr_schoolbook), or the product by a digit
 // when one operand has one digit. Up to four digits each the product is
 // inline: a call costs about as much as the product there.
 
@@ -303,7 +303,7 @@ inline void short_into(mp_int& c, uint32_t n, uint16_t sign, Form form) {
   short_into_locals(c, sign, form);
 }
 
-}  // namespace mp_digits
+}  // namespace mp_internal::mul
 
 // The entries of the mp_int level that run one method at the top level. Each
 // does nothing in the error state, gives zero for an empty operand and refuses
@@ -313,6 +313,6 @@ inline void short_into(mp_int& c, uint32_t n, uint16_t sign, Form form) {
 // ("mp_init_size").
 //
 // c := |a|·|b| by Karatsuba or Toom-3 (top) at the top level.
-void s_mp_mul_recursive(const mp_int& a, const mp_int& b, mp_int& c, mp_digits::method top);
+void s_mp_mul_recursive(const mp_int& a, const mp_int& b, mp_int& c, mp_internal::mul::method top);
 // b := a² with top at the top level; method::by_cutoffs chooses as mp_sqr.
-void s_mp_sqr_by(const mp_int& a, mp_int& b, mp_digits::method top);
+void s_mp_sqr_by(const mp_int& a, mp_int& b, mp_internal::mul::method top);

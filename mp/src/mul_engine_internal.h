@@ -18,7 +18,7 @@
 #include "mul_engine.h"
 #include "mul_method_counts.h"
 
-namespace mp_digits {
+namespace mp_internal::mul {
 
 // r := a + b; r may be a or b. Returns the clamped length (r holds
 // max(an, bn) + 1 digits).
@@ -27,20 +27,20 @@ inline uint32_t add(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit*
     std::swap(a, b);
     std::swap(an, bn);
   }
-  const mp_digit carry = mp_dv::add_1(r + bn, a + bn, an - bn, mp_dv::add_n(r, a, b, bn));
+  const mp_digit carry = digit::add_1(r + bn, a + bn, an - bn, digit::add_n(r, a, b, bn));
   r[an] = carry;
   return carry != 0 ? an + 1 : clamp(r, an);
 }
 
 // r := a − b for a ≥ b; r may be a or b. Returns the clamped length.
 inline uint32_t sub(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn) {
-  mp_dv::sub_1(r + bn, a + bn, an - bn, mp_dv::sub_n(r, a, b, bn));
+  digit::sub_1(r + bn, a + bn, an - bn, digit::sub_n(r, a, b, bn));
   return clamp(r, an);
 }
 
 // r[0..rn) += a[0..an); the sum fits rn digits.
 inline void add_into(mp_digit* r, uint32_t rn, const mp_digit* a, uint32_t an) {
-  mp_dv::add_1(r + an, r + an, rn - an, mp_dv::add_n(r, r, a, an));
+  digit::add_1(r + an, r + an, rn - an, digit::add_n(r, r, a, an));
 }
 
 // A signed value: magnitude x[0..n) and a sign (never negative when n = 0).
@@ -72,7 +72,7 @@ inline signed_digits sub_signed(mp_digit* r, const mp_digit* a, uint32_t an, con
 // The work area (digit_span.h): the products take digits from the front of
 // [w, end) and hand the rest to their sub-products; mul_work_size() is the
 // size they promise.
-using mp_dv::work;
+using digit::work;
 
 // The dispatch (mul_engine.cpp): each takes the method that mul_method or
 // sqr_method names for the lengths. an, bn, n > 0.
@@ -238,4 +238,4 @@ void sqr_blocks(mp_digit* r, const mp_digit* a, uint32_t n);
 // both and their product, each in 62-bit words. r does not overlap a.
 void sqr_halves(mp_digit* r, const mp_digit* a, uint32_t n);
 
-}  // namespace mp_digits
+}  // namespace mp_internal::mul

@@ -12,7 +12,7 @@
 // in the result. Each of the three products chooses its own method again.
 #include "mul_engine_internal.h"
 
-namespace mp_digits {
+namespace mp_internal::mul {
 
 uint32_t karatsuba(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, work w) {
   ++counts.karatsuba;
@@ -49,8 +49,8 @@ uint32_t karatsuba(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* 
   return clamp(r, total);
 }
 
-}  // namespace mp_digits
+}  // namespace mp_internal::mul
 
 void s_mp_karatsuba_mul(const mp_int& a, const mp_int& b, mp_int& c) {
-  s_mp_mul_recursive(a, b, c, mp_digits::method::karatsuba);
+  s_mp_mul_recursive(a, b, c, mp_internal::mul::method::karatsuba);
 }

@@ -28,7 +28,7 @@
 #include "mul_engine_internal.h"
 #include "word_divisor.h"
 
-namespace mp_digits {
+namespace mp_internal::mul {
 
 namespace {
 
@@ -258,17 +258,17 @@ uint32_t mul_short_long(mp_digit* r, const mp_digit* a, uint32_t an, const mp_di
     copy(r, t, cols);
   } else if (an == 1) {  // by a digit
     const uint32_t n = std::min(cols, bn);
-    const mp_digit carry = static_cast<mp_digit>(mp_dv::mul_1(r, b, n, a[0]));
+    const mp_digit carry = static_cast<mp_digit>(digit::mul_1(r, b, n, a[0]));
     if (cols > n) r[n] = carry;
   } else {
-    mp_dv::mul_schoolbook(r, a, an, b, bn, cols);
+    digit::mul_schoolbook(r, a, an, b, bn, cols);
   }
   return clamp(r, cols);
 }
 
 uint32_t sqr_short_long(mp_digit* r, const mp_digit* a, uint32_t n) {
   ++counts.sqr_schoolbook;
-  mp_dv::sqr_schoolbook(r, a, n);
+  digit::sqr_schoolbook(r, a, n);
   return clamp(r, 2 * n);
 }
 
@@ -280,7 +280,7 @@ void sqr_halves(mp_digit* r, const mp_digit* a, uint32_t n) {
   sqr_packed(r + 2 * h, a + h, n - h);
   mp_digit t[2 * kPackedDigits + 1];
   mul_packed(t, a, h, a + h, n - h);
-  t[n] = mp_dv::shl(t, t, n, 1);
+  t[n] = digit::shl(t, t, n, 1);
   add_into(r + h, 2 * n - h, t, n + 1);
 }
 
@@ -316,10 +316,10 @@ void sqr_blocks(mp_digit* r, const mp_digit* a, uint32_t n) {
     for (uint32_t j = i + K; j < n; j += K) {
       const uint32_t bl = std::min(K, n - j);
       mul_packed(t, a + i, al, a + j, bl);
-      t[al + bl] = mp_dv::shl(t, t, al + bl, 1);
+      t[al + bl] = digit::shl(t, t, al + bl, 1);
       add_into(r + i + j, total - (i + j), t, al + bl + 1);
     }
   }
 }
 
-}  // namespace mp_digits
+}  // namespace mp_internal::mul

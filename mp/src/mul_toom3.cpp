@@ -27,24 +27,24 @@
 // (sqr_toom3.cpp).
 #include "mul_engine_internal.h"
 
-namespace mp_digits {
+namespace mp_internal::mul {
 namespace {
 
 // x := x / 3 for a multiple of 3; returns the clamped length.
 inline uint32_t div3(mp_digit* x, uint32_t n) {
-  mp_dv::divrem_1(x, x, n, 3);
+  digit::divrem_1(x, x, n, 3);
   return clamp(x, n);
 }
 
 // x := x / 2 for an even x; returns the clamped length.
 inline uint32_t half(mp_digit* x, uint32_t n) {
-  mp_dv::shr(x, x, n, 1);
+  digit::shr(x, x, n, 1);
   return clamp(x, n);
 }
 
 // x := 2x; x has room for n + 1 digits. Returns the clamped length.
 inline uint32_t twice(mp_digit* x, uint32_t n) {
-  const mp_digit carry = mp_dv::shl(x, x, n, 1);
+  const mp_digit carry = digit::shl(x, x, n, 1);
   x[n] = carry;
   return carry != 0 ? n + 1 : clamp(x, n);
 }
@@ -102,8 +102,8 @@ uint32_t toom3(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, u
   return toom3_finish(r, an + bn, B, t.w[0], w0n, t.w[1], w1n, w1neg, t.w[2], w2n, t.w[3], w3n, t.w[4], w4n);
 }
 
-}  // namespace mp_digits
+}  // namespace mp_internal::mul
 
 void s_mp_toom3_mul(const mp_int& a, const mp_int& b, mp_int& c) {
-  s_mp_mul_recursive(a, b, c, mp_digits::method::toom3);
+  s_mp_mul_recursive(a, b, c, mp_internal::mul::method::toom3);
 }

@@ -29,7 +29,7 @@
 // (sqr_toom4.cpp) shares the evaluation and the interpolation.
 #include "mul_engine_internal.h"
 
-namespace mp_digits {
+namespace mp_internal::mul {
 namespace {
 
 // A value with a sign: magnitude x[0..n) and neg (never set when n = 0).
@@ -54,16 +54,16 @@ sval s_sub(mp_digit* r, sval a, sval b) { return s_add(r, a, negated(b)); }
 // a / d for d in {2, 4, 3, 15}, exact, in place.
 sval s_div(sval a, mp_digit d) {
   if (d == 2 || d == 4)
-    mp_dv::shr(a.x, a.x, a.n, d == 2 ? 1 : 2);
+    digit::shr(a.x, a.x, a.n, d == 2 ? 1 : 2);
   else
-    mp_dv::divrem_1(a.x, a.x, a.n, d);
+    digit::divrem_1(a.x, a.x, a.n, d);
   const uint32_t n = clamp(a.x, a.n);
   return {a.x, n, a.neg && n > 0};
 }
 
 // r := a·d for a digit d; r may be a.x and has room for a.n + 1 digits.
 sval s_mul(mp_digit* r, sval a, mp_digit d) {
-  r[a.n] = static_cast<mp_digit>(mp_dv::mul_1(r, a.x, a.n, d));
+  r[a.n] = static_cast<mp_digit>(digit::mul_1(r, a.x, a.n, d));
   return {r, clamp(r, a.n + 1), a.neg};
 }
 
@@ -125,7 +125,7 @@ uint32_t toom4_finish(mp_digit* r, uint32_t total, uint32_t B, toom4_products& w
   const sval c5 = s_div(s_sub(f.x, f, g), 3);
   const sval c3 = s_sub(g.x, g, s_mul(tmp, c5, 2));
   const sval c1 = s_add(d.x, d, c5);
-  MP_ASSERT(!c1.neg && !c2.neg && !c3.neg && !c4.neg && !c5.neg, mp_check::toom4_coefficients);
+  MP_ASSERT(!c1.neg && !c2.neg && !c3.neg && !c4.neg && !c5.neg, check::toom4_coefficients);
 
   return recompose(r, total, B, {c0, c1, c2, c3, c4, c5, c6});
 }
@@ -153,4 +153,4 @@ uint32_t toom4(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, u
   return toom4_finish(r, total, B, pr, t.tmp);
 }
 
-}  // namespace mp_digits
+}  // namespace mp_internal::mul

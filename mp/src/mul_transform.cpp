@@ -54,12 +54,12 @@
 #include "mul_engine_internal.h"
 #include "mul_transform.h"
 
-namespace mp_ntt {
+namespace mp_internal::mul::ntt {
 namespace {
 
 constexpr uint32_t kLogMaxLength = 15;
 constexpr uint32_t kMaxLength = uint32_t{1} << kLogMaxLength;
-static_assert(2 * mp_digits::kMaxShort <= kMaxLength);
+static_assert(2 * mul::kMaxShort <= kMaxLength);
 
 uint32_t mulmod(uint64_t a, uint64_t b, uint32_t p) { return static_cast<uint32_t>(a * b % p); }
 
@@ -188,28 +188,28 @@ crt_constants crt_constants_for(uint32_t n) {
   return k;
 }
 
-}  // namespace mp_ntt
+}  // namespace mp_internal::mul::ntt
 
-namespace mp_digits {
+namespace mp_internal::mul {
 namespace {
 
-using mp_ntt::kernels;
-using mp_ntt::kMaxLength;
-using mp_ntt::kPrimes;
-using mp_ntt::prime;
+using mul::ntt::kernels;
+using mul::ntt::kMaxLength;
+using mul::ntt::kPrimes;
+using mul::ntt::prime;
 
 // The transform of length n (a power of two, or three times one) for prime
 // i, through the kernels kn, or its inverse: the same steps in reverse order.
 void transform(const kernels& kn, uint32_t* x, uint32_t n, uint32_t i, bool inverse) {
   const prime& q = kPrimes[i];
-  const uint32_t* roots = inverse ? mp_ntt::inverse_roots(i) : mp_ntt::forward_roots(i);
+  const uint32_t* roots = inverse ? mul::ntt::inverse_roots(i) : mul::ntt::forward_roots(i);
   const auto pass = inverse ? kn.inverse : kn.forward;
-  if (mp_ntt::is_power_of_two(n)) {
+  if (mul::ntt::is_power_of_two(n)) {
     pass(x, n, q, roots);
     return;
   }
   const uint32_t m = n / 3;
-  const mp_ntt::radix3_roots roots3 = mp_ntt::radix3_roots_for(n, i, inverse);
+  const mul::ntt::radix3_roots roots3 = mul::ntt::radix3_roots_for(n, i, inverse);
   if (!inverse) kn.forward3(x, m, q, roots3);
   for (uint32_t r = 0; r < 3; ++r) pass(x + r * m, m, q, roots);
   if (inverse) kn.inverse3(x, m, q, roots3);
@@ -220,15 +220,15 @@ void inverse(const kernels& kn, uint32_t* x, uint32_t n, uint32_t i) { transform
 
 // The roots for transforms of length n and the constants of that length.
 void prepare(uint32_t n) {
-  mp_ntt::make_roots(mp_ntt::is_power_of_two(n) ? n : n / 3);
-  (void)mp_ntt::radix3_roots_for(n, 0, false);
+  mul::ntt::make_roots(mul::ntt::is_power_of_two(n) ? n : n / 3);
+  (void)mul::ntt::radix3_roots_for(n, 0, false);
 }
 
 // out[0..m) := the digits of Σ c_k·2^(31k) for the coefficients c_k of
 // v[0..3) (k < m) as the inverse transforms left them; the sum fits m digits.
 // out may be v[0].
 void reconstruct(mp_digit* out, uint32_t m, uint32_t* const v[3], uint32_t n, const kernels& kn) {
-  kn.crt(v[0], v[1], v[2], m, mp_ntt::crt_constants_cached(n));
+  kn.crt(v[0], v[1], v[2], m, mul::ntt::crt_constants_cached(n));
   const uint64_t q0 = kPrimes[0].p;
   const uint64_t q01 = q0 * kPrimes[1].p;  // below 2^60: one 64 x 64-bit product per coefficient
   unsigned __int128 acc = 0;
@@ -237,7 +237,7 @@ void reconstruct(mp_digit* out, uint32_t m, uint32_t* const v[3], uint32_t n, co
     out[k] = static_cast<mp_digit>(acc) & MP_DIGIT_MASK;
     acc >>= DIGIT_BIT;
   }
-  MP_ASSERT(acc == 0, mp_check::transform_carry);
+  MP_ASSERT(acc == 0, check::transform_carry);
 }
 
 // out[0..n) := Σ c_k·2^(31k) modulo 2^(31n) − 1 for the n coefficients of a
@@ -245,7 +245,7 @@ void reconstruct(mp_digit* out, uint32_t m, uint32_t* const v[3], uint32_t n, co
 // sum carries past the top digit comes in again at the bottom (2^(31n) is 1
 // there). The result is below 2^(31n) and may be 2^(31n) − 1 for zero.
 void reconstruct_wrapped(mp_digit* out, uint32_t* const v[3], uint32_t n, const kernels& kn) {
-  kn.crt(v[0], v[1], v[2], n, mp_ntt::crt_constants_cached(n));
+  kn.crt(v[0], v[1], v[2], n, mul::ntt::crt_constants_cached(n));
   const uint64_t q0 = kPrimes[0].p;
   const uint64_t q01 = q0 * kPrimes[1].p;
   unsigned __int128 acc = 0;
@@ -266,15 +266,15 @@ uint32_t log2_of(uint32_t n) { return 31 - static_cast<uint32_t>(__builtin_clz(n
 // The transform lengths in increasing order: the powers of two from
 // kMinLength and three times those between them.
 uint32_t next_length(uint32_t n) {
-  if (!mp_ntt::is_power_of_two(n)) return n / 3 * 4;
-  return n >= 2 * mp_ntt::kMinLength && n / 2 * 3 <= kMaxLength ? n / 2 * 3 : 2 * n;
+  if (!mul::ntt::is_power_of_two(n)) return n / 3 * 4;
+  return n >= 2 * mul::ntt::kMinLength && n / 2 * 3 <= kMaxLength ? n / 2 * 3 : 2 * n;
 }
 
 // The work of one transform of length n: n·log2(n) for a power of two; the
 // level of three costs about two levels of two (three products for three
 // values against one for two).
 uint64_t transform_cost(uint32_t n) {
-  return mp_ntt::is_power_of_two(n) ? uint64_t{n} * log2_of(n) : uint64_t{n} * (log2_of(n / 3) + 2);
+  return mul::ntt::is_power_of_two(n) ? uint64_t{n} * log2_of(n) : uint64_t{n} * (log2_of(n / 3) + 2);
 }
 
 // The transform length for a product of an >= bn digits: the one of least
@@ -283,7 +283,7 @@ uint64_t transform_cost(uint32_t n) {
 uint32_t length_for(uint32_t an, uint32_t bn) {
   uint32_t best = 0;
   uint64_t best_cost = UINT64_MAX;
-  for (uint32_t n = mp_ntt::kMinLength; n <= kMaxLength; n = next_length(n)) {
+  for (uint32_t n = mul::ntt::kMinLength; n <= kMaxLength; n = next_length(n)) {
     if (n < 2 * bn) continue;
     const uint32_t piece = n - bn;
     const uint64_t pieces = (an + piece - 1) / piece;
@@ -320,7 +320,7 @@ uint32_t wrapped_length(uint32_t an, uint32_t bn) {
   if (total > n0) return 0;
   uint64_t best_cost = 9 * transform_cost(n0);
   uint32_t best = 0;
-  for (uint32_t n = mp_ntt::kMinLength; n < n0; n = next_length(n)) {
+  for (uint32_t n = mul::ntt::kMinLength; n < n0; n = next_length(n)) {
     if (n <= an || n >= total || 4 * (total - n) > n) continue;
     const uint64_t s = total - n;
     const uint64_t cost = 9 * transform_cost(n) + s * s / 2;
@@ -342,10 +342,10 @@ uint32_t wrapped_work_size(uint32_t n, uint32_t s, uint32_t transforms) {
 // the low s digits of lo = the product of the operands' low s digits.
 uint32_t unwrap(mp_digit* r, uint32_t n, uint32_t total, mp_digit* lo) {
   const uint32_t s = total - n;
-  mp_dv::sub_n(lo, r, lo, s);  // Q, modulo 2^(31s)
+  digit::sub_n(lo, r, lo, s);  // Q, modulo 2^(31s)
   copy(r + n, lo, s);
-  const mp_digit borrow = mp_dv::sub_1(r + s, r + s, total - s, mp_dv::sub_n(r, r, lo, s));
-  MP_ASSERT(borrow == 0, mp_check::transform_carry);
+  const mp_digit borrow = digit::sub_1(r + s, r + s, total - s, digit::sub_n(r, r, lo, s));
+  MP_ASSERT(borrow == 0, check::transform_carry);
   return clamp(r, total);
 }
 
@@ -382,9 +382,9 @@ uint32_t transform(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* 
   const uint32_t total = an + bn;
   const uint32_t wn = wrapped_length(an, bn);
   const uint32_t n = wn != 0 ? wn : length_for(an, bn);
-  MP_ASSERT(n != 0 && bn <= kMaxShort, mp_check::transform_length);
+  MP_ASSERT(n != 0 && bn <= kMaxShort, check::transform_length);
   prepare(n);
-  const kernels& kn = mp_ntt::kernels_for_processor();
+  const kernels& kn = mul::ntt::kernels_for_processor();
   const bool one_piece = total <= n;
   mp_digit* area = w.take(one_piece || wn != 0 ? 4 * n : 6 * n);
   uint32_t* v[3] = {area, area + n, area + 2 * n};
@@ -430,9 +430,9 @@ uint32_t transform_sqr(mp_digit* r, const mp_digit* a, uint32_t an, work w) {
   const uint32_t total = 2 * an;
   const uint32_t wn = wrapped_length(an, an);
   const uint32_t n = wn != 0 ? wn : length_for(an, an);
-  MP_ASSERT(n != 0 && an <= kMaxShort, mp_check::transform_length);
+  MP_ASSERT(n != 0 && an <= kMaxShort, check::transform_length);
   prepare(n);
-  const kernels& kn = mp_ntt::kernels_for_processor();
+  const kernels& kn = mul::ntt::kernels_for_processor();
   mp_digit* area = w.take(3 * n);
   uint32_t* v[3] = {area, area + n, area + 2 * n};
   for (uint32_t i = 0; i < 3; ++i) {
@@ -454,6 +454,6 @@ uint32_t transform_sqr(mp_digit* r, const mp_digit* a, uint32_t an, work w) {
   return unwrap(r, n, total, lo);
 }
 
-}  // namespace mp_digits
+}  // namespace mp_internal::mul
 
-void mp_mul_release_cache() { mp_ntt::release_roots(); }
+void mp_mul_release_cache() { mp_internal::mul::ntt::release_roots(); }

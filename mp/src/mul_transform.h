@@ -16,7 +16,7 @@
 
 #include "mp/mp_types.h"
 
-namespace mp_ntt {
+namespace mp_internal::mul::ntt {
 
 // A prime of the transform: p < 2^30 and −p⁻¹ mod 2^32.
 struct prime {
@@ -118,7 +118,7 @@ const crt_constants& crt_constants_cached(uint32_t n);
 radix3_roots radix3_roots_for(uint32_t n, uint32_t i, bool inverse);
 inline bool is_power_of_two(uint32_t n) { return (n & (n - 1)) == 0; }
 
-// The kernels of the set in force (mp_dv::chosen_kernels(), digit_kernels.h).
+// The kernels of the set in force (digit::chosen_kernels(), digit_kernels.h).
 const kernels& kernels_for_processor();
 // Each set's kernels: the portable ones (mul_transform_portable.cpp), which
 // every other set's match word for word, and the AVX2 set's
@@ -146,4 +146,4 @@ struct twiddle_run {
   }
 };
 
-}  // namespace mp_ntt
+}  // namespace mp_internal::mul::ntt

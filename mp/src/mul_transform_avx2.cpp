@@ -22,7 +22,7 @@
 
 #include "mul_transform.h"
 
-namespace mp_ntt {
+namespace mp_internal::mul::ntt {
 namespace {
 
 #define MP_AVX2 __attribute__((target("avx2"), always_inline)) inline
@@ -275,6 +275,6 @@ __attribute__((target("avx2"))) void level3_avx2(uint32_t* x, uint32_t m, const 
 constinit const kernels avx2_kernels{load_avx2, forward_avx2,        inverse_avx2,       pointwise_avx2,
                                      crt_avx2,  level3_avx2<false>, level3_avx2<true>};
 
-}  // namespace mp_ntt
+}  // namespace mp_internal::mul::ntt
 
 #endif  // MP_X86_VECTORS

@@ -22,7 +22,7 @@
 
 #include "mp_internal.h"
 
-namespace mp_ntt {
+namespace mp_internal::mul::ntt {
 namespace {
 
 void load_scalar(uint32_t* x, uint32_t n, const mp_digit* a, uint32_t an, const prime& q) {
@@ -148,4 +148,4 @@ void inverse3_scalar(uint32_t* x, uint32_t m, const prime& q, const radix3_roots
 constinit const kernels portable_kernels{load_scalar, forward_scalar,  inverse_scalar, pointwise_scalar,
                                          crt_scalar,  forward3_scalar, inverse3_scalar};
 
-}  // namespace mp_ntt
+}  // namespace mp_internal::mul::ntt

@@ -145,7 +145,7 @@ const mp_int* s_mp_radix_power(uint16_t radix, int32_t j) {
 void s_mp_radix_divrem(uint16_t radix, int32_t j, const mp_int& x, mp_int& q, mp_int& r) {
   if (mp_failed()) return;
   radix_entry& e = cache.entry(radix);
-  MP_ASSERT(j >= 0 && static_cast<size_t>(j) < e.levels.size(), mp_check::radix_power_cached);
+  MP_ASSERT(j >= 0 && static_cast<size_t>(j) < e.levels.size(), mp_internal::check::radix_power_cached);
   level& l = e.levels[static_cast<size_t>(j)];
   const uint32_t n = l.p.used;
   // The reciprocal's numerator B^(2n) and the product of the estimate by it

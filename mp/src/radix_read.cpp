@@ -116,7 +116,7 @@ void horner(mp_int& r, std::string_view digits, size_t begin, size_t end, const 
   }
   const uint32_t bits = n == 0 ? 0 : 64 * (n - 1) + static_cast<uint32_t>(std::bit_width(w[n - 1]));
   const uint32_t nd = (bits + DIGIT_BIT - 1) / DIGIT_BIT;
-  mp_dv::to_digits(r.pdigits, nd, w, n, 0);
+  mp_internal::digit::to_digits(r.pdigits, nd, w, n, 0);
   r.used = static_cast<uint16_t>(nd);
   r.sign = 0;
 }

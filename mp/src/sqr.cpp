@@ -2,18 +2,18 @@
 // method is explained once, in mul_engine.h; the schoolbook square, which
 // forms each cross product a[i]·a[j] once and doubles their sum, is the short
 // square (sqr_short there, its kernels in mul_short.cpp and
-// mul_schoolbook.cpp).
+// digit_schoolbook.cpp).
 #include "mul_engine_internal.h"
 
-void s_mp_sqr_by(const mp_int& a, mp_int& b, mp_digits::method top) {
+void s_mp_sqr_by(const mp_int& a, mp_int& b, mp_internal::mul::method top) {
   if (mp_failed()) return;
   const uint32_t n = a.used;
   if (n == 0) {
     mp_zero(b);
     return;
   }
-  using mp_digits::method;
-  const method m = top == method::by_cutoffs ? mp_digits::sqr_method(n) : top;
+  using mp_internal::mul::method;
+  const method m = top == method::by_cutoffs ? mp_internal::mul::sqr_method(n) : top;
   if (m != method::schoolbook) {
     if (2 * n > MP_MAXDIGITS) throw MPXMaxDigits("mp_grow");
   } else if (2 * n + 1 > MP_MAXDIGITS) {
@@ -28,11 +28,12 @@ void s_mp_sqr_by(const mp_int& a, mp_int& b, mp_digits::method top) {
 void mp_sqr(const mp_int& a, mp_int& b) {
   if (mp_failed()) return;
   const uint32_t n = a.used;
-  if (n - 1 < mp_digits::kPackedDigits && mp_digits::below_every_sqr_cutoff(n) && b.alloc >= 2 * n) [[likely]] {
-    mp_digits::set_result(b, mp_digits::sqr_short(b.pdigits, a.pdigits, n, b.alloc), 2 * n, 0);
+  if (n - 1 < mp_internal::mul::kPackedDigits && mp_internal::mul::below_every_sqr_cutoff(n) &&
+      b.alloc >= 2 * n) [[likely]] {
+    mp_internal::mul::set_result(b, mp_internal::mul::sqr_short(b.pdigits, a.pdigits, n, b.alloc), 2 * n, 0);
     return;
   }
-  s_mp_sqr_by(a, b, mp_digits::method::by_cutoffs);
+  s_mp_sqr_by(a, b, mp_internal::mul::method::by_cutoffs);
 }
 
-void s_mp_sqr(const mp_int& a, mp_int& b) { s_mp_sqr_by(a, b, mp_digits::method::schoolbook); }
+void s_mp_sqr(const mp_int& a, mp_int& b) { s_mp_sqr_by(a, b, mp_internal::mul::method::schoolbook); }

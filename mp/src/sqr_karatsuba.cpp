@@ -11,7 +11,7 @@
 // chooses its own method again.
 #include "mul_engine_internal.h"
 
-namespace mp_digits {
+namespace mp_internal::mul {
 
 uint32_t karatsuba_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
   ++counts.sqr_karatsuba;
@@ -39,6 +39,6 @@ uint32_t karatsuba_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
   return clamp(r, total);
 }
 
-}  // namespace mp_digits
+}  // namespace mp_internal::mul
 
-void s_mp_karatsuba_sqr(const mp_int& a, mp_int& b) { s_mp_sqr_by(a, b, mp_digits::method::karatsuba); }
+void s_mp_karatsuba_sqr(const mp_int& a, mp_int& b) { s_mp_sqr_by(a, b, mp_internal::mul::method::karatsuba); }

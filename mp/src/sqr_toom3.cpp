@@ -21,7 +21,7 @@
 // again.
 #include "mul_engine_internal.h"
 
-namespace mp_digits {
+namespace mp_internal::mul {
 
 uint32_t toom3_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
   ++counts.sqr_toom3;
@@ -38,6 +38,6 @@ uint32_t toom3_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
   return toom3_finish(r, 2 * n, B, t.w[0], w0n, t.w[1], w1n, false, t.w[2], w2n, t.w[3], w3n, t.w[4], w4n);
 }
 
-}  // namespace mp_digits
+}  // namespace mp_internal::mul
 
-void s_mp_toom3_sqr(const mp_int& a, mp_int& b) { s_mp_sqr_by(a, b, mp_digits::method::toom3); }
+void s_mp_toom3_sqr(const mp_int& a, mp_int& b) { s_mp_sqr_by(a, b, mp_internal::mul::method::toom3); }

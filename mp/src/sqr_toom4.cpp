@@ -9,7 +9,7 @@
 // cutoff, which leaves it unused at start-up (mp_toom4_sqr_cutoff).
 #include "mul_engine_internal.h"
 
-namespace mp_digits {
+namespace mp_internal::mul {
 
 uint32_t toom4_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
   ++counts.sqr_toom4;
@@ -32,4 +32,4 @@ uint32_t toom4_sqr(mp_digit* r, const mp_digit* a, uint32_t n, work w) {
   return toom4_finish(r, total, B, pr, t.tmp);
 }
 
-}  // namespace mp_digits
+}  // namespace mp_internal::mul

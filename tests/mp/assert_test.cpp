@@ -18,13 +18,13 @@ TEST(Assertions, FailedCheckReportsItsTextUnitAndLine) {
     const char* message;
   };
   const Case cases[] = {
-      {mp_check::s_mp_div_lengths, "(n>0) and (t>0) in s_mp_div", "mp_base", 8724,
+      {mp_internal::check::s_mp_div_lengths, "(n>0) and (t>0) in s_mp_div", "mp_base", 8724,
        "(n>0) and (t>0) in s_mp_div (mp_base, line 8724)"},
-      {mp_check::s_mp_div_normalised, "y.pdigits^[t] >= 1 shl (DIGIT_BIT-1)", "mp_base", 8725,
+      {mp_internal::check::s_mp_div_normalised, "y.pdigits^[t] >= 1 shl (DIGIT_BIT-1)", "mp_base", 8725,
        "y.pdigits^[t] >= 1 shl (DIGIT_BIT-1) (mp_base, line 8725)"},
-      {mp_check::s_mp_sub_order, "|a| >= |b| in s_mp_sub", "mp_base", 9802,
+      {mp_internal::check::s_mp_sub_order, "|a| >= |b| in s_mp_sub", "mp_base", 9802,
        "|a| >= |b| in s_mp_sub (mp_base, line 9802)"},
-      {mp_check::product_work_area, "work area of the product engine", "mp_base", 129,
+      {mp_internal::check::product_work_area, "work area of the product engine", "mp_base", 129,
        "work area of the product engine (mp_base, line 129)"},
   };
   for (const Case& c : cases) {
@@ -45,7 +45,7 @@ TEST(Assertions, FailedCheckReportsItsTextUnitAndLine) {
 
 TEST(Assertions, HoldingCheckDoesNothing) {
   int evaluated = 0;
-  EXPECT_NO_THROW(MP_ASSERT(++evaluated == 1, mp_check::s_mp_sub_order));
+  EXPECT_NO_THROW(MP_ASSERT(++evaluated == 1, mp_internal::check::s_mp_sub_order));
   EXPECT_EQ(evaluated, 1);
 }
 

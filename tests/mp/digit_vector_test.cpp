@@ -25,6 +25,8 @@
 
 namespace {
 
+namespace digit = mp_internal::digit;
+
 using Digits = std::vector<mp_digit>;
 
 // The value of x plus top·2^(b·|x|) − down·2^(b·|x|), in decimal, for
@@ -86,29 +88,29 @@ class DigitVector : public ::testing::Test {
 // entries ("layer") or one kernel set's table.
 struct Kernels {
   std::string name;
-  mp_dv::kernel_set k;
+  digit::kernel_set k;
 };
 
 void PrintTo(const Kernels& k, std::ostream* os) { *os << k.name; }
 
 Kernels layer_entries() {
   return {"layer",
-          {"layer", mp_dv::add_n, mp_dv::sub_n, mp_dv::mul_1, mp_dv::lincomb, mp_dv::shl, mp_dv::shr,
-           mp_dv::mul_schoolbook, mp_dv::sqr_schoolbook, mp_dv::w64::submul_1, nullptr, nullptr}};
+          {"layer", digit::add_n, digit::sub_n, digit::mul_1, digit::lincomb, digit::shl, digit::shr,
+           digit::mul_schoolbook, digit::sqr_schoolbook, digit::w64::submul_1, nullptr, nullptr}};
 }
 
 // The layer's entries, then every set the processor has, MP_VECTOR_ISA aside.
 std::vector<Kernels> kernels_here() {
   std::vector<Kernels> v{layer_entries()};
   for (mp_vector_isa level : {mp_vector_isa::scalar, mp_vector_isa::avx2, mp_vector_isa::avx512})
-    if (const mp_dv::kernel_set* set = mp_dv::kernel_set_for(level)) v.push_back({set->name, *set});
+    if (const digit::kernel_set* set = digit::kernel_set_for(level)) v.push_back({set->name, *set});
   return v;
 }
 
 class DigitKernels : public ::testing::TestWithParam<Kernels> {
  protected:
   mpt::Rng rng{20261216};
-  const mp_dv::kernel_set& set = GetParam().k;
+  const digit::kernel_set& set = GetParam().k;
 };
 
 INSTANTIATE_TEST_SUITE_P(Sets, DigitKernels, ::testing::ValuesIn(kernels_here()),
@@ -118,18 +120,18 @@ INSTANTIATE_TEST_SUITE_P(Sets, DigitKernels, ::testing::ValuesIn(kernels_here())
 // MP_VECTOR_ISA caps it at (the capped runs of this suite check that the cap
 // reaches every kernel); w64::submul_1_kernel() is its kernel.
 TEST(DigitKernelSets, CapChoosesTheSet) {
-  ASSERT_NE(mp_dv::kernel_set_for(mp_vector_isa::scalar), nullptr);
+  ASSERT_NE(digit::kernel_set_for(mp_vector_isa::scalar), nullptr);
   const char* cap = std::getenv("MP_VECTOR_ISA");
   const std::string capped = cap == nullptr ? "" : cap;
-  const mp_dv::kernel_set* want = nullptr;
+  const digit::kernel_set* want = nullptr;
   for (mp_vector_isa level : {mp_vector_isa::scalar, mp_vector_isa::avx2, mp_vector_isa::avx512}) {
     if (capped == "scalar" && level > mp_vector_isa::scalar) break;
     if (capped == "avx2" && level > mp_vector_isa::avx2) break;
-    if (const mp_dv::kernel_set* set = mp_dv::kernel_set_for(level)) want = set;
+    if (const digit::kernel_set* set = digit::kernel_set_for(level)) want = set;
   }
-  EXPECT_STREQ(mp_dv::chosen_kernels().name, want->name);
-  EXPECT_EQ(&mp_dv::kernels(), want);
-  EXPECT_EQ(mp_dv::w64::submul_1_kernel(), want->w64_submul_1);
+  EXPECT_STREQ(digit::chosen_kernels().name, want->name);
+  EXPECT_EQ(&digit::kernels(), want);
+  EXPECT_EQ(digit::w64::submul_1_kernel(), want->w64_submul_1);
 }
 
 TEST_P(DigitKernels, AddAndSubOfEqualLengths) {
@@ -181,23 +183,23 @@ TEST_F(DigitVector, AddAndSubOfADigit) {
 
         // The digits above the carry are copied; the canary past n stays.
         Digits c(n + 1, 12345);
-        const mp_digit carry = mp_dv::add_1(c.data(), a.data(), n, d);
+        const mp_digit carry = digit::add_1(c.data(), a.data(), n, d);
         mpz_add_ui(want, *za, d);
         EXPECT_EQ(dec(Digits(c.begin(), c.begin() + n), carry), dec(want));
         EXPECT_LE(carry, n == 0 ? d : 1u);
         EXPECT_EQ(c[n], 12345u);
         Digits x = a;
-        EXPECT_EQ(mp_dv::add_1(x.data(), x.data(), n, d), carry);
+        EXPECT_EQ(digit::add_1(x.data(), x.data(), n, d), carry);
         EXPECT_TRUE(std::equal(x.begin(), x.end(), c.begin()));
 
         c.assign(n + 1, 12345);
-        const mp_digit borrow = mp_dv::sub_1(c.data(), a.data(), n, d);
+        const mp_digit borrow = digit::sub_1(c.data(), a.data(), n, d);
         mpz_sub_ui(want, *za, d);
         EXPECT_EQ(dec(Digits(c.begin(), c.begin() + n), 0, borrow), dec(want));
         EXPECT_EQ(borrow, n == 0 ? d : (mpz_sgn(want.z) < 0 ? 1u : 0u));
         EXPECT_EQ(c[n], 12345u);
         x = a;
-        EXPECT_EQ(mp_dv::sub_1(x.data(), x.data(), n, d), borrow);
+        EXPECT_EQ(digit::sub_1(x.data(), x.data(), n, d), borrow);
         EXPECT_TRUE(std::equal(x.begin(), x.end(), c.begin()));
         EXPECT_TRUE(digits_ok(x));
       }
@@ -238,7 +240,7 @@ TEST_F(DigitVector, ProductsAddedAndTakenOff) {
         mpt::Z want;
 
         Digits c = acc;
-        const mp_digit carry = mp_dv::addmul_1(c.data(), a.data(), n, d);
+        const mp_digit carry = digit::addmul_1(c.data(), a.data(), n, d);
         mpz_set(want, *zacc);
         mpz_addmul_ui(want, *za, d);
         EXPECT_EQ(dec(c, carry), dec(want));
@@ -246,7 +248,7 @@ TEST_F(DigitVector, ProductsAddedAndTakenOff) {
         EXPECT_TRUE(digits_ok(c));
 
         c = acc;
-        const mp_digit borrow = mp_dv::submul_1(c.data(), a.data(), n, d);
+        const mp_digit borrow = digit::submul_1(c.data(), a.data(), n, d);
         mpz_set(want, *zacc);
         mpz_submul_ui(want, *za, d);
         EXPECT_EQ(dec(c, 0, borrow), dec(want));
@@ -322,12 +324,12 @@ TEST_F(DigitVector, DivisionByADigit) {
       for (mp_digit d : {mp_digit{2}, mp_digit{3}, mp_digit{10}, mp_digit{0x10001}, MP_DIGIT_MASK}) {
         SCOPED_TRACE(where(n, s, -1, d));
         Digits q(n);
-        const mp_digit r = mp_dv::divrem_1(q.data(), a.data(), n, d);
+        const mp_digit r = digit::divrem_1(q.data(), a.data(), n, d);
         mpz_tdiv_qr_ui(want, rem, *za, d);
         EXPECT_EQ(dec(q), dec(want));
         EXPECT_EQ(r, mpz_get_ui(rem));
         Digits x = a;
-        EXPECT_EQ(mp_dv::divrem_1(x.data(), x.data(), n, d), r);
+        EXPECT_EQ(digit::divrem_1(x.data(), x.data(), n, d), r);
         EXPECT_EQ(x, q);
       }
     }
@@ -412,25 +414,25 @@ TEST_F(DigitVector, WordsOf64Bits) {
 
         // mul_1, out of place and in place.
         Words c(n);
-        const uint64_t top = mp_dv::w64::mul_1(c.data(), a.data(), n, d);
+        const uint64_t top = digit::w64::mul_1(c.data(), a.data(), n, d);
         mpz_mul_ui(want, za, d);
         EXPECT_EQ(dec(c, top), dec(want));
         Words x = a;
-        EXPECT_EQ(mp_dv::w64::mul_1(x.data(), x.data(), n, d), top);
+        EXPECT_EQ(digit::w64::mul_1(x.data(), x.data(), n, d), top);
         EXPECT_EQ(x, c);
 
         // mul_4 by d and three other factors, the product in n + 4 words.
         const uint64_t f[4] = {d | 1, ~uint64_t{0}, d ^ 0x5555555555555555, 7};
         x = a;
         x.resize(n + 4, 0xDEADBEEF);  // the four words on top are written, not read
-        mp_dv::w64::mul_4(x.data(), n, f);
+        digit::w64::mul_4(x.data(), n, f);
         mpz_set(want, za);
         for (uint64_t fi : f) mpz_mul_ui(want, want, fi);
         EXPECT_EQ(dec(x), dec(want));
 
         // submul_1: the borrow is at most d.
         c = acc;
-        const uint64_t borrow = mp_dv::w64::submul_1(c.data(), a.data(), n, d);
+        const uint64_t borrow = digit::w64::submul_1(c.data(), a.data(), n, d);
         mpz_set(want, zacc);
         mpz_submul_ui(want, za, d);
         EXPECT_EQ(dec(c, 0, borrow), dec(want));
@@ -438,12 +440,12 @@ TEST_F(DigitVector, WordsOf64Bits) {
 
         // sub_1 of a full word, out of place and in place.
         c.assign(n, 0);
-        const uint64_t b1 = mp_dv::w64::sub_1(c.data(), a.data(), n, d);
+        const uint64_t b1 = digit::w64::sub_1(c.data(), a.data(), n, d);
         mpz_sub_ui(want, za, d);
         EXPECT_EQ(dec(c, 0, b1), dec(want));
         EXPECT_EQ(b1, n == 0 ? d : (mpz_cmp_ui(za.z, d) < 0 ? 1u : 0u));
         x = a;
-        EXPECT_EQ(mp_dv::w64::sub_1(x.data(), x.data(), n, d), b1);
+        EXPECT_EQ(digit::w64::sub_1(x.data(), x.data(), n, d), b1);
         EXPECT_EQ(x, c);
 
         // divexact_1 by the odd d | 1 undoes a product by it, out of place
@@ -451,13 +453,13 @@ TEST_F(DigitVector, WordsOf64Bits) {
         const uint64_t odd = d | 1;
         EXPECT_EQ(odd * word_inverse(odd), 1u);
         Words prod(n + 1);
-        prod[n] = mp_dv::w64::mul_1(prod.data(), a.data(), n, odd);
+        prod[n] = digit::w64::mul_1(prod.data(), a.data(), n, odd);
         Words quot(n + 1);
-        mp_dv::w64::divexact_1(quot.data(), prod.data(), n + 1, odd);
+        digit::w64::divexact_1(quot.data(), prod.data(), n + 1, odd);
         Words expect = a;
         expect.push_back(0);
         EXPECT_EQ(quot, expect);
-        mp_dv::w64::divexact_1(prod.data(), prod.data(), n + 1, odd);
+        digit::w64::divexact_1(prod.data(), prod.data(), n + 1, odd);
         EXPECT_EQ(prod, expect);
       }
 }
@@ -497,11 +499,11 @@ TEST_P(DigitKernels, WordSubmul) {
 // products in another order); their value may not.
 TEST_P(DigitKernels, RemainderFolds) {
   if (set.fold == nullptr) GTEST_SKIP() << "the layer has no folds of its own";
-  const mp_divide::fold_kernels& mine = *set.fold;
-  const mp_divide::fold_kernels& portable = *mp_dv::portable_set.fold;
+  const mp_internal::div::fold_kernels& mine = *set.fold;
+  const mp_internal::div::fold_kernels& portable = *digit::portable_set.fold;
   using u128 = unsigned __int128;
-  const auto digit_value = [](mp_divide::fold_halves h) { return (u128{h.hi} << 32) + h.lo; };
-  const auto word_value = [](mp_divide::fold_halves h) { return (u128{h.hi} << 64) | h.lo; };
+  const auto digit_value = [](mp_internal::div::fold_halves h) { return (u128{h.hi} << 32) + h.lo; };
+  const auto word_value = [](mp_internal::div::fold_halves h) { return (u128{h.hi} << 64) | h.lo; };
   for (int sx = 0; sx < kShapes; ++sx)
     for (int sp = 0; sp < kShapes; ++sp) {
       SCOPED_TRACE(where(32, sx, sp));
@@ -518,13 +520,13 @@ TEST_P(DigitKernels, RemainderFolds) {
       sum32 += sum16;
       for (const auto& [fold, digits, want] : {std::tuple{mine.digits_16, portable.digits_16, sum16},
                                                std::tuple{mine.digits_32, portable.digits_32, sum32}}) {
-        const mp_divide::fold_halves h = fold(x.data(), p.data());
+        const mp_internal::div::fold_halves h = fold(x.data(), p.data());
         EXPECT_LT(h.hi, uint64_t{1} << 35);
         EXPECT_LT(h.lo, uint64_t{1} << 35);
         EXPECT_TRUE(digit_value(h) == want);
         EXPECT_TRUE(digit_value(h) == digit_value(digits(x.data(), p.data())));
       }
-      const mp_divide::fold_halves w = mine.words_32(x.data(), pl.data(), ph.data());
+      const mp_internal::div::fold_halves w = mine.words_32(x.data(), pl.data(), ph.data());
       EXPECT_TRUE(word_value(w) == words_sum);
       EXPECT_TRUE(word_value(w) == word_value(portable.words_32(x.data(), pl.data(), ph.data())));
     }

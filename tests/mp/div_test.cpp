@@ -920,11 +920,11 @@ TEST(DivDiff, MethodBoundariesOnDigitArrays) {
           const uint32_t an = a.v.used, bn = b.v.used;
           const bool spans = bn < an && bn > rc && an - bn > rc;
           const bool newton = spans && cfg.newton != mp_never && bn > cfg.newton && an - bn + 1 > 3 * bn;
-          const uint64_t before = mp_divide::method_counts().newton_runs;
+          const uint64_t before = mp_internal::div::method_counts().newton_runs;
           const std::string what = "cutoffs " + std::to_string(rc) + "/" + std::to_string(cfg.newton) + " b " +
                                    std::to_string(nb) + " q " + std::to_string(nq) + " top " + std::to_string(top);
           ASSERT_NO_FATAL_FAILURE(check_against_gmp(a, b, what.c_str()));
-          EXPECT_EQ(mp_divide::method_counts().newton_runs > before, newton) << what;
+          EXPECT_EQ(mp_internal::div::method_counts().newton_runs > before, newton) << what;
         }
       }
     }
@@ -941,7 +941,7 @@ TEST(RecDiv, ThreeByTwoStepAddsBackOnDigitArrays) {
   const mpt::cutoff_guard saved;
   mp_recdiv_cutoff = 2;
   for (const uint32_t nb : {5u, 8u, 13u, 32u}) {
-    const uint64_t before = mp_divide::method_counts().add_backs;
+    const uint64_t before = mp_internal::div::method_counts().add_backs;
     for (const uint32_t nq : {3u, nb, 2 * nb + 1}) {
       for (const bool full_rem : {false, true}) {
         std::vector<mp_digit> bd(nb, MP_DIGIT_MASK);
@@ -959,7 +959,7 @@ TEST(RecDiv, ThreeByTwoStepAddsBackOnDigitArrays) {
         ASSERT_NO_FATAL_FAILURE(check_against_gmp(a, b, "add-back"));
       }
     }
-    EXPECT_GT(mp_divide::method_counts().add_backs, before) << "b " << nb;
+    EXPECT_GT(mp_internal::div::method_counts().add_backs, before) << "b " << nb;
   }
 }
 
@@ -974,7 +974,7 @@ TEST(DivDiff, NewtonBlocksAndReciprocals) {
   mp_recdiv_cutoff = 2;
   mp_newton_div_cutoff = 4;
   mpt::Rng rng(0x4e77);
-  const uint64_t raises = mp_divide::method_counts().newton_raises;
+  const uint64_t raises = mp_internal::div::method_counts().newton_raises;
   for (const uint32_t nb : {5u, 6u, 7u, 9u, 16u, 33u, 100u, 250u}) {
     for (const uint32_t nq : {3 * nb + 1, 3 * nb + 2, 4 * nb, 5 * nb + 3}) {
       for (int shape = 0; shape < 3; ++shape) {
@@ -996,16 +996,16 @@ TEST(DivDiff, NewtonBlocksAndReciprocals) {
             mp_add(x, b, x);
             mp_sub_d(x, 1, x);
           }
-          const uint64_t before = mp_divide::method_counts().newton_runs;
+          const uint64_t before = mp_internal::div::method_counts().newton_runs;
           const std::string what = "b " + std::to_string(nb) + " q " + std::to_string(nq) + " shape " +
                                    std::to_string(shape) + " rem " + std::to_string(rem);
           ASSERT_NO_FATAL_FAILURE(check_against_gmp(x, b, what.c_str()));
-          EXPECT_GT(mp_divide::method_counts().newton_runs, before) << what;
+          EXPECT_GT(mp_internal::div::method_counts().newton_runs, before) << what;
         }
       }
     }
   }
-  EXPECT_GT(mp_divide::method_counts().newton_raises, raises);
+  EXPECT_GT(mp_internal::div::method_counts().newton_raises, raises);
 }
 
 TEST(DivDiff, OutputsMayBeOperandsOnEveryMethod) {

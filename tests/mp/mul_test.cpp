@@ -572,11 +572,11 @@ TEST(MulDiff, Toom4AgainstGmp) {
       Z want;
       gmp_mul(a, b, want);
       mpz_abs(want, want);
-      s_mp_mul_recursive(a, b, c, mp_digits::method::toom4);
+      s_mp_mul_recursive(a, b, c, mp_internal::mul::method::toom4);
       EXPECT_TRUE(same(c, want, [&] { return "Toom-4 at the top" + operands(a, b); }));
       Z sq;
       gmp_mul(a, a, sq);
-      s_mp_sqr_by(a, c, mp_digits::method::toom4);
+      s_mp_sqr_by(a, c, mp_internal::mul::method::toom4);
       EXPECT_TRUE(same(c, sq, [&] { return "Toom-4 square at the top of " + mult::describe(a); }));
     }
   }
@@ -591,10 +591,10 @@ TEST(MulDiff, Toom4AllOnes) {
     Z want, sq;
     gmp_mul(a, b, want);
     mpz_abs(want, want);
-    s_mp_mul_recursive(a, b, c, mp_digits::method::toom4);
+    s_mp_mul_recursive(a, b, c, mp_internal::mul::method::toom4);
     EXPECT_TRUE(same(c, want, [&] { return "all ones, Toom-4" + operands(a, b); }));
     gmp_mul(a, a, sq);
-    s_mp_sqr_by(a, c, mp_digits::method::toom4);
+    s_mp_sqr_by(a, c, mp_internal::mul::method::toom4);
     EXPECT_TRUE(same(c, sq, [&] { return "all ones, Toom-4 square of " + std::to_string(n); }));
   }
 }

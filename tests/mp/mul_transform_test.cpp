@@ -37,11 +37,11 @@ std::string shape(const mp_int& a, const mp_int& b) {
   Z want;
   gmp_mul(a, b, want);
   Int c;
-  s_mp_mul_recursive(a, b, c, mp_digits::method::transform);
+  s_mp_mul_recursive(a, b, c, mp_internal::mul::method::transform);
   ::testing::AssertionResult r = same(c, want, [&] { return "transform " + what + " " + shape(a, b); });
   if (!r || 2 * size_t{a.used} > MP_MAXDIGITS) return r;
   gmp_mul(a, a, want);
-  s_mp_sqr_by(a, c, mp_digits::method::transform);
+  s_mp_sqr_by(a, c, mp_internal::mul::method::transform);
   return same(c, want, [&] { return "transform square " + what + " of " + std::to_string(a.used); });
 }
 
@@ -204,7 +204,7 @@ TEST(TransformDiff, ChosenFromItsCutoffs) {
     }
     Z want;
     mp_mul_methods() = {};
-    s_mp_mul_recursive(a, b, c, mp_digits::method::toom4);
+    s_mp_mul_recursive(a, b, c, mp_internal::mul::method::toom4);
     gmp_mul(a, b, want);
     EXPECT_TRUE(same(c, want, [&] { return "Toom-4 over transforms " + shape(a, b); }));
     EXPECT_EQ(mp_mul_methods().transform, 7u);
@@ -318,36 +318,36 @@ TEST(TransformDiff, RootsReleasedAndGrown) {
 class TransformKernel : public ::testing::TestWithParam<mp_vector_isa> {};
 
 TEST_P(TransformKernel, MatchesPortableKernels) {
-  const mp_dv::kernel_set* set = mp_dv::kernel_set_for(GetParam());
+  const mp_internal::digit::kernel_set* set = mp_internal::digit::kernel_set_for(GetParam());
   if (set == nullptr) GTEST_SKIP() << "this processor has no such kernel set";
-  const mp_ntt::kernels& fast = *set->transform;
-  const mp_ntt::kernels& plain = mp_ntt::portable_kernels;
+  const mp_internal::mul::ntt::kernels& fast = *set->transform;
+  const mp_internal::mul::ntt::kernels& plain = mp_internal::mul::ntt::portable_kernels;
   mpt::Rng rng(20261227);
-  mp_ntt::make_roots(32768);
+  mp_internal::mul::ntt::make_roots(32768);
   const uint32_t* fw[3];
   const uint32_t* iw[3];
   for (uint32_t i = 0; i < 3; ++i) {
-    fw[i] = mp_ntt::forward_roots(i);
-    iw[i] = mp_ntt::inverse_roots(i);
+    fw[i] = mp_internal::mul::ntt::forward_roots(i);
+    iw[i] = mp_internal::mul::ntt::inverse_roots(i);
   }
-  for (uint32_t n = mp_ntt::kMinLength; n <= 32768; n *= 2) {
+  for (uint32_t n = mp_internal::mul::ntt::kMinLength; n <= 32768; n *= 2) {
     // The level of three of a transform of length 3n (up to 3·8192).
     if (n <= 8192) {
       for (uint32_t i = 0; i < 3; ++i) {
-        const mp_ntt::prime& q = mp_ntt::kPrimes[i];
+        const mp_internal::mul::ntt::prime& q = mp_internal::mul::ntt::kPrimes[i];
         std::vector<uint32_t> x(3 * n), y;
         for (auto& w : x) w = static_cast<uint32_t>(rng.next() % (2 * q.p));
         y = x;
-        fast.forward3(x.data(), n, q, mp_ntt::radix3_roots_for(3 * n, i, false));
-        plain.forward3(y.data(), n, q, mp_ntt::radix3_roots_for(3 * n, i, false));
+        fast.forward3(x.data(), n, q, mp_internal::mul::ntt::radix3_roots_for(3 * n, i, false));
+        plain.forward3(y.data(), n, q, mp_internal::mul::ntt::radix3_roots_for(3 * n, i, false));
         ASSERT_EQ(x, y) << "forward3, m=" << n << " prime " << i;
-        fast.inverse3(x.data(), n, q, mp_ntt::radix3_roots_for(3 * n, i, true));
-        plain.inverse3(y.data(), n, q, mp_ntt::radix3_roots_for(3 * n, i, true));
+        fast.inverse3(x.data(), n, q, mp_internal::mul::ntt::radix3_roots_for(3 * n, i, true));
+        plain.inverse3(y.data(), n, q, mp_internal::mul::ntt::radix3_roots_for(3 * n, i, true));
         ASSERT_EQ(x, y) << "inverse3, m=" << n << " prime " << i;
       }
     }
     for (uint32_t i = 0; i < 3; ++i) {
-      const mp_ntt::prime& q = mp_ntt::kPrimes[i];
+      const mp_internal::mul::ntt::prime& q = mp_internal::mul::ntt::kPrimes[i];
       std::vector<mp_digit> digits(n - 3);
       for (auto& d : digits) d = rng.coin() ? MP_DIGIT_MASK - rng.below(4) : static_cast<mp_digit>(rng.next()) & MP_DIGIT_MASK;
       std::vector<uint32_t> x(n), y(n), u(n), v(n);
@@ -368,10 +368,10 @@ TEST_P(TransformKernel, MatchesPortableKernels) {
     std::vector<uint32_t> r[2][3];
     for (uint32_t i = 0; i < 3; ++i) {
       r[0][i].resize(n);
-      for (auto& w : r[0][i]) w = static_cast<uint32_t>(rng.next() % (2 * mp_ntt::kPrimes[i].p));
+      for (auto& w : r[0][i]) w = static_cast<uint32_t>(rng.next() % (2 * mp_internal::mul::ntt::kPrimes[i].p));
       r[1][i] = r[0][i];
     }
-    const mp_ntt::crt_constants k = mp_ntt::crt_constants_for(n);
+    const mp_internal::mul::ntt::crt_constants k = mp_internal::mul::ntt::crt_constants_for(n);
     fast.crt(r[0][0].data(), r[0][1].data(), r[0][2].data(), n, k);
     plain.crt(r[1][0].data(), r[1][1].data(), r[1][2].data(), n, k);
     for (uint32_t i = 0; i < 3; ++i) ASSERT_EQ(r[0][i], r[1][i]) << "crt, n=" << n << " residue " << i;

@@ -1,5 +1,5 @@
 // The AVX2 set's schoolbook kernels (digit_kernels.h names the sets;
-// mul_schoolbook_kernels.h describes the column blocks): the product in
+// digit_schoolbook_kernels.h describes the column blocks): the product in
 // blocks of 16 columns, the square's triangle, which the AVX-512 set runs
 // too, and the rows of long operands in 256-bit vectors.
 #include "mp_internal.h"
@@ -9,18 +9,18 @@
 #include <immintrin.h>
 
 #include "digit_kernels.h"
-#include "mul_schoolbook_kernels.h"
+#include "digit_schoolbook_kernels.h"
 
 namespace {
 
-using namespace mp_dv::schoolbook;
+using namespace mp_internal::digit::schoolbook;
 
 // R rows (1 to 4) from row i into the four accumulator pairs of a block of
 // 16 columns, four vectors of four lanes, whose eight accumulators, four
 // broadcasts and temporaries fill the sixteen vector registers (a 32-column
 // block would spill its accumulators); base points at b[c] in the padded
 // copy. Written for each vector width on purpose, as rows in
-// mul_schoolbook_avx512.cpp.
+// digit_schoolbook_avx512.cpp.
 template <int R>
 struct rows {
   __attribute__((target("avx2"))) static void run(const mp_digit* a, uint32_t i, const uint64_t* base, __m256i* lo,
@@ -162,8 +162,8 @@ __attribute__((target("avx2"), flatten)) void square(mp_digit* r, const mp_digit
                });
 }
 
-// Long operands: the rows of mul_schoolbook_kernels.h in 256-bit vectors. This
-// wrapper and the set's entry below are in mul_schoolbook_avx512.cpp too on
+// Long operands: the rows of digit_schoolbook_kernels.h in 256-bit vectors. This
+// wrapper and the set's entry below are in digit_schoolbook_avx512.cpp too on
 // purpose: each compiles the same code for its own instructions.
 __attribute__((target("avx2"), flatten)) void long_rows(mp_digit* r, const mp_digit* a, uint32_t an,
                                                         const mp_digit* b, uint32_t bn, uint32_t cols) {
@@ -172,7 +172,7 @@ __attribute__((target("avx2"), flatten)) void long_rows(mp_digit* r, const mp_di
 
 }  // namespace
 
-namespace mp_dv::avx2 {
+namespace mp_internal::digit::avx2 {
 
 void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols) {
   schoolbook::product<columns, long_rows>(r, a, an, b, bn, cols);
@@ -185,9 +185,9 @@ void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n) {
   if (n <= schoolbook::kPadMax)
     square(r, a, n);
   else
-    mp_digits::sqr_blocks(r, a, n);
+    mul::sqr_blocks(r, a, n);
 }
 
-}  // namespace mp_dv::avx2
+}  // namespace mp_internal::digit::avx2
 
 #endif  // MP_X86_VECTORS

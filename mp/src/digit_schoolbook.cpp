@@ -9,9 +9,9 @@
 #include "digit_vector.h"
 #include "mp_internal.h"
 #include "mul_engine_internal.h"
-#include "mul_schoolbook_kernels.h"
+#include "digit_schoolbook_kernels.h"
 
-namespace mp_dv {
+namespace mp_internal::digit {
 
 void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols) {
   if (schoolbook::mul_short(r, a, an, b, bn, cols)) return;
@@ -23,4 +23,4 @@ void sqr_schoolbook(mp_digit* r, const mp_digit* a, uint32_t n) {
   kernels().sqr_schoolbook(r, a, n);
 }
 
-}  // namespace mp_dv
+}  // namespace mp_internal::digit

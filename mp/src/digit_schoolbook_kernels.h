@@ -32,7 +32,7 @@
 #include "mp_internal.h"
 #include "mul_engine_internal.h"
 
-namespace mp_dv::schoolbook {
+namespace mp_internal::digit::schoolbook {
 
 constexpr uint32_t kPadMax = 2048;  // longest operand taken by column blocks
 constexpr uint32_t kLead = 40;      // zeros below b: rows read down to b[c − i − 3], i ≤ c + 31
@@ -56,9 +56,9 @@ inline bool mul_short(mp_digit* r, const mp_digit*& a, uint32_t& an, const mp_di
     std::swap(a, b);
     std::swap(an, bn);
   }
-  if (bn > mp_digits::kPackedDigits) return false;
-  mp_digit p[2 * mp_digits::kPackedDigits];
-  mp_digits::mul_packed(p, a, an, b, bn);
+  if (bn > mul::kPackedDigits) return false;
+  mp_digit p[2 * mul::kPackedDigits];
+  mul::mul_packed(p, a, an, b, bn);
   copy(r, p, cols);
   return true;
 }
@@ -66,12 +66,12 @@ inline bool mul_short(mp_digit* r, const mp_digit*& a, uint32_t& an, const mp_di
 // The same for squares: up to kPackedDigits in 62-bit words, up to
 // kHalvesMax by halves.
 inline bool sqr_short(mp_digit* r, const mp_digit* a, uint32_t n) {
-  if (n <= mp_digits::kPackedDigits) {
-    mp_digits::sqr_packed(r, a, n);
+  if (n <= mul::kPackedDigits) {
+    mul::sqr_packed(r, a, n);
     return true;
   }
   if (n <= kHalvesMax) {
-    mp_digits::sqr_halves(r, a, n);
+    mul::sqr_halves(r, a, n);
     return true;
   }
   return false;
@@ -99,7 +99,7 @@ inline void settle(mp_digit* r, uint32_t c, uint32_t width, const uint64_t* lo, 
   }
 }
 
-// The same for a square's triangle T of cross products (mul_schoolbook_avx2.cpp):
+// The same for a square's triangle T of cross products (digit_schoolbook_avx2.cpp):
 // column k receives twice its sum, T being the cross products once, and its
 // half of the diagonal, a[k/2]² (the low 31 bits in an even column, the rest
 // in the odd one after it), so that the digits come out as a² itself. Twice
@@ -191,4 +191,4 @@ inline __attribute__((always_inline)) void rows_blocked(mp_digit* r, const mp_di
   }
 }
 
-}  // namespace mp_dv::schoolbook
+}  // namespace mp_internal::digit::schoolbook

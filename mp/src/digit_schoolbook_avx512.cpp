@@ -1,5 +1,5 @@
 // The AVX-512 set's schoolbook product (digit_kernels.h names the sets;
-// mul_schoolbook_kernels.h describes the column blocks): blocks of 32
+// digit_schoolbook_kernels.h describes the column blocks): blocks of 32
 // columns whose lanes are turned into digits in the vectors themselves, and
 // the rows of long operands in 512-bit vectors. Squares take the AVX2 set's
 // triangle.
@@ -10,11 +10,11 @@
 #include <immintrin.h>
 
 #include "digit_kernels.h"
-#include "mul_schoolbook_kernels.h"
+#include "digit_schoolbook_kernels.h"
 
 namespace {
 
-using namespace mp_dv::schoolbook;
+using namespace mp_internal::digit::schoolbook;
 
 // GCC 12's AVX-512 headers leave a don't-care operand of some intrinsics
 // unset, which its own flow analysis then reports.
@@ -25,7 +25,7 @@ using namespace mp_dv::schoolbook;
 
 // R rows (1 to 4) from row i into the four accumulator pairs of a block of
 // 32 columns; base points at b[c] in the padded copy. Written for each vector
-// width on purpose, as rows in mul_schoolbook_avx2.cpp.
+// width on purpose, as rows in digit_schoolbook_avx2.cpp.
 template <int R>
 struct rows {
   __attribute__((target("avx512f"))) static void run(const mp_digit* a, uint32_t i, const uint64_t* base,
@@ -120,8 +120,8 @@ __attribute__((target("avx512f"), flatten)) void columns(mp_digit* r, const mp_d
 
 #pragma GCC diagnostic pop
 
-// Long operands: the rows of mul_schoolbook_kernels.h in 512-bit vectors. This
-// wrapper and the set's entry below are in mul_schoolbook_avx2.cpp too on
+// Long operands: the rows of digit_schoolbook_kernels.h in 512-bit vectors. This
+// wrapper and the set's entry below are in digit_schoolbook_avx2.cpp too on
 // purpose: each compiles the same code for its own instructions.
 __attribute__((target("avx512f"), flatten)) void long_rows(mp_digit* r, const mp_digit* a, uint32_t an,
                                                            const mp_digit* b, uint32_t bn, uint32_t cols) {
@@ -130,12 +130,12 @@ __attribute__((target("avx512f"), flatten)) void long_rows(mp_digit* r, const mp
 
 }  // namespace
 
-namespace mp_dv::avx512 {
+namespace mp_internal::digit::avx512 {
 
 void mul_schoolbook(mp_digit* r, const mp_digit* a, uint32_t an, const mp_digit* b, uint32_t bn, uint32_t cols) {
   schoolbook::product<columns, long_rows>(r, a, an, b, bn, cols);
 }
 
-}  // namespace mp_dv::avx512
+}  // namespace mp_internal::digit::avx512
 
 #endif  // MP_X86_VECTORS

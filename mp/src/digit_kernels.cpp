@@ -43,7 +43,7 @@ mp_vector_isa mp_vector_level() {
   return level;
 }
 
-namespace mp_dv {
+namespace mp_internal::digit {
 
 const kernel_set* kernel_set_for(mp_vector_isa level) {
   if (level > processor_level()) return nullptr;
@@ -96,6 +96,8 @@ const kernel_set& chosen_kernels() {
   return *set;
 }
 
-}  // namespace mp_dv
+}  // namespace mp_internal::digit
 
-const mp_ntt::kernels& mp_ntt::kernels_for_processor() { return *mp_dv::chosen_kernels().transform; }
+const mp_internal::mul::ntt::kernels& mp_internal::mul::ntt::kernels_for_processor() {
+  return *mp_internal::digit::chosen_kernels().transform;
+}
