@@ -181,7 +181,7 @@ void divide_by_two_words(const mp_int& a, const mp_int& b, mp_int* q, mp_int* r)
   // a quotient of zero, the remainder itself.
   uint32_t i = an - (an % 2 != 0 ? 1 : 2);
   u128 rem = (an % 2 != 0 ? u128{x[i]} : u128{(uint64_t{x[i + 1]} << DIGIT_BIT) | x[i]}) << sh;
-  for (uint32_t j = i; j < an; ++j) qd[j] = 0;
+  qd[i] = qd[an - 1] = 0;  // the one or two top digits; stores, not a call to fill two words
   while (i != 0) {
     i -= 2;
     const u128 xs = u128{(uint64_t{x[i + 1]} << DIGIT_BIT) | x[i]} << sh;  // below 2^127
