@@ -91,8 +91,12 @@ mp_digit submul_1(mp_digit* c, const mp_digit* a, uint32_t n, mp_digit d) {
   return static_cast<mp_digit>(carry) + borrow;
 }
 
+// Factors with x + y >= 2^31 take the plain loop in every set (the vector
+// kernels' lanes have no room for them): here, in code built for any
+// processor, where it runs faster than inside a vector set's function.
 uint64_t lincomb(mp_digit* c, const mp_digit* a, mp_digit x, const mp_digit* b, mp_digit y, uint32_t n) {
-  return n < kProductKernel ? portable::lincomb(c, a, x, b, y, n) : kernels().lincomb(c, a, x, b, y, n);
+  const bool plain = n < kProductKernel || uint64_t{x} + y >= (uint64_t{1} << DIGIT_BIT);
+  return plain ? portable::lincomb(c, a, x, b, y, n) : kernels().lincomb(c, a, x, b, y, n);
 }
 
 mp_digit shl(mp_digit* c, const mp_digit* a, uint32_t n, int z) {
